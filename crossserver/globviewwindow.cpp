@@ -43,14 +43,54 @@ std::vector<std::string> GlobalViewOutbox::Take() {
     return std::exchange(lines, {});
 }
 
-void GlobalViewOutbox::AddProgress(GlobalViewProgress&& p) {
+void GlobalViewOutbox::AddProgress(std::uint64_t from, GlobalViewProgress&& p) {
     std::lock_guard lock(mutex);
-    progress.push_back(std::move(p));
+    progress.emplace_back(from, std::move(p));
 }
 
 std::vector<GlobalViewProgress> GlobalViewOutbox::TakeProgress() {
+    std::vector<std::pair<std::uint64_t, GlobalViewProgress>> taken;
+    std::uint64_t shown = 0;
+    {
+        std::lock_guard lock(mutex);
+        taken = std::exchange(progress, {});
+        shown = run;
+    }
+    std::vector<GlobalViewProgress> out;
+    for (auto& [from, p] : taken)
+        if (from == shown) out.push_back(std::move(p));
+    return out;
+}
+
+void GlobalViewOutbox::SetRun(std::uint64_t number) {
     std::lock_guard lock(mutex);
-    return std::exchange(progress, {});
+    run = number;
+}
+
+void LayOutGlobalViewGrid(GlobalViewGrid&& merged, bool total, StringGrid& out) {
+    std::vector<std::vector<std::string>>& rows = merged.rows;
+    if (total) AppendTotalRow(merged);
+    size_t cols = 2;
+    for (const auto& row : rows) cols = std::max(cols, row.size());
+    const size_t count = std::max<size_t>(2, rows.size());
+    out.SetColCount(static_cast<int>(cols));
+    out.SetRowCount(static_cast<int>(count));
+    const std::string blank = " ";
+    std::vector<int> widths(cols, 0);
+    std::vector<std::string_view> cells(cols);
+    for (size_t r = 0; r < count; ++r) {
+        // Each merged row goes once it is laid out: the rows are not held twice.
+        const std::vector<std::string> row = r < rows.size() ? std::move(rows[r]) : std::vector<std::string>{};
+        for (size_t c = 0; c < cols; ++c) {
+            const std::string& cell = c < row.size() ? row[c] : blank;
+            cells[c] = cell;
+            widths[c] = std::max(widths[c], PlainCellWidth(cell));
+        }
+        out.SetRowCells(static_cast<int>(r), cells.data(), static_cast<int>(cols));
+    }
+    rows.clear();
+    rows.shrink_to_fit();
+    for (size_t c = 0; c < cols; ++c) out.SetColWidths(static_cast<int>(c), widths[c]);
 }
 
 std::string GlobalViewRunningText(const std::vector<std::string>& running, size_t waiting) {
@@ -218,36 +258,72 @@ TFGlobView::TFGlobView(const std::string& key, QWidget* parent) : ModuleWindow(k
     relay_->setInterval(200);
     connect(relay_, &QTimer::timeout, this, [this] { Relay(); });
     relay_->start();
+    steps_ = new QTimer(this);
+    steps_->setSingleShot(true);
+    steps_->setInterval(0);
+    connect(steps_, &QTimer::timeout, this, [this] {
+        if (RunActive()) ShowProgress();
+    });
 }
 
 void TFGlobView::Relay() {
     for (std::string& line : outbox_->Take()) REMsg.Add(line);
     if (FParams && REMsg.Count() > 0) RelayMessages(REMsg, *FParams);
     std::vector<GlobalViewProgress> progress = outbox_->TakeProgress();
-    if (RunActive() && !progress.empty()) ShowProgress(std::move(progress));
+    if (!RunActive() || progress.empty()) return;
+    for (GlobalViewProgress& p : progress) pending_.push_back(std::move(p));
+    ShowProgress();
 }
 
-void TFGlobView::ShowProgress(std::vector<GlobalViewProgress>&& progress) {
+void TFGlobView::ShowProgress() {
     StringGrid& grid = SG8->Grid();
     grid.BeginUpdate();
-    for (GlobalViewProgress& p : progress) {
-        size_t cols = std::max<size_t>(p.header.size(), static_cast<size_t>(grid.ColCount()));
-        for (const auto& row : p.rows) cols = std::max(cols, row.size());
-        if (static_cast<int>(cols) > grid.ColCount()) grid.SetColCount(static_cast<int>(cols));
-        auto show = [&](int r, const std::vector<std::string>& cells) {
-            for (size_t c = 0; c < cells.size(); ++c) {
-                grid.SetCells(static_cast<int>(c), r, cells[c]);
-                if (PlainCellWidth(cells[c]) > grid.ColWidths(static_cast<int>(c)))
-                    grid.SetColWidths(static_cast<int>(c), PlainCellWidth(cells[c]));
-            }
-        };
-        if (!p.header.empty()) show(0, p.header);
-        if (liveRows_ + 1 + static_cast<int>(p.rows.size()) > grid.RowCount())
-            grid.SetRowCount(liveRows_ + 1 + static_cast<int>(p.rows.size()));
-        for (const auto& row : p.rows) show(++liveRows_, row);
-        LStatus->setText(QString::fromStdString(GlobalViewRunningText(p.running, p.waiting)));
+    // Rows whole: a cell written alone rebuilds its row.
+    std::vector<std::string_view> views;
+    auto show = [&](int r, const std::vector<std::string>& cells) {
+        views.assign(cells.begin(), cells.end());
+        grid.SetRowCells(r, views.data(), static_cast<int>(views.size()));
+        for (size_t c = 0; c < cells.size(); ++c)
+            if (PlainCellWidth(cells[c]) > grid.ColWidths(static_cast<int>(c)))
+                grid.SetColWidths(static_cast<int>(c), PlainCellWidth(cells[c]));
+    };
+    size_t budget = kGlobalViewRowsPerTurn;
+    while (!pending_.empty()) {
+        GlobalViewProgress& p = pending_.front();
+        if (!pendingStarted_) {
+            pendingStarted_ = true;
+            size_t cols = std::max<size_t>(p.header.size(), static_cast<size_t>(grid.ColCount()));
+            for (const auto& row : p.rows) cols = std::max(cols, row.size());
+            if (static_cast<int>(cols) > grid.ColCount()) grid.SetColCount(static_cast<int>(cols));
+            bool same = true;
+            for (size_t c = 0; c < p.header.size() && same; ++c)
+                same = grid.CellView(static_cast<int>(c), 0) == p.header[c];
+            if (!same) show(0, p.header);
+            LStatus->setText(QString::fromStdString(GlobalViewRunningText(p.running, p.waiting)));
+        }
+        const size_t n = std::min(budget, p.rows.size() - pendingRow_);
+        if (liveRows_ + 1 + static_cast<int>(n) > grid.RowCount())
+            grid.SetRowCount(liveRows_ + 1 + static_cast<int>(n));
+        for (size_t i = pendingRow_; i < pendingRow_ + n; ++i) {
+            show(++liveRows_, p.rows[i]);
+            std::vector<std::string>().swap(p.rows[i]);
+        }
+        pendingRow_ += n;
+        budget -= n;
+        if (pendingRow_ < p.rows.size()) break;
+        pending_.pop_front();
+        pendingRow_ = 0;
+        pendingStarted_ = false;
     }
     grid.EndUpdate();
+    // The rest in the next turns, the window answering between them.
+    if (!pending_.empty()) steps_->start();
+}
+
+void TFGlobView::DropProgress() {
+    pending_.clear();
+    pendingRow_ = 0;
+    pendingStarted_ = false;
 }
 
 void TFGlobView::LockPanel(bool locked) {
@@ -537,11 +613,19 @@ void TFGlobView::SBOKClick() {
                 (!objectMatched_ || objectKeepTotal_);
     const int clients = GlobalViewClients();
     auto outbox = outbox_;
-    auto work = [plan, setup, clients, outbox](WorkerStop& stop) {
-        RunResult r;
-        RunGlobalView(plan, setup, clients, &stop.flag, r.grid,
+    const std::uint64_t runNumber = runs_ + 1;
+    auto work = [plan, setup, clients, outbox, runNumber, total = addTotal_](WorkerStop& stop) {
+        GlobalViewGrid merged;
+        RunGlobalView(plan, setup, clients, &stop.flag, merged,
                       {[outbox](const std::string& line) { outbox->Add(line); },
-                       [outbox](GlobalViewProgress&& p) { outbox->AddProgress(std::move(p)); }});
+                       [outbox, runNumber](GlobalViewProgress&& p) {
+                           outbox->AddProgress(runNumber, std::move(p));
+                       }});
+        // The grid is laid out here, not on the UI thread: a million rows would hold the window.
+        // A cancelled run's rows are partial: no total.
+        RunResult r;
+        r.shown = std::make_unique<StringGrid>(2, 2);
+        LayOutGlobalViewGrid(std::move(merged), total && !stop.Requested(), *r.shown);
         return r;
     };
     std::string refusal;
@@ -551,6 +635,9 @@ void TFGlobView::SBOKClick() {
         AppDialogs().ShowMessage(refusal);
         return;
     }
+    runs_ = runNumber;
+    outbox_->SetRun(runNumber);
+    DropProgress();
     LockPanel(true);
     // The last run's rows go; this run's come in as its servers answer.
     liveRows_ = 0;
@@ -565,22 +652,19 @@ void TFGlobView::SBOKClick() {
 
 void TFGlobView::ShowRun(RunOutcome<RunResult>&& outcome) {
     Relay();
+    // Answers not shown yet are in the run's grid.
+    DropProgress();
     LStatus->clear();
     LockPanel(false);
     if (!outcome.failure.empty()) outbox_->Add("Error: " + outcome.failure);
-    GlobalViewGrid& g = outcome.result.grid;
-    if (addTotal_ && !outcome.cancelled) AppendTotalRow(g);
-    StringGrid& grid = SG8->Grid();
-    size_t cols = 2;
-    for (const auto& row : g.rows) cols = std::max(cols, row.size());
-    grid.SetColCount(static_cast<int>(cols));
-    grid.SetRowCount(std::max<int>(2, static_cast<int>(g.rows.size())));
-    for (int r = 0; r < grid.RowCount(); ++r)
-        for (int c = 0; c < grid.ColCount(); ++c) {
-            const bool has = r < static_cast<int>(g.rows.size()) && c < static_cast<int>(g.rows[r].size());
-            grid.SetCells(c, r, has ? g.rows[r][c] : std::string(" "));
-        }
-    FitColumns(grid, PlainCellWidth);
+    std::unique_ptr<StringGrid>& shown = outcome.result.shown;
+    if (!shown) {
+        // The work failed or was given up: the empty grid, laid out here (it is small).
+        shown = std::make_unique<StringGrid>(2, 2);
+        LayOutGlobalViewGrid({}, addTotal_ && !outcome.cancelled, *shown);
+    }
+    // The rows the progress showed go with the old grid; nothing is written cell by cell here.
+    SG8->Grid().SwapCells(*shown);
     Relay();
 }
 

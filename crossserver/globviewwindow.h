@@ -5,12 +5,18 @@
 //
 // Threading: user-interface thread; the run goes on a worker under the window's run guard, so
 // Cancel stops the clients, a close waits for them, and the panel stays locked until it returns.
-// Its "Connecting :" and error lines reach the message pane through a queue the window relays.
+// Its "Connecting :" and error lines reach the message pane through a queue the window relays, and
+// so do the answers, shown a bounded number of rows a turn. The worker lays the end's grid out
+// itself; the window swaps it in whole.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/gridsort/gridsort.h"
@@ -35,12 +41,26 @@ class StringGridView;
 struct GlobalViewOutbox {
     std::mutex mutex;
     std::vector<std::string> lines;
-    std::vector<GlobalViewProgress> progress;
+    std::vector<std::pair<std::uint64_t, GlobalViewProgress>> progress;  // each with its run's number
+    std::uint64_t run = 0;  // the run whose answers are shown
     void Add(const std::string& line);
     std::vector<std::string> Take();
-    void AddProgress(GlobalViewProgress&& p);
+    void AddProgress(std::uint64_t from, GlobalViewProgress&& p);
+    // `run`'s answers; a run given up after a Cancel may still bring some while the next one runs,
+    // and those are dropped.
     std::vector<GlobalViewProgress> TakeProgress();
+    void SetRun(std::uint64_t number);
 };
+
+// The grid SG8 shows at a run's end, laid out as the end has always shown it: at least 2 columns and
+// 2 rows, " " in every cell a row lacks, the total row appended when `total`, each column as wide as
+// its widest cell (PlainCellWidth). Built on the run's worker from the merged rows, which it takes
+// over one by one, so the UI thread only swaps it in (StringGrid::SwapCells).
+void LayOutGlobalViewGrid(GlobalViewGrid&& merged, bool total, StringGrid& out);
+
+// Rows of answers SG8 takes in one turn of the event loop while a run goes on: a relay that brings
+// the answers of many servers at once shows them over several turns, the window answering between.
+inline constexpr size_t kGlobalViewRowsPerTurn = 10000;
 
 // The status line of a run: the servers still at work, "" when none.
 std::string GlobalViewRunningText(const std::vector<std::string>& running, size_t waiting);
@@ -82,12 +102,14 @@ class TFGlobView : public ModuleWindow {
 
   private:
     struct RunResult {
-        GlobalViewGrid grid;
+        std::unique_ptr<StringGrid> shown;  // null when the work did not return one
     };
     void ShowRun(RunOutcome<RunResult>&& outcome);
     void Relay();
-    // Adds the rows answers brought during a run to SG8.
-    void ShowProgress(std::vector<GlobalViewProgress>&& progress);
+    // Adds the rows answers brought during a run to SG8, at most kGlobalViewRowsPerTurn a turn of the
+    // event loop.
+    void ShowProgress();
+    void DropProgress();
     void LockPanel(bool locked);
     // The session's own server, where the panel's lists are read.
     GlobalViewTarget SessionTarget() const;
@@ -102,6 +124,10 @@ class TFGlobView : public ModuleWindow {
     GlobalViewOption option_;
     std::shared_ptr<GlobalViewOutbox> outbox_ = std::make_shared<GlobalViewOutbox>();
     QTimer* relay_ = nullptr;
+    QTimer* steps_ = nullptr;  // shows the rest of the answers at the next turn
+    std::deque<GlobalViewProgress> pending_;  // answers of the run not shown yet
+    size_t pendingRow_ = 0;        // rows of the first shown
+    bool pendingStarted_ = false;  // its titles, columns and status shown
     bool addTotal_ = false;
     std::vector<std::string> objectScript_;  // the chosen object's query
     // What the object's query was built from: the option word, its type code, owner and object.
@@ -111,6 +137,7 @@ class TFGlobView : public ModuleWindow {
     int ownerDrops_ = 0;
     int selectedCol_ = 0, selectedRow_ = 0, sortToggle_ = 0;
     int liveRows_ = 0;  // data rows SG8 shows of the run under way
+    std::uint64_t runs_ = 0;  // runs started
     WorkerRun<RunResult> run_;
     WorkerRun<GlobalViewAnswer> list_;
 };

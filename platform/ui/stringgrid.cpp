@@ -98,6 +98,7 @@ void StringGrid::ReplaceRow(int row, Block* block) {
         if (!block) return;
         rows_.resize(row + 1, nullptr);
     }
+    ++rowWrites_;
     std::free(rows_[row]);
     rows_[row] = block;
 }
@@ -383,4 +384,24 @@ std::size_t StringGrid::MemoryBytes() const {
     for (Block* b : rows_)
         if (b) bytes += malloc_usable_size(b) + sizeof(size_t);
     return bytes;
+}
+
+void StringGrid::SwapCells(StringGrid& other) {
+    if (&other == this) return;
+    const int cols[2] = {colCount_, other.colCount_}, rows[2] = {rowCount_, other.rowCount_};
+    rows_.swap(other.rows_);
+    colWidths_.swap(other.colWidths_);
+    std::swap(colCount_, other.colCount_);
+    std::swap(rowCount_, other.rowCount_);
+    StringGrid* grids[2] = {this, &other};
+    for (int i = 0; i < 2; ++i) {
+        StringGrid& g = *grids[i];
+        if (g.fixedRows_ >= g.rowCount_) g.fixedRows_ = std::max(g.rowCount_ - 1, 0);
+        if (g.fixedCols_ >= g.colCount_) g.fixedCols_ = std::max(g.colCount_ - 1, 0);
+        g.BeginUpdate();
+        g.NotifyCounts(cols[i], rows[i]);
+        if (g.colCount_ > 0 && g.rowCount_ > 0) g.NotifyCells(0, 0, g.colCount_ - 1, g.rowCount_ - 1);
+        g.NotifyLook();
+        g.EndUpdate();
+    }
 }

@@ -149,6 +149,15 @@ public:
     // Heap bytes held for cells (row table and row blocks, allocator headers estimated).
     std::size_t MemoryBytes() const;
 
+    // Exchanges cells, marks, counts and column widths with `other` without copying a cell, so a grid
+    // a worker built whole is shown by one swap on the UI thread. Listeners, fixed counts (lowered
+    // below the new counts), default sizes and RowWrites stay with each grid; both grids' listeners
+    // hear of the change.
+    void SwapCells(StringGrid& other);
+    // Rows (re)built in this grid since it was made: each cell written rebuilds its row. Lets a test
+    // tell how much a step wrote without timing it.
+    std::size_t RowWrites() const { return rowWrites_; }
+
 private:
     struct Block;  // count, end offsets, bytes; nullptr when the row holds nothing
     Block* RowBlock(int row) const;
@@ -170,6 +179,7 @@ private:
     int defaultRowHeight_ = kDefaultRowHeight;
     std::vector<int> colWidths_;
     std::vector<StringGridListener*> listeners_;
+    std::size_t rowWrites_ = 0;
     std::vector<std::string_view> scratch_;
     std::vector<CellMark> scratchMarks_;
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "common/session/sessionrecord.h"
@@ -79,13 +80,15 @@ class GlobViewWindowTest : public ::testing::Test {
     enum class End { Cancel, StubbornCancel, Close, Exit };
     // Starts a run with `start` against clients that never answer, tries `during` while it lasts,
     // then ends it as `end` says: after a cancel the window is usable (`after`), a close takes it.
-    // `clientsStarted`: how many clients the run starts; `during` must start none.
+    // `clientsStarted`: how many clients the run starts; `during` must start none. `scenario`, when
+    // given, plays the servers instead.
     void EndWhileRunning(End end, size_t clientsStarted, const std::function<void(TFGlobView&)>& start,
                          const std::function<void(TFGlobView&)>& during,
-                         const std::function<void(TFGlobView&)>& after) {
+                         const std::function<void(TFGlobView&)>& after, const std::string& scenario = {}) {
         SCOPED_TRACE(static_cast<int>(end));
-        clientstandin::StandinFixture clients(end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
-                                                                         : "[isql]\nhang\n");
+        clientstandin::StandinFixture clients(!scenario.empty()            ? scenario
+                                              : end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
+                                                                           : "[isql]\nhang\n");
         QMdiArea area;
         area.show();
         auto* w = new TFGlobView("GlobView3");
@@ -406,6 +409,221 @@ TEST_F(GlobViewWindowTest, ObjectListOfAnOptionWithoutOwners) {
     w.CBObject->OnDropDown();
     WaitIdle(w);
     EXPECT_EQ(Items(*w.CBObject), (std::vector<std::string>{"probe", "sa"}));
+}
+
+// Every row of the grid, its cells joined by "|".
+std::vector<std::string> GridRows(const StringGrid& g) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        std::string line;
+        for (int c = 0; c < g.ColCount(); ++c) line += (c ? "|" : "") + g.Cells(c, r);
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// The end's layout, built on the worker: at least 2 x 2, " " where a row lacks a cell, the total row
+// when asked (its number cell empty), each column as wide as its widest cell at 8 pixels a
+// character plus 5.
+TEST(GlobViewLayout, TheEndsGridAsShown) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> merged;
+        bool total;
+        std::vector<std::string> rows;
+        std::vector<int> widths;
+    };
+    const std::vector<Case> cases = {
+        {"nothing answered", {}, false, {" | ", " | "}, {13, 13}},
+        {"nothing answered, with the total", {}, true, {" | ", "|*** Total *** "}, {13, 117}},
+        {"titles alone", {{"Sr#", "Server", "n"}}, false, {"Sr#|Server|n", " | | "}, {29, 53, 13}},
+        {"rows shorter and longer than the titles",
+         {{"Sr#", "Server", "n"}, {"1", "S'1 \"x\"", "NULL", "7"}, {"2", "S2"}},
+         true,
+         {"Sr#|Server|n| ", "1|S'1 \"x\"|NULL|7", "2|S2| | ", "|*** Total *** |0|7"},
+         {29, 117, 37, 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlobalViewGrid merged;
+        merged.rows = c.merged;
+        StringGrid out(2, 2);
+        LayOutGlobalViewGrid(std::move(merged), c.total, out);
+        EXPECT_EQ(GridRows(out), c.rows);
+        std::vector<int> widths;
+        for (int col = 0; col < out.ColCount(); ++col) widths.push_back(out.ColWidths(col));
+        EXPECT_EQ(widths, c.widths);
+    }
+}
+
+// A run given up after a Cancel may still bring answers while the next run goes on: only the run
+// shown is taken, whatever came first.
+TEST(GlobViewOutbox, TakesTheAnswersOfTheRunShownAlone) {
+    GlobalViewOutbox box;
+    auto answer = [](const std::string& server) {
+        GlobalViewProgress p;
+        p.rows = {{"1", server}};
+        return p;
+    };
+    box.SetRun(1);
+    box.AddProgress(1, answer("S1"));
+    box.AddProgress(2, answer("T1"));  // the next run's worker may be quicker than its window
+    box.SetRun(2);
+    box.AddProgress(1, answer("S2"));
+    box.AddProgress(2, answer("T2"));
+    std::vector<std::string> taken;
+    for (const GlobalViewProgress& p : box.TakeProgress()) taken.push_back(p.rows.at(0).at(1));
+    EXPECT_EQ(taken, (std::vector<std::string>{"T1", "T2"}));
+    EXPECT_TRUE(box.TakeProgress().empty());
+}
+
+// The first registered server (a long name with quotes) answers last: its client waits at a gate the
+// test opens once the other two servers' rows are shown. The end shows the grid as it always has, in
+// registered order with the total and the NULL as the server wrote it, and writes on the UI thread
+// no more rows than the last answer brought (its titles and its row): the rows already shown are not
+// written again.
+class GlobViewGatedTest : public GlobViewWindowTest {
+  protected:
+    static constexpr int kRows = 30;  // rows of each server past the gate
+    static std::string LongName() { return "SRV_O'BRIEN_\"EU\"_PRODUCTION_LONDON_DATACENTRE_0001"; }
+    static std::string Scenario() {
+        std::string s =
+            "[isql]\nmatch gatepw\ngather late 2 first\nresult locks config_value:n run_value:n\n"
+            "row number of locks | 7 | NULL\n[isql]\nresult locks config_value:n run_value:n\n";
+        for (int i = 1; i <= kRows; ++i) s += "row lock " + std::to_string(i) + " | " + std::to_string(i) + " | 5000\n";
+        return s;
+    }
+    void Register() {
+        params_.MDataSrc.Clear();
+        DataSourceEntry gated = Entry(LongName(), "PROD");
+        gated.password = "gatepw";
+        for (const auto& e : {gated, Entry("S2", "PROD"), Entry("S3", "PROD")})
+            AppendDataSourceEntry(params_.MDataSrc, e);
+    }
+    // Starts the run and waits until the two servers past the gate are shown.
+    static void StartAndWaitForTheOthers(TFGlobView& w) {
+        Pick(w, "PROD", "Locks");
+        w.SBOK->click();
+        QElapsedTimer t;
+        t.start();
+        while (w.SG8->Grid().RowCount() < 2 * kRows + 1 && t.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // Rows of S2 and S3 as the end numbers them, from `first` on.
+    static std::vector<std::string> OtherRows(int first) {
+        std::vector<std::string> rows;
+        for (const char* server : {"S2", "S3"})
+            for (int i = 1; i <= kRows; ++i)
+                rows.push_back(std::to_string(first++) + "|" + server + "|lock " + std::to_string(i) + "|" +
+                               std::to_string(i) + "|5000");
+        return rows;
+    }
+};
+
+TEST_F(GlobViewGatedTest, ServersAnsweringOutOfOrderEndInRegisteredOrder) {
+    clientstandin::StandinFixture clients(Scenario());
+    Register();
+    TFGlobView w("GlobView8");
+    StartAndWaitForTheOthers(w);
+    const StringGrid& g = w.SG8->Grid();
+    ASSERT_EQ(g.RowCount(), 2 * kRows + 1);
+    ASSERT_TRUE(w.RunActive());
+    // Shown as they answered: the first server's row is not among them yet.
+    EXPECT_TRUE(g.Cells(1, 1) == "S2" || g.Cells(1, 1) == "S3") << g.Cells(1, 1);
+    const std::size_t writes = g.RowWrites();
+    std::ofstream(clients.Path("gather-late.2")) << "the test\n";
+    WaitIdle(w);
+    ASSERT_FALSE(w.RunActive());
+    std::vector<std::string> want = {"Sr#|Server|locks|config_value|run_value",
+                                     "1|" + LongName() + "|number of locks|7|NULL"};
+    for (const std::string& row : OtherRows(2)) want.push_back(row);
+    // 7 + twice 1..30; the NULL is no number.
+    want.push_back("|*** Total *** |0|937|300000");
+    EXPECT_EQ(GridRows(g), want);
+    for (int c = 0; c < g.ColCount(); ++c) {
+        size_t widest = 0;
+        for (int r = 0; r < g.RowCount(); ++r) widest = std::max(widest, g.Cells(c, r).size());
+        EXPECT_EQ(g.ColWidths(c), static_cast<int>(widest) * 8 + 5) << c;
+    }
+    EXPECT_LE(g.RowWrites() - writes, 2u);
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+}
+
+// Cancel and a close while the first server waits at its gate and the others' rows are shown: a
+// Cancel keeps those rows in registered order, numbered anew, without the total and without writing
+// them again; a close takes the window.
+TEST_F(GlobViewGatedTest, CancelOrCloseWhileRowsAreShown) {
+    for (End end : {End::Cancel, End::Close}) {
+        std::size_t writes = 0;
+        EndWhileRunning(
+            end, 3,
+            [this](TFGlobView& w) {
+                Register();
+                StartAndWaitForTheOthers(w);
+            },
+            [&writes](TFGlobView& w) {
+                ASSERT_EQ(w.SG8->Grid().RowCount(), 2 * kRows + 1);
+                writes = w.SG8->Grid().RowWrites();
+            },
+            [&writes](TFGlobView& w) {
+                std::vector<std::string> want = {"Sr#|Server|locks|config_value|run_value"};
+                for (const std::string& row : OtherRows(1)) want.push_back(row);
+                EXPECT_EQ(GridRows(w.SG8->Grid()), want);
+                EXPECT_LE(w.SG8->Grid().RowWrites() - writes, 1u);
+                EXPECT_TRUE(w.SBOK->isEnabled());
+            },
+            Scenario());
+    }
+}
+
+// A server answering far more rows than a turn of the event loop takes, while the first server waits
+// at its gate: the views hear of them in changes of at most kGlobalViewRowsPerTurn rows (and the
+// titles), the window answering between them; the end shows every row with the total.
+TEST_F(GlobViewGatedTest, ManyRowsAreShownOverSeveralTurns) {
+    const int rows = 2 * static_cast<int>(kGlobalViewRowsPerTurn) + 500;
+    std::string scenario =
+        "[isql]\nmatch gatepw\ngather late 2 first\nresult locks config_value:n run_value:n\n"
+        "row number of locks | 7 | NULL\n[isql]\nresult locks config_value:n run_value:n\n";
+    for (int i = 1; i <= rows; ++i) scenario += "row lock " + std::to_string(i) + " | 1 | 2\n";
+    clientstandin::StandinFixture clients(scenario);
+    params_.MDataSrc.Clear();
+    DataSourceEntry gated = Entry("S1", "PROD");
+    gated.password = "gatepw";
+    for (const auto& e : {gated, Entry("S2", "PROD")}) AppendDataSourceEntry(params_.MDataSrc, e);
+    TFGlobView w("GlobView10");
+    struct Spans : StringGridListener {
+        const TFGlobView* window = nullptr;
+        int widest = 0, changes = 0;
+        void GridCellsChanged(int, int row0, int, int row1) override {
+            if (!window->RunActive()) return;  // the end swaps the whole grid in
+            widest = std::max(widest, row1 - row0 + 1);
+            ++changes;
+        }
+        void GridCountsChanged(int, int) override {}
+        void GridLookChanged() override {}
+    } spans;
+    spans.window = &w;
+    StringGrid& g = w.SG8->Grid();
+    g.AddListener(&spans);
+    Pick(w, "PROD", "Locks");
+    w.SBOK->click();
+    QElapsedTimer t;
+    t.start();
+    while (g.RowCount() < rows + 1 && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(g.RowCount(), rows + 1);
+    ASSERT_TRUE(w.RunActive());
+    EXPECT_EQ(g.Cells(2, rows), "lock " + std::to_string(rows));
+    EXPECT_LE(spans.widest, static_cast<int>(kGlobalViewRowsPerTurn) + 1);
+    EXPECT_GE(spans.changes, 3);
+    std::ofstream(clients.Path("gather-late.2")) << "the test\n";
+    WaitIdle(w);
+    g.RemoveListener(&spans);
+    ASSERT_EQ(g.RowCount(), rows + 3);
+    EXPECT_EQ(g.Rows(1), (std::vector<std::string>{"1", "S1", "number of locks", "7", "NULL"}));
+    EXPECT_EQ(g.Rows(rows + 1), (std::vector<std::string>{std::to_string(rows + 1), "S2", "lock " + std::to_string(rows), "1", "2"}));
+    EXPECT_EQ(g.Rows(rows + 2),
+              (std::vector<std::string>{"", "*** Total *** ", "0", std::to_string(rows + 7), std::to_string(2 * rows)}));
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
 }
 
 // The grid: a title double-click sorts (ascending, then descending), a data double-click frees or

@@ -224,6 +224,47 @@ TEST(StringGrid, MarksBelongToTheirCells) {
     }
 }
 
+// A grid built whole elsewhere is swapped in: cells, marks, counts and widths change places without a
+// row written; each grid keeps its listeners (told once, counts first), its fixed counts (lowered
+// below a smaller count) and its count of rows written.
+TEST(StringGrid, SwapsCellsWithAGridBuiltElsewhere) {
+    StringGrid shown(3, 2);
+    shown.SetRows(1, {"old", "row"});
+    shown.SetFixedRows(1);
+    shown.SetFixedCols(2);
+    StringGrid built(2, 3);
+    const std::string_view row[] = {"1", "NULL"};
+    const CellMark marks[] = {CellMark::None, CellMark::Null};
+    built.SetRowCells(2, row, 2, marks);
+    built.SetColWidths(1, 77);
+    Recorder rec, other;
+    shown.AddListener(&rec);
+    built.AddListener(&other);
+    const std::size_t shownWrites = shown.RowWrites(), builtWrites = built.RowWrites();
+
+    shown.SwapCells(built);
+    EXPECT_EQ(shown.ColCount(), 2);
+    EXPECT_EQ(shown.RowCount(), 3);
+    EXPECT_EQ(shown.Rows(2), (Cells{"1", "NULL"}));
+    EXPECT_EQ(shown.Mark(1, 2), CellMark::Null);
+    EXPECT_EQ(shown.Rows(1), (Cells{"", ""}));
+    EXPECT_EQ(shown.ColWidths(1), 77);
+    EXPECT_EQ(shown.FixedRows(), 1);
+    EXPECT_EQ(shown.FixedCols(), 1);
+    EXPECT_EQ(built.ColCount(), 3);
+    EXPECT_EQ(built.RowCount(), 2);
+    EXPECT_EQ(built.Rows(1), (Cells{"old", "row", ""}));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"counts from 3x2", "cells 0,0 1,2", "look"}));
+    EXPECT_EQ(other.events, (std::vector<std::string>{"counts from 2x3", "cells 0,0 2,1", "look"}));
+    EXPECT_EQ(shown.RowWrites(), shownWrites);
+    EXPECT_EQ(built.RowWrites(), builtWrites);
+    // Written afterwards, the swapped rows count as this grid's.
+    shown.SetCells(0, 1, "x");
+    EXPECT_EQ(shown.RowWrites(), shownWrites + 1);
+    shown.RemoveListener(&rec);
+    built.RemoveListener(&other);
+}
+
 TEST(StringGrid, StoresCellsCompactly) {
     const int rows = 100000, cols = 8;
     StringGrid grid(cols, 1);
