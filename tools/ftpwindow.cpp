@@ -51,14 +51,20 @@ QListWidget* Listing(const char* name, QWidget* parent) {
     l->setObjectName(name);
     l->setFont(QFont("Courier New", 9));
     l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A folder may hold tens of thousands of names: no size is taken from each line.
+    l->setUniformItemSizes(true);
     return l;
 }
 
 long long NowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
+// The whole listing in one insertion: a view told once, not once a name.
 void Fill(QListWidget* list, const std::vector<std::string>& lines) {
     list->clear();
-    for (const std::string& l : lines) list->addItem(QString::fromStdString(l));
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& l : lines) items.append(QString::fromStdString(l));
+    list->addItems(items);
 }
 
 // The pane's listing after a change, in the same run, so no other operation comes between.
