@@ -469,10 +469,14 @@ void TFDiffCmp::SBGoClick() {
 void TFDiffCmp::GoDone(RunOutcome<GoResult>&& out, bool horizontal, int barMax, int barValue) {
     progressTimer_.stop();
     if (out.givenUp) {
-        // The pass may still read the state it was given: the window starts afresh beside it.
+        // The pass may still read the state it was given: the window starts afresh beside it, and
+        // the state goes with the pass.
         state_ = std::make_shared<CompareState>();
         marks_ = MarkIndex();
         ShowGrid();
+        const QSignalBlocker block(CBMis);
+        mismatches_->SetLines({});
+        CBMis->setEditText("");
     }
     if (out.closing) return;
     if (out.cancelled || out.givenUp || !out.failure.empty() || !out.result.whole) {

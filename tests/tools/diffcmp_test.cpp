@@ -70,6 +70,19 @@ class DiffCmpTest : public MainFormFixture {
         std::ofstream out(dir_ + "/" + name);
         for (int i = 0; i < 40000; ++i) out << prefix << i << " x\n";
     }
+    // The delimiter and view mode as the user types them.
+    static void SetView(TFDiffCmp* w, const char* delimiter, const char* mode) {
+        w->CBDlm->setEditText(delimiter);
+        w->CBDlmChange();
+        w->CBMode->setEditText(mode);
+        w->CBModeChange();
+    }
+    TFDiffCmp* OpenWindow(const char* delimiter, const char* mode) {
+        form_->OpenModuleWindow(kDiffCmpKind);
+        TFDiffCmp* w = Window();
+        if (w) SetView(w, delimiter, mode);
+        return w;
+    }
     // A request while a read or a compare lasts asks nothing and starts nothing.
     void ExpectNothingStartsMeanwhile(TFDiffCmp* w) {
         const size_t asked = dialogs_.Asked().size();
@@ -269,10 +282,7 @@ TEST_F(DiffCmpTest, TheComparedFilesAreShownFromTheComparesOwnGrid) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteFileAtomic(dir_ + "/a.txt", c.first).ok());
         ASSERT_TRUE(WriteFileAtomic(dir_ + "/b.txt", c.second).ok());
-        w->CBDlm->setEditText(c.delimiter);
-        w->CBDlmChange();
-        w->CBMode->setEditText(c.mode);
-        w->CBModeChange();
+        SetView(w, c.delimiter, c.mode);
         CompareFiles(w, "a.txt", "b.txt");
         // Held once: the view's grid is the compare's.
         EXPECT_EQ(&w->SG1->Grid(), w->State().grid.get());
@@ -295,13 +305,8 @@ TEST_F(DiffCmpTest, ACancelledCompareLeavesTheWindowAsItWas) {
     }
     Write("a.txt", first);
     Write("b.txt", second);
-    form_->OpenModuleWindow(kDiffCmpKind);
-    TFDiffCmp* w = Window();
+    TFDiffCmp* w = OpenWindow("~", "Vertical");
     ASSERT_NE(w, nullptr);
-    w->CBDlm->setEditText("~");
-    w->CBDlmChange();
-    w->CBMode->setEditText("Vertical");
-    w->CBModeChange();
     // A first compare, so the window has entries and marks that a cancelled one must keep.
     CompareFiles(w, "a.txt", "b.txt");
     ASSERT_GT(w->CBMis->count(), 0);
@@ -314,6 +319,8 @@ TEST_F(DiffCmpTest, ACancelledCompareLeavesTheWindowAsItWas) {
         return w->SG1->viewport()->grab().toImage().pixelColor(cell.center());
     }();
 
+    // The pass is let go on the stop; a loaded machine must not make that a give-up.
+    SetRunGiveUpGrace(std::chrono::minutes(2));
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "closed" : "cancelled");
         // The pass stops at a step half way and waits there until the test has acted.
@@ -353,6 +360,39 @@ TEST_F(DiffCmpTest, ACancelledCompareLeavesTheWindowAsItWas) {
         EXPECT_EQ(w->SG1->viewport()->grab().toImage().pixelColor(cell.center()), painted);
         w->OnGoStep = nullptr;
     }
+    SetRunGiveUpGrace(kRunGiveUpGrace);
+}
+
+// A pass that does not see its stop within the grace is let go with the state it reads: the window
+// starts afresh beside it, and the pass's late end is dropped.
+TEST_F(DiffCmpTest, ACompareGivenUpTakesItsStateAlong) {
+    Write("a.txt", {"~1~ann~", "~1~anne~", "~2~bo~", "~2~bob~"});
+    Write("b.txt", {"~3~cy~"});
+    TFDiffCmp* w = OpenWindow("~", "Vertical");
+    ASSERT_NE(w, nullptr);
+    CompareFiles(w, "a.txt", "b.txt");
+    ASSERT_GT(w->CBMis->count(), 0);
+    std::atomic<bool> reached{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    w->OnGoStep = [&reached, released](int, int) {
+        if (!reached.exchange(true)) released.wait();
+    };
+    SetRunGiveUpGrace(std::chrono::milliseconds(300));
+    w->SBGoClick();
+    ASSERT_TRUE(PumpUntil([&] { return reached.load(); }));
+    w->SBCancel->click();
+    EXPECT_TRUE(PumpUntil([&] { return !w->Comparing(); }));
+    SetRunGiveUpGrace(kRunGiveUpGrace);
+    EXPECT_EQ(w->CBMis->count(), 0);
+    EXPECT_TRUE(w->State().markList.empty());
+    EXPECT_EQ(&w->SG1->Grid(), w->State().grid.get());
+    EXPECT_EQ(w->SG1->Grid().RowCount(), 2);
+    // The pass ends late, on the state it took along; the window goes on with a new compare.
+    release.set_value();
+    w->OnGoStep = nullptr;
+    CompareFiles(w, "a.txt", "b.txt");
+    EXPECT_GT(w->CBMis->count(), 0);
 }
 
 }  // namespace
