@@ -73,6 +73,8 @@ void ListAfter(FtpClient& client, Outcome& out) {
     Status st = client.CurrentDir(out.dir);
     if (st.ok()) st = client.List(out.lines);
     out.listed = st.ok();
+    // Read here, off the UI thread: a folder may hold tens of thousands of lines.
+    if (out.listed) out.listing = MakeRightListing(out.lines);
     if (out.status.ok() && !st.ok()) out.status = st;
 }
 
@@ -613,21 +615,20 @@ void TFFtp::CBHostRChange() {
     Connect(false, entry);
 }
 
-void TFFtp::ShowRight(const Outcome& out) {
+void TFFtp::ShowRight(Outcome& out) {
     EDirR->setText(QString::fromStdString(out.dir));
     if (!out.listed) return;
-    rightRaw_ = out.lines;
-    const RightListing listing = MakeRightListing(rightRaw_);
-    Fill(LBRDir, listing.dirs);
-    Fill(LBRFile, listing.files);
-    Lcount2->setText(QString::fromStdString("Files: " + std::to_string(listing.files.size())));
+    rightRaw_ = std::move(out.lines);
+    Fill(LBRDir, out.listing.dirs);
+    Fill(LBRFile, out.listing.files);
+    Lcount2->setText(QString::fromStdString("Files: " + std::to_string(out.listing.files.size())));
 }
 
-void TFFtp::ShowLeft(const Outcome& out) {
+void TFFtp::ShowLeft(Outcome& out) {
     const QSignalBlocker block(CBDirL);
     CBDirL->setEditText(QString::fromStdString(out.dir));
     if (!out.listed) return;
-    leftRaw_ = out.lines;
+    leftRaw_ = std::move(out.lines);
     Fill(LBLFile, leftRaw_);
 }
 
