@@ -192,6 +192,13 @@ TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWid
     });
 }
 
+TFDiffCmp::~TFDiffCmp() {
+    // Millions of rows take a while to free: they go on a thread of their own, not the window's.
+    SG1->ShowGrid(nullptr);
+    auto marks = std::make_shared<MarkIndex>(std::move(marks_));
+    StartWorkerThread([state = std::move(state_), marks] {});
+}
+
 void TFDiffCmp::showEvent(QShowEvent* event) {
     ModuleWindow::showEvent(event);
     if (shown_) return;

@@ -39,6 +39,7 @@ class TFDiffCmp : public ModuleWindow {
     Q_OBJECT
   public:
     TFDiffCmp(const std::string& key, const std::string& installDir, QWidget* parent = nullptr);
+    ~TFDiffCmp() override;
 
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RBUnix = nullptr;

@@ -139,7 +139,8 @@ double PeakRssMb(int who) {
 double PauseMs(const std::function<void()>& start, const std::function<bool()>& done) {
     LoopPauseMeter meter;
     start();
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     return meter.LongestMs();
 }
 
@@ -155,15 +156,16 @@ void BM_CompareWindow(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         dialogs.Answer(DialogAnswer::Accept(pair.First()));
-        state.counters["pause_read1_ms"] = PauseMs([&] { w->SBFile1Click(); }, [&] { return !w->Reading(); });
+        const auto read = [&] { return !w->Reading(); };
+        state.counters["pause_read1_ms"] = PauseMs([&] { w->SBFile1Click(); }, read);
         dialogs.Answer(DialogAnswer::Accept(pair.Second()));
-        state.counters["pause_read2_ms"] = PauseMs([&] { w->SBFile2Click(); }, [&] { return !w->Reading(); });
+        state.counters["pause_read2_ms"] = PauseMs([&] { w->SBFile2Click(); }, read);
         state.counters["pause_go_ms"] =
             PauseMs([&] { w->SBGoClick(); }, [&] { return w->CBMis->count() > 0; });
         state.counters["mismatches"] = w->CBMis->count();
         state.SetIterationTime(static_cast<double>(wall.elapsed()) / 1000.0);
         state.counters["peak_rss_mb"] = PeakRssMb(RUSAGE_SELF);
-        delete w;
+        state.counters["pause_close_ms"] = PauseMs([&] { delete w; }, [] { return true; });
     }
 }
 
@@ -188,8 +190,18 @@ BENCHMARK(BM_CompareSimilar)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Diff)->Arg(4000)->Arg(16000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompareWindow)->Arg(1250000)->Arg(5000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DiffLogs)->Arg(1250000)->Arg(5000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareWindow)
+    ->Arg(1250000)
+    ->Arg(5000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffLogs)
+    ->Arg(1250000)
+    ->Arg(5000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

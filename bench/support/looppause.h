@@ -13,7 +13,8 @@ class LoopPauseMeter {
   public:
     LoopPauseMeter() {
         tick_.setInterval(1);
-        QObject::connect(&tick_, &QTimer::timeout, [this] { longest_ = std::max(longest_, gap_.restart()); });
+        QObject::connect(&tick_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, gap_.restart()); });
         gap_.start();
         tick_.start();
     }

@@ -231,7 +231,8 @@ Shown ShownBy(TFDiffCmp* w) {
     Shown shown;
     const StringGrid& g = w->SG1->Grid();
     for (int r = 0; r < g.RowCount(); ++r) shown.rows.push_back(g.Rows(r));
-    for (int i = 0; i < w->CBMis->count(); ++i) shown.mismatches.push_back(w->CBMis->itemText(i).toStdString());
+    for (int i = 0; i < w->CBMis->count(); ++i)
+        shown.mismatches.push_back(w->CBMis->itemText(i).toStdString());
     for (const CompareMark& m : w->State().markList)
         shown.marks.push_back(std::to_string(m.row) + "," + m.second + "," +
                               std::to_string(static_cast<int>(m.color)));
@@ -271,7 +272,9 @@ TEST_F(DiffCmpTest, TheComparedFilesAreShownFromTheComparesOwnGrid) {
           {"1,2", "2,2", "3,1"},
           {"1,1,1", "1,2,1", "2,1,1", "2,2,1", "3,1,1"}}},
         {"vertical: a row and the row below it, by cell", "~1~ann~x~\n", "~1~anne~x~\n", "Vertical", "~",
-         {{{"Sr#", "suffix", "1", "2", "3", "4"}, {"1", "<", "", "1", "ann", "x"}, {"2", ">", "", "1", "anne", "x"}},
+         {{{"Sr#", "suffix", "1", "2", "3", "4"},
+           {"1", "<", "", "1", "ann", "x"},
+           {"2", ">", "", "1", "anne", "x"}},
           {"2,3"},
           {"2,>,0", "2,3,1"}}},
     };
