@@ -245,7 +245,7 @@ TEST_F(DiffCmpTest, TheComparedFilesAreShownFromTheComparesOwnGrid) {
     struct Case {
         const char* what;
         std::string first, second;  // the files' bytes
-        const char* mode;           // view mode; the delimiter "text" unless `delimiter`
+        const char* mode;           // the view mode and the delimiter, as typed
         const char* delimiter;
         Shown expected;
     };
@@ -290,11 +290,9 @@ TEST_F(DiffCmpTest, TheComparedFilesAreShownFromTheComparesOwnGrid) {
         // Held once: the view's grid is the compare's.
         EXPECT_EQ(&w->SG1->Grid(), w->State().grid.get());
         const Shown shown = ShownBy(w);
+        EXPECT_EQ(shown.rows, c.expected.rows);
         EXPECT_EQ(shown.mismatches, c.expected.mismatches);
-        if (!c.expected.rows.empty()) {
-            EXPECT_EQ(shown.rows, c.expected.rows);
-            EXPECT_EQ(shown.marks, c.expected.marks);
-        }
+        EXPECT_EQ(shown.marks, c.expected.marks);
     }
 }
 
