@@ -201,6 +201,9 @@ std::string FileMarker(int k) {
 
 void ResetForFirstFile(CompareState& st) {
     StringGrid& g = *st.grid;
+    // Cut to size first: blanking the rows about to be dropped would cost the whole last compare.
+    g.SetRowCount(std::min(g.RowCount(), 2));
+    g.SetColCount(std::min(g.ColCount(), 3));
     for (int r = 0; r < g.RowCount(); ++r)
         for (int c = 0; c < g.ColCount(); ++c) g.SetCells(c, r, " ");
     g.SetRowCount(2);
@@ -476,18 +479,33 @@ void AppendFileVertical(CompareState& st) {
 std::vector<std::string> HorizontalMismatches(const CompareState& st) { return st.mismatchList.Lines(); }
 
 std::vector<std::string> PairwiseCompare(CompareState& st) {
-    std::vector<std::string> items;
-    StringGrid& g = *st.grid;
-    for (int r = 1; r + 1 < g.RowCount(); r += 2) {
+    PairwiseResult found = PairwiseMismatches(st, st.stop, st.progress);
+    st.markList.insert(st.markList.end(), std::make_move_iterator(found.marks.begin()),
+                       std::make_move_iterator(found.marks.end()));
+    return std::move(found.items);
+}
+
+PairwiseResult PairwiseMismatches(const CompareState& st, const std::atomic<bool>* stop,
+                                  const std::function<void(int index, int count)>& progress) {
+    PairwiseResult found;
+    const StringGrid& g = *st.grid;
+    const int rows = g.RowCount();
+    for (int r = 1; r + 1 < rows; r += 2) {
+        if (progress) progress(r, rows);
+        if (stop && stop->load()) {
+            found.whole = false;
+            return found;
+        }
         for (int c = 2; c < st.W && c < g.ColCount(); ++c) {
             if (g.CellView(c, r) == g.CellView(c, r + 1)) continue;
             std::string title = g.Cells(c, 0);
             if (title == "Text") title = "2";
-            items.push_back(std::to_string(r + 1) + "," + title);
-            st.markList.push_back({r + 1, title, MarkColor::Red});
+            found.items.push_back(std::to_string(r + 1) + "," + title);
+            found.marks.push_back({r + 1, title, MarkColor::Red});
         }
     }
-    return items;
+    if (progress) progress(rows, rows);
+    return found;
 }
 
 void FitCompareColumns(StringGrid& grid) {
@@ -497,6 +515,10 @@ void FitCompareColumns(StringGrid& grid) {
 void MarkIndex::Build(const std::vector<CompareMark>& marks) {
     cells_.clear();
     firstOfRow_.clear();
+    Add(marks);
+}
+
+void MarkIndex::Add(const std::vector<CompareMark>& marks) {
     for (const CompareMark& m : marks) {
         firstOfRow_.emplace(m.row, m);
         int col = 0;

@@ -83,6 +83,15 @@ std::vector<std::string> HorizontalMismatches(const CompareState& st);
 // Do Compare, pairwise: rows 1 and 2, 3 and 4 ... compared in columns 2 to W-1; the entries
 // "row,title" of the differing cells of each pair's second row, marked in the mark list.
 std::vector<std::string> PairwiseCompare(CompareState& st);
+// The same pass over a state it only reads (so it may run on a worker while the grid is shown):
+// the entries and the marks to add, until `stop`; `whole` false when stopped before the end.
+struct PairwiseResult {
+    std::vector<std::string> items;
+    std::vector<CompareMark> marks;
+    bool whole = true;
+};
+PairwiseResult PairwiseMismatches(const CompareState& st, const std::atomic<bool>* stop,
+                                  const std::function<void(int index, int count)>& progress);
 
 // Columns as wide as their widest cell at 8 pixels a character plus 2.
 void FitCompareColumns(StringGrid& grid);
@@ -101,6 +110,8 @@ struct PaintInputs {
 class MarkIndex {
   public:
     void Build(const std::vector<CompareMark>& marks);
+    // As if `marks` had followed the ones it was built from.
+    void Add(const std::vector<CompareMark>& marks);
     MarkColor CellColor(int row, int col) const;
     // The first entry of the row: nullptr when none.
     const CompareMark* FirstOfRow(int row) const;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/linelistmodel.h"
 #include "platform/ui/stringgridview.h"
 
 namespace fs = std::filesystem;
@@ -52,15 +54,6 @@ QComboBox* Combo(const char* name, const QStringList& items, const char* text, Q
     c->addItems(items);
     c->setEditText(text);
     return c;
-}
-
-void CopyGrid(const StringGrid& from, StringGrid& to) {
-    to.BeginUpdate();
-    to.SetColCount(from.ColCount());
-    to.SetRowCount(from.RowCount());
-    for (int r = 0; r < from.RowCount(); ++r) to.SetRows(r, from.Rows(r));
-    for (int c = 0; c < from.ColCount(); ++c) to.SetColWidths(c, from.ColWidths(c));
-    to.EndUpdate();
 }
 
 QColor Rgb(unsigned rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
@@ -99,6 +92,12 @@ TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWid
                        this);
     CBMis = Combo("CBMis", {}, "", this);
     CBMis->setMinimumWidth(90);
+    // Hundreds of thousands of entries: held once as text, and no size taken from each of them.
+    mismatches_ = new LineListModel(CBMis);
+    CBMis->setModel(mismatches_);
+    CBMis->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CBMis->setMinimumContentsLength(7);
+    if (auto* list = qobject_cast<QListView*>(CBMis->view())) list->setUniformItemSizes(true);
     CPBar1 = new QProgressBar(this);
     CPBar1->setObjectName("CPBar1");
     CPBar1->setRange(0, 100);
@@ -139,9 +138,9 @@ TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWid
     SG1->Grid().SetDefaultRowHeight(19);
     SG1->Grid().SetDefaultColWidth(48);
     layout->addWidget(SG1, 1);
-    CopyGrid(*state_.grid, SG1->Grid());
     SG1->Grid().SetFixedRows(1);
     SG1->Grid().SetFixedCols(1);
+    ShowGrid();
 
     SG1->OnDrawCell = [this](QPainter* p, const QStyleOptionViewItem& o, int c, int r) {
         return DrawCell(p, o, c, r);
@@ -172,7 +171,8 @@ TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWid
     connect(SBFile1, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBFile1Click));
     connect(SBFile2, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBFile2Click));
     connect(SBGo, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBGoClick));
-    connect(SBCancel, &QPushButton::clicked, this, [this] { CloseFrame(); });
+    // While a read or Go runs, Cancel stops it and the window stays.
+    connect(SBCancel, &QPushButton::clicked, this, [this] { Busy() ? CancelRun() : CloseFrame(); });
     connect(SBHelp, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBHelpClick));
     connect(RBUnix, &QRadioButton::clicked, this, Guarded(this, &TFDiffCmp::RBUnixClick));
     connect(RBAscii, &QRadioButton::clicked, this, Guarded(this, &TFDiffCmp::RBAsciiClick));
@@ -190,6 +190,13 @@ TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWid
         CPBar1->setValue(index);
         if (Label2->isVisible()) Label2->setText(RowCaption(std::min(index + 1, count), count));
     });
+}
+
+TFDiffCmp::~TFDiffCmp() {
+    // Millions of rows take a while to free: they go on a thread of their own, not the window's.
+    SG1->ShowGrid(nullptr);
+    auto marks = std::make_shared<MarkIndex>(std::move(marks_));
+    StartWorkerThread([state = std::move(state_), marks] {});
 }
 
 void TFDiffCmp::showEvent(QShowEvent* event) {
@@ -223,9 +230,38 @@ void TFDiffCmp::FormShow() {
     SBFile1Click();
 }
 
+void TFDiffCmp::StartProgress() {
+    progressIndex_->store(0);
+    progressCount_->store(0);
+    progressTimer_.start();
+}
+
+void TFDiffCmp::ShowTitlesOnly(std::vector<std::string> titles) {
+    const StringGrid& from = *state_->grid;
+    std::vector<int> widths;
+    for (size_t c = 0; c < titles.size(); ++c) widths.push_back(from.ColWidths(static_cast<int>(c)));
+    SG1->ShowGrid(nullptr);
+    StringGrid& g = SG1->Grid();
+    g.BeginUpdate();
+    g.SetColCount(static_cast<int>(titles.size()));
+    g.SetRowCount(2);
+    g.SetRows(0, titles);
+    g.ClearRow(1);
+    for (size_t c = 0; c < widths.size(); ++c) g.SetColWidths(static_cast<int>(c), widths[c]);
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.EndUpdate();
+}
+
 void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void()> then) {
-    auto held = std::make_shared<CompareState>(std::move(state_));
-    state_ = CompareState();
+    // The worker has the state alone until it returns; the view lets go of its grid meanwhile.
+    ShowTitlesOnly(step == Step::First ? std::vector<std::string>{"Sr#", "suffix", "Text"}
+                                       : state_->grid->Rows(0));
+    std::shared_ptr<CompareState> held = std::move(state_);
+    state_ = std::make_shared<CompareState>();
+    // The old marks are dropped on the worker, which builds the new ones.
+    auto oldMarks = std::make_shared<MarkIndex>(std::move(marks_));
+    marks_ = MarkIndex();
     const std::string delimiterWord = Text(CBDlm);
     const bool unix = !RBAscii->isChecked();
     const std::string mode = Text(CBMode);
@@ -239,10 +275,12 @@ void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void
         Label2->setText(RowCaption(0, 0));
         Label2->show();
     }
-    auto work = [state = held, path, step, delimiterWord, unix, mode, exact, index,
-                 count](WorkerStop& stop) mutable {
+    auto work = [state = held, path, step, delimiterWord, unix, mode, exact, index, count,
+                 oldMarks](WorkerStop& stop) mutable {
+        oldMarks.reset();
         ReadResult result;
         CompareState& st = *state;
+        if (step == Step::First) ResetForFirstFile(st);
         st.stop = &stop.flag;
         st.progress = [index, count](int i, int n) {
             index->store(i);
@@ -284,39 +322,45 @@ void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void
         }
         st.stop = nullptr;
         st.progress = nullptr;
-        result.state = std::make_unique<CompareState>(std::move(st));
+        result.marks.Build(st.markList);
+        result.state = std::move(state);
         return result;
     };
     auto done = [this, step, then = std::move(then)](RunOutcome<ReadResult>&& out) {
         ReadDone(step, std::move(out), then);
     };
     std::string refusal;
-    progressTimer_.start();
+    StartProgress();
     if (!read_.Start(*this, "The read", work, done, &refusal)) {
         // Not started: the state comes back untouched.
-        state_ = std::move(*held);
+        state_ = std::move(held);
+        marks_ = std::move(*oldMarks);
         progressTimer_.stop();
+        ShowGrid();
         AppDialogs().ShowMessage(refusal);
     }
 }
 
 void TFDiffCmp::ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::function<void()>& then) {
     progressTimer_.stop();
-    if (out.result.state) state_ = std::move(*out.result.state);
+    if (out.result.state) {
+        state_ = std::move(out.result.state);
+        marks_ = std::move(out.result.marks);
+    }
     if (step == Step::Second && Label2->isVisible()) {
-        const int n = static_cast<int>(state_.secondLines.size());
+        const int n = static_cast<int>(state_->secondLines.size());
         Label2->setText(RowCaption(std::min(progressIndex_->load() + 1, n), n));
     }
     CPBar1->setMaximum(
-        std::max<int>(1, step == Step::First ? state_.firstLines.size() : state_.secondLines.size()));
+        std::max<int>(1, step == Step::First ? state_->firstLines.size() : state_->secondLines.size()));
     CPBar1->setValue(CPBar1->maximum());
     ShowGrid();
     if (out.closing) return;
     if (!out.failure.empty()) return AppDialogs().ShowMessage(out.failure);
     if (!out.result.error.empty()) return AppDialogs().ShowMessage(out.result.error);
     const int lines =
-        static_cast<int>(step == Step::First ? state_.firstLines.size() : state_.secondLines.size());
-    const std::string shown = step == Step::First ? state_.firstName : state_.secondName;
+        static_cast<int>(step == Step::First ? state_->firstLines.size() : state_->secondLines.size());
+    const std::string shown = step == Step::First ? state_->firstName : state_->secondName;
     if (step == Step::First) {
         Label4->setText(QString::fromStdString(shown + "  RowCount: " + std::to_string(lines)));
         if (Text(CBDlm).empty()) return AppDialogs().ShowMessage("must select delimiter ");
@@ -326,7 +370,7 @@ void TFDiffCmp::ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::fun
                         QString::fromStdString(" -> " + shown + " RowCount: " + std::to_string(lines)));
         SBGo->setEnabled(true);
         if (Text(CBDlm).empty()) {
-            --state_.K;
+            --state_->K;
             return AppDialogs().ShowMessage("must select delimiter");
         }
         if (RBAscii->isChecked() && Text(CBMode) == "Horizontal") SBFile2->setEnabled(false);
@@ -337,13 +381,17 @@ void TFDiffCmp::ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::fun
 }
 
 void TFDiffCmp::ShowGrid() {
-    marks_.Build(state_.markList);
-    CopyGrid(*state_.grid, SG1->Grid());
+    StringGrid& g = *state_->grid;
+    g.SetDefaultRowHeight(19);
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    // Shared, not copied: the view holds the state for as long as it shows its grid.
+    SG1->ShowGrid(std::shared_ptr<StringGrid>(state_, state_->grid.get()));
     SG1->viewport()->update();
 }
 
 void TFDiffCmp::SBFile1Click() {
-    if (read_.Running()) return;
+    if (Busy()) return;
     std::string path = pendingFirst_;
     if (path.empty()) {
         if (!AppDialogs().GetOpenFileName("", "", path, "Open File1")) return;
@@ -351,13 +399,12 @@ void TFDiffCmp::SBFile1Click() {
         SBFile1->setEnabled(false);
         SBFile2->setEnabled(true);
     }
-    ResetForFirstFile(state_);
+    // The reset itself is the read's first step, on the worker: it drops the last compare's rows.
     Label2->hide();
-    state_.K = 0;
-    state_.firstName = pendingFirst_.empty() ? BaseName(path) : path;
+    state_->K = 0;
+    state_->firstName = pendingFirst_.empty() ? BaseName(path) : path;
     sortState_.SortToggle = 0;
-    ShowGrid();
-    Label4->setText(QString::fromStdString(state_.firstName));
+    Label4->setText(QString::fromStdString(state_->firstName));
     const bool automatic = !pendingFirst_.empty();
     StartRead(Step::First, path, [this, automatic] {
         if (automatic) SBFile2Click();
@@ -365,16 +412,16 @@ void TFDiffCmp::SBFile1Click() {
 }
 
 void TFDiffCmp::SBFile2Click() {
-    if (read_.Running()) return;
-    state_.stop = nullptr;
-    ++state_.K;
-    state_.V = 1;
+    if (Busy()) return;
+    state_->stop = nullptr;
+    ++state_->K;
+    state_->V = 1;
     std::string path = pendingSecond_;
     if (path.empty() && !AppDialogs().GetOpenFileName("", "", path, "Open File2")) {
-        --state_.K;
+        --state_->K;
         return;
     }
-    state_.secondName = pendingSecond_.empty() ? BaseName(path) : path;
+    state_->secondName = pendingSecond_.empty() ? BaseName(path) : path;
     const bool automatic = !pendingSecond_.empty();
     pendingFirst_.clear();
     pendingSecond_.clear();
@@ -384,20 +431,85 @@ void TFDiffCmp::SBFile2Click() {
 }
 
 void TFDiffCmp::SBGoClick() {
-    if (read_.Running()) return;
+    if (Busy()) return;
+    const bool horizontal = RBAscii->isChecked() && Text(CBMode) == "Horizontal";
+    // The pass only reads the state, which nothing changes while it runs (every change waits for
+    // the run); the window changes nothing until it has returned whole.
+    std::shared_ptr<const CompareState> held = state_;
+    auto index = progressIndex_;
+    auto count = progressCount_;
+    auto work = [held, horizontal, index, count, step = OnGoStep](WorkerStop& stop) {
+        GoResult result;
+        auto progress = [&](int i, int n) {
+            index->store(i);
+            count->store(n);
+            if (step) step(i, n);
+        };
+        if (horizontal) {
+            result.items = HorizontalMismatches(*held);
+            progress(1, 1);
+            result.whole = !stop.Requested();
+            return result;
+        }
+        PairwiseResult found = PairwiseMismatches(*held, &stop.flag, progress);
+        result.whole = found.whole;
+        if (!found.whole) return result;
+        result.items = std::move(found.items);
+        result.index = std::make_shared<MarkIndex>();
+        result.index->Build(held->markList);
+        result.index->Add(found.marks);
+        result.marks = std::move(found.marks);
+        return result;
+    };
+    const int barMax = CPBar1->maximum(), barValue = CPBar1->value();
+    auto done = [this, horizontal, barMax, barValue](RunOutcome<GoResult>&& out) {
+        GoDone(std::move(out), horizontal, barMax, barValue);
+    };
+    std::string refusal;
+    StartProgress();
+    if (!go_.Start(*this, "The compare", work, done, &refusal)) {
+        progressTimer_.stop();
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFDiffCmp::GoDone(RunOutcome<GoResult>&& out, bool horizontal, int barMax, int barValue) {
+    progressTimer_.stop();
+    if (out.givenUp) {
+        // The pass may still read the state it was given: the window starts afresh beside it, and
+        // the state goes with the pass.
+        state_ = std::make_shared<CompareState>();
+        marks_ = MarkIndex();
+        ShowGrid();
+        const QSignalBlocker block(CBMis);
+        mismatches_->SetLines({});
+        CBMis->setEditText("");
+    }
+    if (out.closing) return;
+    if (out.cancelled || out.givenUp || !out.failure.empty() || !out.result.whole) {
+        // As it was before Go.
+        CPBar1->setMaximum(barMax);
+        CPBar1->setValue(barValue);
+        if (!out.failure.empty()) AppDialogs().ShowMessage(out.failure);
+        return;
+    }
+    GoResult& r = out.result;
+    CPBar1->setMaximum(1);
+    CPBar1->setValue(1);
     SBFile1->setEnabled(true);
     CBMis->setEnabled(true);
     const QSignalBlocker block(CBMis);
-    CBMis->clear();
-    if (RBAscii->isChecked() && Text(CBMode) == "Horizontal") {
-        for (const std::string& e : HorizontalMismatches(state_)) CBMis->addItem(QString::fromStdString(e));
+    mismatches_->SetLines(std::move(r.items));
+    if (horizontal) {
         CBMis->setEditText("");
     } else {
         SBFile2->setEnabled(false);
-        for (const std::string& e : PairwiseCompare(state_)) CBMis->addItem(QString::fromStdString(e));
+        state_->markList.insert(state_->markList.end(), std::make_move_iterator(r.marks.begin()),
+                                std::make_move_iterator(r.marks.end()));
+        if (r.index) marks_ = std::move(*r.index);
         CBMis->setEditText("0");
     }
-    ShowGrid();
+    SG1->viewport()->update();
     lastRow_ = 1;
 }
 
@@ -407,14 +519,14 @@ void TFDiffCmp::CBDlmChange() {
     CheckBox2->setChecked(exact);
     SBFile1->setEnabled(true);
     SBFile2->setEnabled(false);
-    state_.K = 0;
+    state_->K = 0;
 }
 
 void TFDiffCmp::CBModeChange() {
     const bool exact = Text(CBDlm) == "text" && Text(CBMode) == "Horizontal";
     CheckBox2->setVisible(exact);
     CheckBox2->setChecked(exact);
-    state_.K = 0;
+    state_->K = 0;
 }
 
 void TFDiffCmp::RBUnixClick() {
@@ -439,7 +551,7 @@ void TFDiffCmp::SelectRow(int row, int fromCol, int toCol) {
 }
 
 void TFDiffCmp::CBMisChange() {
-    if (read_.Running()) return;
+    if (Busy()) return;
     const std::string text = Text(CBMis);
     if (text.empty()) return;
     StringList items;
@@ -456,11 +568,12 @@ void TFDiffCmp::CBMisChange() {
 }
 
 void TFDiffCmp::SG1DblClick() {
-    if (read_.Running()) return;
+    if (Busy()) return;
     const StringGrid& g = SG1->Grid();
     if (sortState_.SelectedRow == 0 && sortState_.SelectedCol >= 1) {
         if (GridChangeRefused("sort the rows")) return;
-        SortGridByColumn(*state_.grid, sortState_);
+        SortGridByColumn(*state_->grid, sortState_);
+        marks_.Build(state_->markList);
         ShowGrid();
         return;
     }
@@ -477,7 +590,7 @@ void TFDiffCmp::SG1DblClick() {
 }
 
 void TFDiffCmp::SG1KeyPress(const QString& text) {
-    if (read_.Running() || text.isEmpty()) return;
+    if (Busy() || text.isEmpty()) return;
     const int row = FindRowByFirstChar(SG1->Grid(), sortState_.SelectedCol, text.toStdString()[0]);
     if (row > 0) SelectRow(row, sortState_.SelectedCol, sortState_.SelectedCol);
 }
@@ -497,7 +610,7 @@ bool TFDiffCmp::DrawCell(QPainter* painter, const QStyleOptionViewItem& option, 
         return true;
     }
     if (option.state & QStyle::State_Selected) return false;
-    const CellLook look = CompareCellLook(state_, marks_, {Text(CBMode), Text(CBMis)}, col, row);
+    const CellLook look = CompareCellLook(*state_, marks_, {Text(CBMode), Text(CBMis)}, col, row);
     if (!look.filled) return false;
     painter->fillRect(option.rect, Rgb(look.fill));
     painter->setPen(Rgb(look.text));

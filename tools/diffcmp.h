@@ -4,9 +4,11 @@
 // mismatch box, which jumps to them. The reading and matching are compareengine's.
 //
 // Threading: user-interface thread. Each read runs on a worker into the window's comparison state,
-// which the window hands over whole and takes back at the end; the grid shown is a copy filled then.
-// While a read runs, Open, Go and the jumps are ignored; a close stops the read and the window goes
-// once it has returned.
+// which the window hands over whole and takes back at the end; the grid shown is the state's own
+// (never a copy), and while a read holds it the view shows the titles alone. Do Compare's pass runs
+// on a worker too, reading the state the view shows; the mismatch box takes its entries in one go.
+// While either runs, Open, Go and the jumps are ignored and Cancel stops it (a cancelled Go leaves
+// the window as it was); a close stops it and the window goes once it has returned.
 #pragma once
 
 #include <QTimer>
@@ -28,6 +30,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStyleOptionViewItem;
+class LineListModel;
 class StringGridView;
 
 inline constexpr const char* kDiffCmpKind = "DiffCmp";
@@ -36,6 +39,7 @@ class TFDiffCmp : public ModuleWindow {
     Q_OBJECT
   public:
     TFDiffCmp(const std::string& key, const std::string& installDir, QWidget* parent = nullptr);
+    ~TFDiffCmp() override;
 
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RBUnix = nullptr;
@@ -68,8 +72,11 @@ class TFDiffCmp : public ModuleWindow {
     void SBHelpClick();
 
     // What the grid shows and the marks it paints (tests read them).
-    const CompareState& State() const { return state_; }
+    const CompareState& State() const { return *state_; }
     bool Reading() const { return read_.Running(); }
+    bool Comparing() const { return go_.Running(); }
+    // Called on Go's worker at each step of its pass (tests stop it at a step of their choosing).
+    std::function<void(int index, int count)> OnGoStep;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -77,26 +84,41 @@ class TFDiffCmp : public ModuleWindow {
   private:
     enum class Step { First, Second };
     struct ReadResult {
-        std::unique_ptr<CompareState> state;
+        std::shared_ptr<CompareState> state;
+        MarkIndex marks;    // the state's marks, looked up
         bool read = false;  // the file's lines were read
         std::string error;
+    };
+    struct GoResult {
+        std::vector<std::string> items;    // the mismatch box's entries
+        std::vector<CompareMark> marks;    // marks the pass adds
+        std::shared_ptr<MarkIndex> index;  // every mark looked up; none when the marks stay
+        bool whole = true;
     };
     // Starts a read of `path` (empty: the lines are already in the state) as the first or second
     // file; `then` runs after it on the UI thread when it ended whole.
     void StartRead(Step step, const std::string& path, std::function<void()> then);
     void ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::function<void()>& then);
+    void GoDone(RunOutcome<GoResult>&& out, bool horizontal, int barMax, int barValue);
+    bool Busy() const { return read_.Running() || go_.Running(); }
+    // The view shows the state's grid itself.
     void ShowGrid();
+    // While a read holds the state, the view shows these titles over no rows.
+    void ShowTitlesOnly(std::vector<std::string> titles);
+    void StartProgress();
     bool DrawCell(QPainter* painter, const QStyleOptionViewItem& option, int col, int row);
     void SelectRow(int row, int fromCol, int toCol);
     std::string Resolve(const std::string& path) const;
 
     std::string installDir_;
-    CompareState state_;
+    std::shared_ptr<CompareState> state_ = std::make_shared<CompareState>();
     MarkIndex marks_;
+    LineListModel* mismatches_ = nullptr;  // CBMis's entries
     SortableGridState sortState_;
     int lastRow_ = 1;
     std::string pendingFirst_, pendingSecond_;
     WorkerRun<ReadResult> read_;
+    WorkerRun<GoResult> go_;
     std::shared_ptr<std::atomic<int>> progressIndex_ = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> progressCount_ = std::make_shared<std::atomic<int>>(0);
     QTimer progressTimer_;

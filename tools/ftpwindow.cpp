@@ -51,14 +51,20 @@ QListWidget* Listing(const char* name, QWidget* parent) {
     l->setObjectName(name);
     l->setFont(QFont("Courier New", 9));
     l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A folder may hold tens of thousands of names: no size is taken from each line.
+    l->setUniformItemSizes(true);
     return l;
 }
 
 long long NowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
+// The whole listing in one insertion: a view told once, not once a name.
 void Fill(QListWidget* list, const std::vector<std::string>& lines) {
     list->clear();
-    for (const std::string& l : lines) list->addItem(QString::fromStdString(l));
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& l : lines) items.append(QString::fromStdString(l));
+    list->addItems(items);
 }
 
 // The pane's listing after a change, in the same run, so no other operation comes between.
@@ -67,6 +73,8 @@ void ListAfter(FtpClient& client, Outcome& out) {
     Status st = client.CurrentDir(out.dir);
     if (st.ok()) st = client.List(out.lines);
     out.listed = st.ok();
+    // Read here, off the UI thread: a folder may hold tens of thousands of lines.
+    if (out.listed) out.listing = MakeRightListing(out.lines);
     if (out.status.ok() && !st.ok()) out.status = st;
 }
 
@@ -607,21 +615,20 @@ void TFFtp::CBHostRChange() {
     Connect(false, entry);
 }
 
-void TFFtp::ShowRight(const Outcome& out) {
+void TFFtp::ShowRight(Outcome& out) {
     EDirR->setText(QString::fromStdString(out.dir));
     if (!out.listed) return;
-    rightRaw_ = out.lines;
-    const RightListing listing = MakeRightListing(rightRaw_);
-    Fill(LBRDir, listing.dirs);
-    Fill(LBRFile, listing.files);
-    Lcount2->setText(QString::fromStdString("Files: " + std::to_string(listing.files.size())));
+    rightRaw_ = std::move(out.lines);
+    Fill(LBRDir, out.listing.dirs);
+    Fill(LBRFile, out.listing.files);
+    Lcount2->setText(QString::fromStdString("Files: " + std::to_string(out.listing.files.size())));
 }
 
-void TFFtp::ShowLeft(const Outcome& out) {
+void TFFtp::ShowLeft(Outcome& out) {
     const QSignalBlocker block(CBDirL);
     CBDirL->setEditText(QString::fromStdString(out.dir));
     if (!out.listed) return;
-    leftRaw_ = out.lines;
+    leftRaw_ = std::move(out.lines);
     Fill(LBLFile, leftRaw_);
 }
 

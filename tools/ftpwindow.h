@@ -21,6 +21,7 @@
 #include "common/ftp/ftphosts.h"
 #include "common/modulewindow/modulewindow.h"
 #include "platform/ui/statuspanels.h"
+#include "tools/ftplogic.h"
 
 class DropDownComboBox;
 class ListingNames;
@@ -128,6 +129,7 @@ class TFFtp : public ModuleWindow {
         bool authFailed = false;
         std::string dir;
         std::vector<std::string> lines;
+        RightListing listing;  // the lines as the right pane's lists show them
         bool listed = false;
         int handled = 0;
     };
@@ -158,8 +160,9 @@ class TFFtp : public ModuleWindow {
     void CopyFrom(bool fromLeft, const std::vector<TransferItem>& items, const std::string& staging = {});
     // DELE of each name on one pane's host, then that pane's listing.
     void DeleteRemote(bool left, const std::vector<std::string>& names);
-    void ShowRight(const Outcome& out);
-    void ShowLeft(const Outcome& out);
+    // Take the listing's lines from `out`.
+    void ShowRight(Outcome& out);
+    void ShowLeft(Outcome& out);
     void SetLocalLayout(bool local);
     // A notification of one pane's client, shown in the status bar.
     void ShowEvent(bool left, FtpConnection::Event event, int code);

@@ -6,12 +6,12 @@
 //
 //   monitoring_bench [--benchmark_filter=...]
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "bench/support/looppause.h"
 #include "bench/support/pgtable.h"
 #include "monitoring/dashboard.h"
 #include "monitoring/monitorgrid.h"
@@ -131,17 +131,10 @@ void BM_UiGapDuringSlowAnswer(benchmark::State& state) {
     for (auto _ : state) {
         StringGrid grid(2, 2);
         std::atomic<bool> done{false};
-        QElapsedTimer gap;
-        qint64 longest = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-        gap.start();
-        tick.start();
+        LoopPauseMeter meter;
         StartRefresh(connection, grid, done);
         if (!done) Waiting().exec();
-        tick.stop();
-        state.counters["longest_gap_ms"] = static_cast<double>(longest);
+        state.counters["longest_gap_ms"] = meter.LongestMs();
         if (grid.RowCount() != 3) state.SkipWithError("the rows did not arrive");
     }
 }

@@ -7,6 +7,10 @@
 // worker that has not returned RunGiveUpGrace() after its stop is given up with all it holds (its
 // connection, its client), the guard is released and `done` hears of it (RunOutcome::givenUp).
 //
+// Work of size N stays off the UI thread, building what the window shows included: the work function
+// does it with progress and the stop, and `done` takes the result by move and shows it as it is (a
+// grid the view is handed, a list model's lines swapped in), never copying or rebuilding it whole.
+//
 //   WorkerRun<Rows> load_;  // a member of the window
 //   auto work = [conn, sql](WorkerStop& stop) { return LoadRows(conn, sql, &stop.odbc); };
 //   auto done = [this](RunOutcome<Rows>&& out) { ShowRows(out); };

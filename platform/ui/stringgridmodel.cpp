@@ -12,6 +12,20 @@ StringGridModel::StringGridModel(StringGrid* grid, QObject* parent)
 
 StringGridModel::~StringGridModel() { grid_->RemoveListener(this); }
 
+void StringGridModel::SetGrid(StringGrid* grid) {
+    if (!grid || grid == grid_) return;
+    beginResetModel();
+    grid_->RemoveListener(this);
+    grid_ = grid;
+    grid_->AddListener(this);
+    rows_ = grid_->RowCount();
+    cols_ = grid_->ColCount();
+    dirty_ = false;
+    lookDirty_ = false;
+    endResetModel();
+    emit LookChanged();
+}
+
 bool StringGridModel::IsFixed(int col, int row) const {
     return row < grid_->FixedRows() || col < grid_->FixedCols();
 }

@@ -19,6 +19,9 @@ public:
     ~StringGridModel() override;
 
     StringGrid* Grid() const { return grid_; }
+    // Shows another grid (which must outlive the model or be replaced first) in one reset, without
+    // copying a cell: the views learn the new counts, cells and look at once.
+    void SetGrid(StringGrid* grid);
 
     // Brings the model's counts and views up to date with the grid now.
     void Flush();

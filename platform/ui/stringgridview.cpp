@@ -65,6 +65,7 @@ StringGridView::~StringGridView() {
 }
 
 void StringGridView::Init() {
+    homeGrid_ = grid_;
     model_ = new StringGridModel(grid_, this);
     setModel(model_);
     setItemDelegate(new StringGridDelegate(this));
@@ -122,6 +123,16 @@ void StringGridView::Init() {
     connect(model_, &QAbstractItemModel::rowsInserted, this, &StringGridView::UpdateFrozen);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &StringGridView::UpdateFrozen);
     ApplyLook();
+}
+
+void StringGridView::ShowGrid(std::shared_ptr<StringGrid> grid) {
+    StringGrid* target = grid ? grid.get() : homeGrid_;
+    if (target != grid_) {
+        grid_ = target;
+        model_->SetGrid(target);
+    }
+    // Let go only once the model no longer listens to the grid shown before.
+    sharedGrid_ = std::move(grid);
 }
 
 void StringGridView::ApplyLook() {

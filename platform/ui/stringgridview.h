@@ -37,6 +37,10 @@ public:
     StringGridView(StringGrid* grid, QWidget* parent);
     ~StringGridView() override;
 
+    // Shows `grid` in place of the one shown, sharing it (no cell is copied); nullptr goes back to
+    // the view's own grid. The view keeps a hold on it while it shows it.
+    void ShowGrid(std::shared_ptr<StringGrid> grid);
+
     StringGrid& Grid() { return *grid_; }
     const StringGrid& Grid() const { return *grid_; }
     StringGridModel* Model() const { return model_; }
@@ -116,6 +120,8 @@ private:
     friend class StringGridDelegate;
 
     std::unique_ptr<StringGrid> ownedGrid_;
+    std::shared_ptr<StringGrid> sharedGrid_;  // the grid shown by ShowGrid
+    StringGrid* homeGrid_ = nullptr;          // the view's own or the one it was made with
     StringGrid* grid_ = nullptr;
     StringGridModel* model_ = nullptr;
     QTableView* frozen_ = nullptr;  // shows the fixed rows over the top of the viewport

@@ -11,9 +11,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <atomic>
 #include <fstream>
+#include <future>
 
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
@@ -66,6 +69,38 @@ class DiffCmpTest : public MainFormFixture {
     void WriteLong(const std::string& name, const std::string& prefix) {
         std::ofstream out(dir_ + "/" + name);
         for (int i = 0; i < 40000; ++i) out << prefix << i << " x\n";
+    }
+    // The delimiter and view mode as the user types them.
+    static void SetView(TFDiffCmp* w, const char* delimiter, const char* mode) {
+        w->CBDlm->setEditText(delimiter);
+        w->CBDlmChange();
+        w->CBMode->setEditText(mode);
+        w->CBModeChange();
+    }
+    TFDiffCmp* OpenWindow(const char* delimiter, const char* mode) {
+        form_->OpenModuleWindow(kDiffCmpKind);
+        TFDiffCmp* w = Window();
+        if (w) SetView(w, delimiter, mode);
+        return w;
+    }
+    // A request while a read or a compare lasts asks nothing and starts nothing.
+    void ExpectNothingStartsMeanwhile(TFDiffCmp* w) {
+        const size_t asked = dialogs_.Asked().size();
+        w->SBFile1Click();
+        w->SBGoClick();
+        w->SBFile2Click();
+        EXPECT_EQ(dialogs_.Asked().size(), asked);
+    }
+    // Open File1, Open File2 and Do Compare as the user clicks them, each step waited for.
+    void CompareFiles(TFDiffCmp* w, const std::string& first, const std::string& second) {
+        dialogs_.Answer(DialogAnswer::Accept(dir_ + "/" + first));
+        w->SBFile1Click();
+        ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+        dialogs_.Answer(DialogAnswer::Accept(dir_ + "/" + second));
+        w->SBFile2Click();
+        ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+        w->SBGoClick();
+        ASSERT_TRUE(PumpUntil([&] { return !w->Comparing(); }));
     }
     TempDir tmp_{"velmora-diffcmp-"};
     const std::string dir_ = tmp_.path();
@@ -147,11 +182,7 @@ TEST_F(DiffCmpTest, ARunningReadIsIgnoredByASecondRequestAndEndsOnCancelOrClose)
     w->SBFile2Click();
     ASSERT_TRUE(w->Reading());
     // A second request while it lasts asks nothing and starts nothing.
-    const size_t asked = dialogs_.Asked().size();
-    w->SBFile1Click();
-    w->SBGoClick();
-    w->SBFile2Click();
-    EXPECT_EQ(dialogs_.Asked().size(), asked);
+    ExpectNothingStartsMeanwhile(w);
     EXPECT_TRUE(w->Reading());
     // Cancel: the read stops and the window stays with what was read.
     w->CancelRun();
@@ -186,6 +217,183 @@ TEST_F(DiffCmpTest, TheWorkbenchsCloseStopsARead) {
     QPointer<TFDiffCmp> alive(w);
     CloseModuleWindowsForExit(*form_->MdiArea);
     EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(60)));
+}
+
+// What the window shows once compared: every cell, the mismatch box's entries and the marks. The
+// view shows the compare's own grid, never a copy of it.
+struct Shown {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> mismatches;
+    std::vector<std::string> marks;  // "row,column,colour" (0 none, 1 red, 2 blue)
+};
+
+Shown ShownBy(TFDiffCmp* w) {
+    Shown shown;
+    const StringGrid& g = w->SG1->Grid();
+    for (int r = 0; r < g.RowCount(); ++r) shown.rows.push_back(g.Rows(r));
+    for (int i = 0; i < w->CBMis->count(); ++i)
+        shown.mismatches.push_back(w->CBMis->itemText(i).toStdString());
+    for (const CompareMark& m : w->State().markList)
+        shown.marks.push_back(std::to_string(m.row) + "," + m.second + "," +
+                              std::to_string(static_cast<int>(m.color)));
+    return shown;
+}
+
+TEST_F(DiffCmpTest, TheComparedFilesAreShownFromTheComparesOwnGrid) {
+    const std::string longLine = "select '" + std::string(5000, 'x') + "' from t";
+    const std::string longChanged = "select '" + std::string(5000, 'x') + "' from u";
+    struct Case {
+        const char* what;
+        std::string first, second;  // the files' bytes
+        const char* mode;           // the view mode and the delimiter, as typed
+        const char* delimiter;
+        Shown expected;
+    };
+    const std::vector<Case> cases = {
+        {"long lines, one changed", longLine + "\ngo\n", longChanged + "\ngo\n", "Horizontal", "text",
+         {{{"Sr#", "a.txt", "b.txt"}, {"1", "", longChanged}, {"2", longLine, ""}, {"3", "go", "go"}},
+          {"1,2", "2,1"},
+          {"1,1,1", "1,2,1", "2,1,1"}}},
+        {"blank lines kept and paired", "a\n\n\nb\n", "a\n\nb\n\n", "Horizontal", "text",
+         {{{"Sr#", "a.txt", "b.txt"}, {"1", "a", "a"}, {"2", "", ""}, {"3", "", ""}, {"4", "b", "b"},
+           {"5", "", ""}},
+          {"3,1", "5,2"},
+          {"3,1,1", "5,1,1", "5,2,1"}}},
+        {"CRLF against LF: the same lines", "select 1\r\nfrom t\r\n", "select 1\nfrom t\n", "Horizontal",
+         "text",
+         {{{"Sr#", "a.txt", "b.txt"}, {"1", "select 1", "select 1"}, {"2", "from t", "from t"}}, {}, {}}},
+        {"a statement broken over two lines", "select a, b from t\ngo\n", "select a,\n b from t\ngo\n",
+         "Horizontal", "text",
+         {{{"Sr#", "a.txt", "b.txt"},
+           {"1", "", "select a,"},
+           {"2", "", " b from t"},
+           {"3", "select a, b from t", ""},
+           {"4", "go", "go"}},
+          {"1,2", "2,2", "3,1"},
+          {"1,1,1", "1,2,1", "2,1,1", "2,2,1", "3,1,1"}}},
+        {"vertical: a row and the row below it, by cell", "~1~ann~x~\n", "~1~anne~x~\n", "Vertical", "~",
+         {{{"Sr#", "suffix", "1", "2", "3", "4"},
+           {"1", "<", "", "1", "ann", "x"},
+           {"2", ">", "", "1", "anne", "x"}},
+          {"2,3"},
+          {"2,>,0", "2,3,1"}}},
+    };
+    form_->OpenModuleWindow(kDiffCmpKind);
+    TFDiffCmp* w = Window();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileAtomic(dir_ + "/a.txt", c.first).ok());
+        ASSERT_TRUE(WriteFileAtomic(dir_ + "/b.txt", c.second).ok());
+        SetView(w, c.delimiter, c.mode);
+        CompareFiles(w, "a.txt", "b.txt");
+        // Held once: the view's grid is the compare's.
+        EXPECT_EQ(&w->SG1->Grid(), w->State().grid.get());
+        const Shown shown = ShownBy(w);
+        EXPECT_EQ(shown.rows, c.expected.rows);
+        EXPECT_EQ(shown.mismatches, c.expected.mismatches);
+        EXPECT_EQ(shown.marks, c.expected.marks);
+    }
+}
+
+// Go's pass runs on a worker: while it lasts, nothing else starts; a Cancel leaves the window as it
+// was before Go; a close lets it return and the window goes.
+TEST_F(DiffCmpTest, ACancelledCompareLeavesTheWindowAsItWas) {
+    std::vector<std::string> first, second;
+    for (int i = 0; i < 4000; ++i) {
+        first.push_back("~" + std::to_string(i) + "~name" + std::to_string(i) + "~");
+        second.push_back("~" + std::to_string(i) + "~name" + std::to_string(i % 7 ? i : -i) + "~");
+    }
+    Write("a.txt", first);
+    Write("b.txt", second);
+    TFDiffCmp* w = OpenWindow("~", "Vertical");
+    ASSERT_NE(w, nullptr);
+    // A first compare, so the window has entries and marks that a cancelled one must keep.
+    CompareFiles(w, "a.txt", "b.txt");
+    ASSERT_GT(w->CBMis->count(), 0);
+    const Shown before = ShownBy(w);
+    const bool file1 = w->SBFile1->isEnabled(), file2 = w->SBFile2->isEnabled();
+    const QString text = w->CBMis->currentText();
+    const int barMax = w->CPBar1->maximum(), barValue = w->CPBar1->value();
+    const QColor painted = [&] {
+        const QRect cell = w->SG1->visualRect(w->SG1->Model()->index(2, 1));
+        return w->SG1->viewport()->grab().toImage().pixelColor(cell.center());
+    }();
+
+    // The pass is let go on the stop; a loaded machine must not make that a give-up.
+    SetRunGiveUpGrace(std::chrono::minutes(2));
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "cancelled");
+        // The pass stops at a step half way and waits there until the test has acted.
+        std::atomic<bool> reached{false};
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        w->OnGoStep = [&reached, released](int index, int count) {
+            if (index >= count / 2 && !reached.exchange(true)) released.wait();
+        };
+        w->SBGoClick();
+        ASSERT_TRUE(w->Comparing());
+        ASSERT_TRUE(PumpUntil([&] { return reached.load(); }));
+        ExpectNothingStartsMeanwhile(w);
+        EXPECT_FALSE(w->Reading());
+        if (close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            QPointer<TFDiffCmp> alive(w);
+            form_->MdiArea->currentSubWindow()->close();
+            release.set_value();
+            EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+            break;
+        }
+        w->SBCancel->click();
+        release.set_value();
+        ASSERT_TRUE(PumpUntil([&] { return !w->Comparing(); }));
+        EXPECT_EQ(Window(), w);  // Cancel stopped the pass, not the window
+        const Shown after = ShownBy(w);
+        EXPECT_EQ(after.rows, before.rows);
+        EXPECT_EQ(after.mismatches, before.mismatches);
+        EXPECT_EQ(after.marks, before.marks);
+        EXPECT_EQ(w->CBMis->currentText(), text);
+        EXPECT_EQ(w->SBFile1->isEnabled(), file1);
+        EXPECT_EQ(w->SBFile2->isEnabled(), file2);
+        EXPECT_EQ(w->CPBar1->maximum(), barMax);
+        EXPECT_EQ(w->CPBar1->value(), barValue);
+        const QRect cell = w->SG1->visualRect(w->SG1->Model()->index(2, 1));
+        EXPECT_EQ(w->SG1->viewport()->grab().toImage().pixelColor(cell.center()), painted);
+        w->OnGoStep = nullptr;
+    }
+    SetRunGiveUpGrace(kRunGiveUpGrace);
+}
+
+// A pass that does not see its stop within the grace is let go with the state it reads: the window
+// starts afresh beside it, and the pass's late end is dropped.
+TEST_F(DiffCmpTest, ACompareGivenUpTakesItsStateAlong) {
+    Write("a.txt", {"~1~ann~", "~1~anne~", "~2~bo~", "~2~bob~"});
+    Write("b.txt", {"~3~cy~"});
+    TFDiffCmp* w = OpenWindow("~", "Vertical");
+    ASSERT_NE(w, nullptr);
+    CompareFiles(w, "a.txt", "b.txt");
+    ASSERT_GT(w->CBMis->count(), 0);
+    std::atomic<bool> reached{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    w->OnGoStep = [&reached, released](int, int) {
+        if (!reached.exchange(true)) released.wait();
+    };
+    SetRunGiveUpGrace(std::chrono::milliseconds(300));
+    w->SBGoClick();
+    ASSERT_TRUE(PumpUntil([&] { return reached.load(); }));
+    w->SBCancel->click();
+    EXPECT_TRUE(PumpUntil([&] { return !w->Comparing(); }));
+    SetRunGiveUpGrace(kRunGiveUpGrace);
+    EXPECT_EQ(w->CBMis->count(), 0);
+    EXPECT_TRUE(w->State().markList.empty());
+    EXPECT_EQ(&w->SG1->Grid(), w->State().grid.get());
+    EXPECT_EQ(w->SG1->Grid().RowCount(), 2);
+    // The pass ends late, on the state it took along; the window goes on with a new compare.
+    release.set_value();
+    w->OnGoStep = nullptr;
+    CompareFiles(w, "a.txt", "b.txt");
+    EXPECT_GT(w->CBMis->count(), 0);
 }
 
 }  // namespace

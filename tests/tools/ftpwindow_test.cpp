@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QStringList>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/modulewindow/commandqueue.h"
@@ -465,6 +466,43 @@ TEST_F(FtpWindowTest, ARunGivenUpKeepsItsConnectionUntilItsWorkerReturned) {
     EXPECT_TRUE(w->RightConnected());
     EXPECT_NE(Find(w->LBRDir, "pub"), nullptr);
     frame->removeEventFilter(&refuse);
+}
+
+// A folder of many files reaches each listing in one insertion, every name in its order.
+TEST_F(FtpWindowTest, AListingOfManyFilesIsShownInOneGo) {
+    fs::create_directories(Root("pub/many"));
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pub/many/f%03d.txt", i);
+        ASSERT_TRUE(WriteFileAtomic(Root(name), "x").ok());
+    }
+    TFFtp* w = Open("Ftp1");
+    Request("RIGHT", "Ftp1");
+    w->Timer14Timer();
+    Idle(w);
+    ASSERT_TRUE(w->RightConnected());
+    Pick(w->LBRDir, "pub");
+    w->LBRDirDblClick();
+    Idle(w);
+    int inserts = 0;
+    QObject::connect(w->LBRFile->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    Pick(w->LBRDir, "many");
+    w->LBRDirDblClick();
+    Idle(w);
+    EXPECT_EQ(w->EDirR->text(), "/pub/many");
+    ASSERT_EQ(w->LBRFile->count(), 300);
+    EXPECT_EQ(inserts, 1);
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%03d.txt", i);
+        EXPECT_TRUE(w->LBRFile->item(i)->text().endsWith(name)) << i;
+    }
+    // The local folder too.
+    QObject::connect(w->FileListBox1->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    inserts = 0;
+    w->SetLocalDir(Root("pub/many"));
+    EXPECT_EQ(w->FileListBox1->count(), 300);
+    EXPECT_EQ(inserts, 1);
 }
 
 }  // namespace

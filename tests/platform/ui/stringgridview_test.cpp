@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,35 @@ TEST_F(StringGridViewTest, FixedRowsStayAtTheTopWhileTheRestScrolls) {
     QCoreApplication::processEvents();
     view.MouseToCell(title.x(), 3, col, row);
     EXPECT_GT(row, 0);
+}
+
+// A grid held elsewhere is shown as it stands, its widths, row height and later changes too; the
+// view keeps it alive while it shows it, and going back to its own grid lets it go unheard.
+TEST_F(StringGridViewTest, ShowsAGridHeldElsewhereWithoutCopyingIt) {
+    auto other = std::make_shared<StringGrid>(3, 40000);
+    other->SetDefaultRowHeight(17);
+    other->SetColWidths(1, 120);
+    other->SetCells(2, 39999, "last");
+    std::weak_ptr<StringGrid> watch = other;
+    view.ShowGrid(other);
+    other.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(&view.Grid(), watch.lock().get());
+    EXPECT_EQ(view.Model()->rowCount(), 40000);
+    EXPECT_EQ(view.Model()->columnCount(), 3);
+    EXPECT_EQ(view.Model()->data(view.Model()->index(39999, 2)).toString(), "last");
+    EXPECT_EQ(view.columnWidth(1), 120);
+    EXPECT_EQ(view.rowHeight(5), 17);
+    view.Grid().SetCells(2, 1, "changed");
+    view.Grid().SetRowCount(40001);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.Model()->rowCount(), 40001);
+    EXPECT_EQ(view.Model()->data(view.Model()->index(1, 2)).toString(), "changed");
+
+    view.ShowGrid(nullptr);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(view.Model()->rowCount(), 6);
+    EXPECT_EQ(view.Model()->data(view.Model()->index(1, 2)).toString(), "c2r1");
 }
 
 }  // namespace
