@@ -19,6 +19,7 @@
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 using namespace backupui;
 
@@ -31,7 +32,7 @@ const std::vector<std::string> kSuffixFormats = {
 void FillSuffixes(QComboBox* box) {
     box->clear();
     box->addItem("");
-    for (const std::string& f : kSuffixFormats) box->addItem(Q(f));
+    AddItems(box, kSuffixFormats);
     box->setCurrentIndex(0);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/itemlists.h"
 
 using namespace backupui;
 
@@ -247,7 +248,7 @@ void TFBackupLoad::NameDropDown() {
     QSignalBlocker block(box);
     const QString typed = box->currentText();
     box->clear();
-    for (const std::string& n : names) box->addItem(Q(n));
+    AddItems(box, names);
     box->setEditText(typed);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ void TFConfigDiff::CBServerDropDown() {
     const std::vector<std::string> names = TargetNames();
     QSignalBlocker block(CBServer);
     CBServer->clear();
-    for (const std::string& n : names) CBServer->addItem(QString::fromStdString(n));
+    AddItems(CBServer, names);
     CBServer->setEditText(QString::fromStdString(text));
 }
 

@@ -32,6 +32,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 void GlobalViewOutbox::Add(const std::string& line) {
     std::lock_guard lock(mutex);
@@ -125,7 +126,7 @@ void FillItems(QComboBox* box, const std::vector<std::string>& items) {
     const QString text = box->currentText();
     box->blockSignals(true);
     box->clear();
-    for (const std::string& item : items) box->addItem(QString::fromStdString(item));
+    AddItems(box, items);
     box->setEditText(text);
     box->blockSignals(false);
 }

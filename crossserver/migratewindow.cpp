@@ -28,6 +28,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 void MigrationOutbox::Add(const TransferLine& line) {
     std::lock_guard lock(mutex);
@@ -64,7 +65,7 @@ void SetItems(QComboBox* box, const std::vector<std::string>& items) {
     const QString text = box->currentText();
     box->blockSignals(true);
     box->clear();
-    for (const std::string& item : items) box->addItem(QString::fromStdString(item));
+    AddItems(box, items);
     box->setEditText(text);
     box->blockSignals(false);
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/documentlines.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 TFClient* FClient = nullptr;
 
@@ -250,7 +251,7 @@ void TFClient::CBSrvrDropDown() {
     std::vector<std::string> names = EditorEntryNames(kind_, PaneLines());
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
-    for (const std::string& n : names) CBSrvr->addItem(QString::fromStdString(n));
+    AddItems(CBSrvr, names);
     CBSrvr->setEditText(typed);
 }
 

@@ -1,4 +1,5 @@
 #include "design/dropdownfill.h"
+#include "platform/ui/itemlists.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -8,7 +9,7 @@ void ShowFilledList(QComboBox& box, const std::vector<std::string>& items, bool&
     {
         const QSignalBlocker block(&box);
         box.clear();
-        for (const std::string& item : items) box.addItem(QString::fromStdString(item));
+        AddItems(&box, items);
         box.setEditText(text);
     }
     if (!box.isVisible()) return;

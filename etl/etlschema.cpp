@@ -25,6 +25,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
 #include "schema/ddlframe.h"
+#include "platform/ui/itemlists.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ void AppendLines(QPlainTextEdit* edit, const std::vector<std::string>& lines) {
 void SetItems(QComboBox* box, const std::vector<std::string>& items) {
     const QString text = box->currentText();
     box->clear();
-    for (const std::string& i : items) box->addItem(QString::fromStdString(i));
+    AddItems(box, items);
     box->setCurrentText(text);
 }
 
@@ -162,10 +163,9 @@ void TFETL::CBSOwnerChange() {
                  SourceTablesSql(SessionType, SessionDatabase, owner, CBoxIndex->isChecked(),
                                  VersionNumber(SessionVersion)),
                  db, [this](const EtlOdbcResult& r) {
-                     for (const std::string& t : FirstValues(r.rows)) {
-                         CBSTable->addItem(QString::fromStdString(t));
-                         ListBox1->addItem(QString::fromStdString(t));
-                     }
+                     const std::vector<std::string> tables = FirstValues(r.rows);
+                     AddItems(CBSTable, tables);
+                     AddItems(ListBox1, tables);
                      CBSTable->setCurrentText("");
                  });
 }

@@ -37,6 +37,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ bool HasItem(const QListWidget* list, const std::string& text) {
 void ReplaceComboItems(QComboBox* combo, const std::vector<std::string>& items) {
     const QString text = combo->currentText();
     combo->clear();
-    for (const std::string& i : items) combo->addItem(Q(i));
+    AddItems(combo, items);
     combo->setCurrentText(text);
 }
 
@@ -646,7 +647,7 @@ void TFETL::RefillSchemaMapLists() {
                               continue;
                           }
                           auto* list = static_cast<QListWidget*>(into[i]);
-                          for (const std::string& r : lists[i]) list->addItem(Q(r));
+                          AddItems(list, lists[i]);
                           AddFlatFiles(*this, list);
                       }
                   });
@@ -676,7 +677,7 @@ void TFETL::CBDSOwnerChange() {
                  SchemaListSql(SchemaList::SourceTables, SessionType, SessionDatabase, owner,
                                VersionNumber(SessionVersion)),
                  SessionType == "ORA" ? "" : SessionDatabase, [this](const std::vector<std::string>& rows) {
-                     for (const std::string& r : rows) ListBox2->addItem(Q(r));
+                     AddItems(ListBox2, rows);
                      AddFlatFiles(*this, ListBox2);
                  });
 }
@@ -740,7 +741,7 @@ void TFETL::CBDTOwnerChange() {
                  SchemaListSql(SchemaList::TargetTables, Target.Type, "", S(CBDTOwner->currentText()),
                                VersionNumber(Target.Version)),
                  oracle ? "" : TargetDatabase, [this](const std::vector<std::string>& rows) {
-                     for (const std::string& r : rows) ListBox4->addItem(Q(r));
+                     AddItems(ListBox4, rows);
                      AddFlatFiles(*this, ListBox4);
                  });
 }
@@ -1084,7 +1085,7 @@ void TFETL::CBTNameExit() {
             const std::string values[] = {p.rowCount, p.truncate, p.del, p.constraints};
             for (int r = 0; r < 4; ++r) SGFilter->Grid().SetCells(1, r + 1, values[r]);
         }
-        for (const std::string& m : mappings) LBTfm->addItem(Q(m));
+        AddItems(LBTfm, mappings);
         SBRun->setEnabled(DefinitionFound == 1);
     }
     SetDefinitionButtons(*this, DefinitionFound != 0);

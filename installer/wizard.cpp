@@ -24,6 +24,7 @@
 #include "platform/process/workers.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TFInstall::TFInstall(const ProductTable& product, const std::string& sourceDir, 
     cbSrvrType_ = new QComboBox;
     cbSrvrType_->setObjectName("CBSrvrType");
     cbSrvrType_->setEditable(true);
-    for (const std::string& type : RepositoryServerTypes()) cbSrvrType_->addItem(Q(type));
+    AddItems(cbSrvrType_, RepositoryServerTypes());
     cbSrvr_ = new QComboBox;
     cbSrvr_->setObjectName("CBSrvr");
     cbSrvr_->setEditable(true);
@@ -338,7 +339,7 @@ void TFInstall::CBSrvrTypeChange() {
     std::vector<std::string> names;
     const Status listed = RepositoryServerNames(type, ClientLocationLines, names);
     if (!listed.ok()) AppDialogs().ShowMessage(listed.message());
-    for (const std::string& name : names) cbSrvr_->addItem(Q(name));
+    AddItems(cbSrvr_, names);
     cbSrvr_->setEditText(server);
 }
 

@@ -31,6 +31,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 using namespace brisajob;
 
@@ -80,7 +81,7 @@ void TFBrisaJobMain::BuildProcessTab() {
     CBPOutFmt = new QComboBox(CBAddlparm);
     CBPOutFmt->setObjectName("CBPOutFmt");
     CBPOutFmt->setEditable(true);
-    for (const std::string& f : ReportFormats()) CBPOutFmt->addItem(QString::fromStdString(f));
+    AddItems(CBPOutFmt, ReportFormats());
     CBPOutFmt->setEditText(".htm");
     for (QPushButton* b : {SBLbl1, SBLbl2}) b->setFixedWidth(28);
     a->addWidget(Lbl1, 0, 0);

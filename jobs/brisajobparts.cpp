@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 namespace brisajob {
 
@@ -31,7 +32,7 @@ void SetItems(QComboBox* box, const Lines& items) {
     const QSignalBlocker block(box);
     const QString typed = box->currentText();
     box->clear();
-    for (const std::string& item : items) box->addItem(QString::fromStdString(item));
+    AddItems(box, items);
     box->setEditText(typed);
 }
 

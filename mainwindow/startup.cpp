@@ -29,6 +29,7 @@
 #include "session/connect.h"
 #include "session/datasources.h"
 #include "session/queryrunner.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ void TFMain::CBDSNDropDown() {
         ListServerNames(CBSType->currentText().toStdString(), names, ClientLocationLines.Lines());
     const QString text = CBDSN->currentText();
     CBDSN->clear();
-    for (const std::string& name : names) CBDSN->addItem(QString::fromStdString(name));
+    AddItems(CBDSN, names.Lines());
     CBDSN->setEditText(text);
     if (!listed.ok()) {
         ShowMessage(listed.message());

@@ -21,6 +21,7 @@
 #include "platform/text/strings.h"
 #include "platform/ui/dropdowncombo.h"
 #include "session/connect.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void TFMain::CBDataSrcDropDown() {
     const std::string current = CBDataSrc->currentText().toStdString();
     const StringList items = DataSourceBoxItems(FParams->MDataSrc, FParams->MModule);
     CBDataSrc->clear();
-    for (const std::string& name : items) CBDataSrc->addItem(QString::fromStdString(name));
+    AddItems(CBDataSrc, items.Lines());
     CBDataSrc->setCurrentIndex(CBDataSrc->findText(QString::fromStdString(current), Qt::MatchExactly));
 }
 
@@ -140,7 +141,7 @@ void TFMain::CBDatabaseDropDown() {
     if (!result.messageLines.empty()) AddBatch(result.messageLines);
     std::vector<std::string> items = DatabaseBoxItems(result.lines);
     SortNoCase(items);
-    for (const std::string& item : items) CBDatabase->addItem(QString::fromStdString(item));
+    AddItems(CBDatabase, items);
     StringList fields;
     for (const std::string& item : items) {
         const std::string name = item.compare(0, 2, "??") == 0 ? item.substr(2) : item;
@@ -218,7 +219,7 @@ void TFMain::ApplyToolbarUpdate(const ToolbarUpdate& u) {
         std::vector<std::string> items = *u.databaseItems;
         SortNoCase(items);
         CBDatabase->clear();
-        for (const std::string& item : items) CBDatabase->addItem(QString::fromStdString(item));
+        AddItems(CBDatabase, items);
         CBDatabase->setEditText(text);
     }
     if (u.databaseText) CBDatabase->setEditText(QString::fromStdString(*u.databaseText));

@@ -40,6 +40,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 using namespace monitoring;
 
@@ -379,7 +380,7 @@ void TFProcessMon::CBProcessDropDown() {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return CompareText(a, b) < 0;
     });
-    for (const std::string& n : names) CBProcess->addItem(QString::fromStdString(n));
+    AddItems(CBProcess, names);
     CBProcess->setCurrentIndex(-1);
     CBProcess->setEditText(text);
 }
@@ -440,8 +441,7 @@ void TFProcessMon::FillChoices(const std::string& view) {
         // A list for a view no longer chosen is dropped.
         if (CBProcess->currentText().toStdString() != view) return;
         ShowErrors(o.result.errors);
-        for (const std::string& item : ChoiceListItems(server, view, o.result.lines))
-            CBUser->addItem(QString::fromStdString(item));
+        AddItems(CBUser, ChoiceListItems(server, view, o.result.lines));
         CBUser->setCurrentIndex(-1);
     };
     std::string refusal;

@@ -25,6 +25,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "sqlwindow/sqlbuildscripts.h"
+#include "platform/ui/itemlists.h"
 
 TFSqlBuild* FSqlBuild = nullptr;
 
@@ -273,7 +274,7 @@ void TFSqlBuild::CBOwnerDropDown() {
                    }
                    const QString text = CBOwner->currentText();
                    CBOwner->blockSignals(true);
-                   for (const std::string& name : BuilderNames(r.lines)) CBOwner->addItem(Q(name));
+                   AddItems(CBOwner, BuilderNames(r.lines));
                    CBOwner->setEditText(text);
                    CBOwner->blockSignals(false);
                    return true;
@@ -295,7 +296,7 @@ void TFSqlBuild::SBGoClick() {
                        ShowClientError(r);
                        return false;
                    }
-                   for (const std::string& name : BuilderNames(r.lines)) SrcTable->addItem(Q(name));
+                   AddItems(SrcTable, BuilderNames(r.lines));
                    return true;
                }}});
 }
@@ -431,7 +432,7 @@ void TFSqlBuild::SBInclOneCClick() {
 
 void TFSqlBuild::SBInclAllCClick() {
     if (Busy()) return;
-    for (const std::string& item : Items(SrcColumn)) TrgColumn->addItem(Q(item));
+    AddItems(TrgColumn, Items(SrcColumn));
     SrcColumn->clear();
     SBProceed->setEnabled(true);
 }
@@ -443,7 +444,7 @@ void TFSqlBuild::SBExcOneCClick() {
 
 void TFSqlBuild::SBExcAllCClick() {
     if (Busy()) return;
-    for (const std::string& item : Items(TrgColumn)) SrcColumn->addItem(Q(item));
+    AddItems(SrcColumn, Items(TrgColumn));
     TrgColumn->clear();
 }
 

@@ -61,6 +61,7 @@
 #include "sqlwindow/resultsets.h"
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/sqlscript.h"
+#include "platform/ui/itemlists.h"
 
 TFSqlRun* FSqlRun = nullptr;
 
@@ -1363,7 +1364,7 @@ void TFSqlRun::CBColumnDropDown() {
     StartCatalogueRead(tables, [this](const ClientRunResult& result) {
         if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
         const QString text = CBColumn->currentText();
-        for (const std::string& name : InsertTableNames(result.lines)) CBColumn->addItem(Q(name));
+        AddItems(CBColumn, InsertTableNames(result.lines));
         CBColumn->setEditText(text);
         if (CBColumn->isVisible()) {
             tablesLoaded_ = true;

@@ -27,6 +27,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 TFWHAdd* FWHAdd = nullptr;
 TFWHSelect* FWHSelect = nullptr;
@@ -75,7 +76,7 @@ void FillNames(QComboBox* box, const std::vector<std::string>& names) {
     const QString text = box->currentText();
     box->blockSignals(true);
     box->clear();
-    for (const std::string& n : names) box->addItem(Q(n));
+    AddItems(box, names);
     box->setEditText(text);
     box->blockSignals(false);
 }
@@ -640,7 +641,7 @@ void TFWHParameter::cbChange() {
 void TFWHParameter::CBOprDropDown() {
     const QString text = CBOpr->currentText();
     CBOpr->clear();
-    for (const std::string& op : UniverseOperators()) CBOpr->addItem(Q(op));
+    AddItems(CBOpr, UniverseOperators());
     CBOpr->setEditText(text);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "schema/indexes.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ void TFDBAdmin::CBPoolDropDown() {
     const QString text = CBPool->currentText();
     CBPool->clear();
     // The pools the server's page size allows: a server of 16 KB pages has no 2K pool.
-    for (const std::string& size : AsePoolSizes(ServerPageBytes())) CBPool->addItem(Q(size));
+    AddItems(CBPool, AsePoolSizes(ServerPageBytes()));
     CBPool->setEditText(text);
 }
 

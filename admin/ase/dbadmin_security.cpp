@@ -15,6 +15,7 @@
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void FillTargets(QComboBox* box, const std::string& leaveOutKey) {
     if (!FParams) return;
     std::vector<std::string> names = ListRegisteredNames(FParams->MDataSrc, "SYBASE", {leaveOutKey});
     std::sort(names.begin(), names.end());
-    for (const std::string& n : names) box->addItem(Q(n));
+    AddItems(box, names);
     box->setEditText(text);
 }
 

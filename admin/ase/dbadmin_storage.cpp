@@ -21,6 +21,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "schema/databases.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
@@ -356,7 +357,7 @@ void TFDBAdmin::CBDBSrvrMoveDropDown() {
     std::vector<std::string> names = ListRegisteredNames(RegisteredSources(), "SYBASE", options);
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
-    for (const std::string& name : names) CBDBSrvrMove->addItem(Q(name));
+    AddItems(CBDBSrvrMove, names);
     CBDBSrvrMove->setEditText(text);
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 namespace {
 
 void Fill(QListWidget* box, const std::vector<std::string>& items) {
     box->clear();
-    for (const std::string& i : items) box->addItem(QString::fromStdString(i));
+    AddItems(box, items);
 }
 
 std::vector<std::string> Names(const std::vector<GrantListRow>& rows) {

@@ -25,6 +25,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 TFMDBAdmin* FMDBAdmin = nullptr;
 
@@ -339,7 +340,10 @@ bool TFMDBAdmin::FillCombo(QComboBox* box, const std::vector<std::string>& lines
     StatementList = lines;
     if (!RunRead(0)) return false;
     QSignalBlocker block(box);
-    for (const std::string& line : ResultList) box->addItem(Q(FirstField(line)));
+    std::vector<std::string> names;
+    names.reserve(ResultList.size());
+    for (const std::string& line : ResultList) names.push_back(FirstField(line));
+    AddItems(box, names);
     box->setCurrentIndex(-1);
     box->setEditText(text);
     return true;
@@ -471,7 +475,7 @@ void TFMDBAdmin::FillTargets(QComboBox* box) {
     QSignalBlocker block(box);
     box->clear();
     if (FParams)
-        for (const std::string& n : ListRegisteredNames(FParams->MDataSrc, "SQLSERVER")) box->addItem(Q(n));
+        AddItems(box, ListRegisteredNames(FParams->MDataSrc, "SQLSERVER"));
     box->setCurrentIndex(-1);
     box->setEditText(text);
 }

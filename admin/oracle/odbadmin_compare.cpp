@@ -12,6 +12,7 @@
 #include "common/session/servertype.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 using namespace odb;
 
@@ -79,7 +80,10 @@ void TFODBAdmin::CCBSrvrChange() {
     if (!CompareTarget()) return;
     StatementList = OraSchemaNamesSql();
     if (!RunRead(9)) return;
-    for (const std::string& line : ResultList) CCBTSchema->addItem(Q(Field(OraFields(line), 0)));
+    std::vector<std::string> schemas;
+    schemas.reserve(ResultList.size());
+    for (const std::string& line : ResultList) schemas.push_back(Field(OraFields(line), 0));
+    AddItems(CCBTSchema, schemas);
     CCBTSchema->setEditText(text);
 }
 

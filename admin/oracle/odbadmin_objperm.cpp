@@ -12,6 +12,7 @@
 #include "admin/oracle/oraprivileges.h"
 #include "platform/text/strings.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 using namespace odb;
 
@@ -108,7 +109,7 @@ QWidget* TFODBAdmin::BuildObjPermissionPage() {
         CBObjType->clear();
         std::vector<std::string> types = OraObjectTypes();
         std::sort(types.begin(), types.end());
-        for (const std::string& t : types) CBObjType->addItem(Q(t));
+        AddItems(CBObjType, types);
         CBObjType->setEditText(text);
     };
     CBObjectName->OnDropDown = [this] { CBObjectNameDropDown(); };

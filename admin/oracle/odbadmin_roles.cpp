@@ -13,6 +13,7 @@
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 using namespace odb;
 
@@ -80,7 +81,7 @@ void TFODBAdmin::CBRoleDropDown() { FillComboFromQuery(CBRole, OraRoleNamesSql()
 void TFODBAdmin::CBRoleOptDropDown() {
     const QString text = CBRoleOpt->currentText();
     CBRoleOpt->clear();
-    for (const std::string& item : OraRoleIdentifications()) CBRoleOpt->addItem(Q(item));
+    AddItems(CBRoleOpt, OraRoleIdentifications());
     CBRoleOpt->setEditText(text);
 }
 

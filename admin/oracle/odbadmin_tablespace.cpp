@@ -14,6 +14,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "schema/orausers.h"
+#include "platform/ui/itemlists.h"
 
 using namespace odb;
 
@@ -236,7 +237,7 @@ void TFODBAdmin::CBTblSpcDropDown() {
 void TFODBAdmin::CBTblSpcMoveDropDown() {
     const QString text = CBTblSpcMove->currentText();
     CBTblSpcMove->clear();
-    for (const std::string& name : OtherOracleServers()) CBTblSpcMove->addItem(Q(name));
+    AddItems(CBTblSpcMove, OtherOracleServers());
     CBTblSpcMove->setEditText(text);
 }
 

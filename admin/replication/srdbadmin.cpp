@@ -25,6 +25,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 TFSRDBAdmin* FSRDBAdmin = nullptr;
 
@@ -570,7 +571,7 @@ void TFSRDBAdmin::FillBox(QComboBox* box, const std::vector<std::string>& items)
     const QSignalBlocker block(box);
     const QString text = box->currentText();
     box->clear();
-    for (const std::string& i : items) box->addItem(Q(i));
+    AddItems(box, items);
     box->setEditText(text);
 }
 
@@ -680,7 +681,7 @@ void TFSRDBAdmin::CBDNameExit() {
             if (r.labels[i]) labels[i]->setText(Q(*r.labels[i]));
             if (r.checks[i]) checks[i]->setChecked(*r.checks[i]);
         }
-        for (const std::string& s : r.subsets) ListBox2->addItem(Q(s));
+        AddItems(ListBox2, r.subsets);
         DbSnapshot.Set("flags", DbRepDefFlagWord({CBoxDDL->isChecked(), CBoxFunctions->isChecked(),
                                                   CBoxTransactions->isChecked(), CBoxSysProcs->isChecked(),
                                                   CBoxTables->isChecked()}));
@@ -723,7 +724,7 @@ void TFSRDBAdmin::SBDPopulateClick() {
     PrimaryDatabase = Text(CBDPDatabase);
     ScriptList = ObjectNamesQuery(false);
     if (!RunClientScript(RsRunTarget::Primary, false)) return;
-    for (const std::string& n : FirstFields(OutputList, false)) ListBox1->addItem(Q(n));
+    AddItems(ListBox1, FirstFields(OutputList, false));
 }
 
 void TFSRDBAdmin::ListBox1DblClick() {

@@ -30,6 +30,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/itemlists.h"
 
 namespace fs = std::filesystem;
 
@@ -97,7 +98,7 @@ void LoadHistory(QComboBox* combo, const std::string& path, bool sortOnce) {
     const QSignalBlocker block(combo);
     const QString text = combo->currentText();
     combo->clear();
-    for (const std::string& l : lines) combo->addItem(QString::fromStdString(l));
+    AddItems(combo, lines.Lines());
     combo->setEditText(text);
 }
 
@@ -582,7 +583,7 @@ void TFFtpDlg::CBHostDropDown() {
     const QSignalBlocker block(CBHost);
     CBHost->clear();
     // Only the host field: the other fields of a line hold the password.
-    for (const std::string& h : ListFtpHosts(HostsFile())) CBHost->addItem(QString::fromStdString(h));
+    AddItems(CBHost, ListFtpHosts(HostsFile()));
     CBHost->setEditText(text);
     hosts_.LoadFromFile(HostsFile());
 }

@@ -4,6 +4,7 @@
 
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/itemlists.h"
 
 ComboCellDelegate::ComboCellDelegate(StringGridView* view) : QStyledItemDelegate(view), view_(view) {}
 
@@ -30,7 +31,7 @@ QWidget* ComboCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     box->setEditable(!column->listOnly);
     // Typed text is the user's: the box must not swap it for a near item on commit.
     if (!column->listOnly) box->setInsertPolicy(QComboBox::NoInsert);
-    for (const std::string& item : items) box->addItem(QString::fromStdString(item));
+    AddItems(box, items);
     return box;
 }
 

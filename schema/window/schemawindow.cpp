@@ -40,6 +40,7 @@
 #include "platform/ui/stringgridview.h"
 #include "schema/ddlframe.h"
 #include "schema/window/schemakinds.h"
+#include "platform/ui/itemlists.h"
 
 TFSchema* FSchema = nullptr;
 
@@ -52,7 +53,7 @@ std::string Text(const QComboBox* box) { return box->currentText().toStdString()
 void SetItems(QComboBox* box, const std::vector<std::string>& items, const std::string& text = {}) {
     const QSignalBlocker block(box);
     box->clear();
-    for (const std::string& item : items) box->addItem(QString::fromStdString(item));
+    AddItems(box, items);
     box->setEditText(QString::fromStdString(text));
 }
 
