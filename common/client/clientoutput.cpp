@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -217,6 +218,7 @@ OutputFilter RunScriptFilter(ClientKind kind, const std::string& separator) {
     f.frame = kind == ClientKind::Sybase ? OutputFilter::Frame::Both : OutputFilter::Frame::Keep;
     f.underline = OutputFilter::Underline::Framed;
     f.dropRowCounts = true;
+    f.sqlplusWrapped = kind == ClientKind::Oracle;
     f.errors = ClientErrorWords(kind);
     return f;
 }
@@ -244,6 +246,7 @@ OutputFilter LoadFilter(ClientKind kind, const std::string& separator) {
                   : OutputFilter::Frame::Keep;
     f.dropRowCounts = true;
     f.trimTrailing = true;
+    f.sqlplusWrapped = kind == ClientKind::Oracle;
     f.errors = ClientErrorWords(kind);
     return f;
 }
@@ -542,6 +545,53 @@ void ResultSetReader::Finish(std::vector<Line>& out) {
     blanks_ = 0;
 }
 
+bool SqlPlusLineJoiner::GoesOn(std::string_view line) const {
+    return line.size() == lineSize_ && line.back() != ' ' && line.back() != '\t';
+}
+
+void SqlPlusLineJoiner::Add(const std::string& given, std::vector<std::string>& out) {
+    std::string_view line = given;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (holding_) {
+        if (line.empty()) {
+            holding_ = false;
+            out.push_back(std::move(held_));
+            held_.clear();
+            out.emplace_back();
+            return;
+        }
+        held_ += line;
+        // Only the last piece says whether the row goes on.
+        if (GoesOn(line)) return;
+        holding_ = false;
+        out.push_back(std::move(held_));
+        held_.clear();
+        return;
+    }
+    if (GoesOn(line)) {
+        held_ = line;
+        holding_ = true;
+        return;
+    }
+    out.emplace_back(line);
+}
+
+void SqlPlusLineJoiner::Finish(std::vector<std::string>& out) {
+    if (!holding_) return;
+    holding_ = false;
+    out.push_back(std::move(held_));
+    held_.clear();
+}
+
+std::vector<std::string> JoinSqlPlusLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    SqlPlusLineJoiner joiner;
+    for (const std::string& line : lines) joiner.Add(line, out);
+    joiner.Finish(out);
+    return out;
+}
+
 StartMarkGate::Line StartMarkGate::Read(const std::string& line, bool error) {
     if (started_) return Line::Result;
     if (TrimRight(line) == mark_) {
@@ -652,6 +702,11 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
 }  // namespace
 
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter) {
+    if (filter.sqlplusWrapped) {
+        OutputFilter joined = filter;
+        joined.sqlplusWrapped = false;
+        return FilterClientOutput(JoinSqlPlusLines(raw), joined);
+    }
     if (filter.resultRowsOnly) return FilterResultSets(raw, filter);
     ClientOutput out;
     out.lines.reserve(raw.size());
