@@ -1,6 +1,7 @@
 #include "common/client/clientoutput.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -546,7 +547,13 @@ void ResultSetReader::Finish(std::vector<Line>& out) {
 }
 
 bool SqlPlusLineJoiner::GoesOn(std::string_view line) const {
-    return line.size() == lineSize_ && line.back() != ' ' && line.back() != '\t';
+    if (line.size() != lineSize_ || line.back() == ' ' || line.back() == '\t') return false;
+    // A column as wide as the line (a CLOB's) is underlined across all of it: the underline is no
+    // value, and the line after it is the first row.
+    const bool rule = line.front() == '-' && std::all_of(line.begin(), line.end(), [](char c) {
+                          return c == '-' || std::ispunct(static_cast<unsigned char>(c));
+                      });
+    return !rule;
 }
 
 void SqlPlusLineJoiner::Add(const std::string& given, std::vector<std::string>& out) {

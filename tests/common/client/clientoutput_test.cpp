@@ -481,6 +481,10 @@ TEST(SqlPlusLineJoinerTest, ARowWrappedAtTheLineSizeIsOneLineAgain) {
          {"ID^NOTE", "--^----", " 1^abc", "", "1 row selected."}},
         {"one wrap", {full, "tail", "next"}, {full + "tail", "next"}},
         {"two wraps", {full, full, "tail", ""}, {full + full + "tail", ""}},
+        // A CLOB column's underline as wide as the line is followed by the first row.
+        {"an underline as wide as the line",
+         {"NOTE", std::string(width, '-'), "abc", "", "1 row selected."},
+         {"NOTE", std::string(width, '-'), "abc", "", "1 row selected."}},
         {"a full line last", {"a", full}, {"a", full}},
         {"a CR LF line", {full + "\r", "tail\r"}, {full + "tail"}},
         // An empty line after a full one is a NULL or the rows' end, never the rest of a row.
