@@ -153,11 +153,17 @@ void ClientGridReader::Apply(StringGrid& grid) {
                 if (messageRow > 0) MarkMessageRow(grid, messageRow, CellMark::None);
                 if (starts_.empty() && titleRow > 0) TitlesFirst(grid, titleRow);
                 starts_.push_back(nextRow_);
+                underline_ = line.text;
                 break;
             }
             case Kind::Count:
                 countText_ =
                     "Rows Affected: " + RowCountOf(line.text) + (kind_ == ClientKind::Oracle ? "" : " ");
+                if (kind_ == ClientKind::Oracle && !starts_.empty() &&
+                    SqlPlusOneValueOverLines(underline_, sep_, line.text,
+                                             static_cast<size_t>(nextRow_ - starts_.back())))
+                    OneValue(grid, starts_.back());
+                underline_.clear();
                 break;
             case Kind::Blank:
                 break;
@@ -187,6 +193,19 @@ void ClientGridReader::Apply(StringGrid& grid) {
         }
     }
     decided_.clear();
+}
+
+void ClientGridReader::OneValue(StringGrid& grid, int first) {
+    for (int r = first; r < nextRow_; ++r)
+        if (IsMessageRow(grid, r)) return;
+    std::string value = grid.Cells(1, first);
+    for (int r = first + 1; r < nextRow_; ++r) {
+        value += "\n" + grid.Cells(1, r);
+        grid.SetMark(1, r, CellMark::None);
+    }
+    grid.SetCells(1, first, value);
+    grid.SetMark(1, first, CellMark::None);
+    nextRow_ = first + 1;
 }
 
 void ClientGridReader::TitlesFirst(StringGrid& grid, int titleRow) {

@@ -104,6 +104,8 @@ class ClientGridReader {
     // What the reader decided, into the grid.
     void Apply(StringGrid& grid);
     void WriteRow(StringGrid& grid, bool row);
+    // The rows from `first` on, a one-column set's, are the lines of its one value: they become it.
+    void OneValue(StringGrid& grid, int first);
     // Moves the first result's title row, written at `titleRow` below messages, to row 0.
     void TitlesFirst(StringGrid& grid, int titleRow);
 
@@ -115,6 +117,7 @@ class ClientGridReader {
     std::vector<std::string> joined_;
     std::vector<ResultSetReader::Line> decided_;
     std::string wrapped_;  // isql: the pieces so far of a row wider than its line
+    std::string underline_;  // sqlplus: the current set's underline, until its count
     std::vector<std::string> pending_;
     int nextRow_ = 0;
     int lastMessageRow_ = -1;  // the row the last decided line wrote, when a message wrote it

@@ -599,6 +599,12 @@ std::vector<std::string> JoinSqlPlusLines(const std::vector<std::string>& lines)
     return out;
 }
 
+bool SqlPlusOneValueOverLines(const std::string& underline, const std::string& separator,
+                              const std::string& countLine, size_t lines) {
+    return lines > 1 && !underline.empty() && Occurrences(underline, separator) == 0 &&
+           RowCountOf(countLine) == "1";
+}
+
 StartMarkGate::Line StartMarkGate::Read(const std::string& line, bool error) {
     if (started_) return Line::Result;
     if (TrimRight(line) == mark_) {
@@ -651,6 +657,9 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
     std::vector<ResultSetReader::Line> decided;
     // The last line decided outside a set, blank too: the heading where an underline follows it.
     std::optional<std::string> above;
+    // sqlplus: the current set's underline and where its rows start, until its count.
+    std::string underline;
+    size_t setRows = 0;
     auto take = [&] {
         using Kind = ResultSetReader::Kind;
         for (ResultSetReader::Line& line : decided) {
@@ -661,6 +670,8 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
                     out.headings.push_back(out.lines.size());
                     out.lines.push_back(above.value_or(std::string()));
                     above.reset();
+                    underline = line.text;
+                    setRows = out.lines.size();
                     break;
                 case Kind::Row:
                     out.lines.push_back(std::move(line.text));
@@ -673,6 +684,16 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
                     break;
                 case Kind::Count:
                     above.reset();
+                    if (filter.sqlplusSets &&
+                        SqlPlusOneValueOverLines(underline, filter.separator, line.text,
+                                                 out.lines.size() - setRows)) {
+                        std::string value = std::move(out.lines[setRows]);
+                        for (size_t i = setRows + 1; i < out.lines.size(); ++i)
+                            value += "\n" + out.lines[i];
+                        out.lines.resize(setRows);
+                        out.lines.push_back(std::move(value));
+                    }
+                    underline.clear();
                     break;
             }
         }

@@ -253,6 +253,13 @@ class SqlPlusLineJoiner {
 // Every line of `lines` through a SqlPlusLineJoiner.
 std::vector<std::string> JoinSqlPlusLines(const std::vector<std::string>& lines);
 
+// A one-column sqlplus set (its `underline` holds no separator) whose count line says one row but
+// that printed `lines` rows: they are the lines of that one value (a CLOB's line breaks), one value
+// again when joined by "\n". Where the count is higher, a value's line breaks cannot be told from
+// the rows' ends in sqlplus's plain output.
+bool SqlPlusOneValueOverLines(const std::string& underline, const std::string& separator,
+                              const std::string& countLine, size_t lines);
+
 // Tells the framing's lines of an output from its results by the framing's start mark
 // (OutputFilter::startMark): every line up to the mark is the framing's, the mark itself too; only an
 // error among them and the lines of its message are kept. Feed every line in turn.

@@ -503,3 +503,19 @@ TEST(SqlPlusLineJoinerTest, ARowWrappedAtTheLineSizeIsOneLineAgain) {
     EXPECT_EQ(FilterClientOutput({full, "tail"}, LoadFilter(ClientKind::SqlServer)).lines,
               (Lines{full, "tail"}));
 }
+
+// Read by result sets, a one-column sqlplus set whose count says one row but that printed several
+// lines is that one value's lines; a set of more rows keeps them.
+TEST(SqlPlusLineJoinerTest, OneRowsLinesAreOneValueInTheSetReader) {
+    OutputFilter f;
+    f.separator = "~";
+    f.resultRowsOnly = true;
+    f.sqlplusSets = true;
+    f.underline = OutputFilter::Underline::Dashes;
+    f.errors = ClientErrorWords(ClientKind::Oracle);
+    const Lines raw = {"TEXT",  "----",  "select a,", "  from t", "", "1 row selected.",
+                       "ENAME", "-----", "KING",      "SMITH",    "", "2 rows selected."};
+    const ClientOutput out = FilterClientOutput(raw, f);
+    EXPECT_EQ(out.lines, (Lines{"TEXT", "select a,\n  from t", "ENAME", "KING", "SMITH"}));
+    EXPECT_EQ(out.headings, (std::vector<size_t>{0, 2}));
+}
