@@ -135,7 +135,7 @@ std::vector<std::string> EtlFrameScript(const std::vector<std::string>& statemen
         if (last != "GO") script.push_back("go");
         return script;
     }
-    return FrameClientScript(statements, SqlPlusFraming(outputFile, "~", 1000, std::nullopt));
+    return FrameClientScript(statements, SqlPlusFraming(outputFile, "~", std::nullopt));
 }
 
 std::vector<std::string> EtlParameterLines(const EtlClientRequest& r) {
@@ -212,6 +212,7 @@ EtlClientResult RunEtlClient(const EtlClientRequest& r, const std::atomic<bool>*
     filter.dropRowCounts = true;
     filter.trimTrailing = true;
     filter.dropBlank = true;
+    filter.sqlplusWrapped = login.kind == ClientKind::Oracle;
     filter.errors = errors;
     const ClientOutput out = LoadClientOutput(InDir(r.workDir, outputFile), filter);
     for (const std::string& line : out.lines)

@@ -24,7 +24,7 @@ std::vector<std::string> DbeClientScript(const DbeClientInput& in) {
         if (script.size() > 1 && GoTextCount(script.back()) == 0) script.push_back("go");
     }
     if (in.dbmsName == "ORACLE") {
-        ScriptFraming framing = SqlPlusFraming(in.outputFile, "^", 5000, in.titleMode != 0);
+        ScriptFraming framing = SqlPlusFraming(in.outputFile, "^", in.titleMode != 0);
         framing.version = in.serverVersion;
         return FrameClientScript(script, framing);
     }
@@ -116,7 +116,10 @@ DbeClientOutput FilterDbeClientOutput(const std::vector<std::string>& raw, const
         ClientErrorWords(ClientKindOfGroup(dbmsName).value_or(ClientKind::Sybase));
     DbeClientOutput out;
     ErrorLineCollector errors;
-    for (std::string line : raw) {
+    // sqlplus runs at the framing's line size: a row it wrapped there is read whole.
+    const std::vector<std::string> joined =
+        dbmsName == "ORACLE" ? JoinSqlPlusLines(raw) : std::vector<std::string>();
+    for (std::string line : dbmsName == "ORACLE" ? joined : raw) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (IsSeparatorLine(line, isqlFamily)) {
             // The line above the dashes is the headings the client could not be told to leave out.

@@ -28,7 +28,7 @@ struct DbeClientInput {
 
 // The lines saved as the script: isql and osql get a final "go" when the buffer has more than one
 // line and does not end with one, and "use" + "go" in front for a database; sqlplus gets the spool
-// and set lines (linesize 5000, head on or off) in front and "exit" at the end.
+// and set lines (head on or off) in front and "exit" at the end.
 std::vector<std::string> DbeClientScript(const DbeClientInput& in);
 
 // The client of a run; none for title mode 3 (the caller's command) or an unknown kind. Options the

@@ -44,7 +44,8 @@ void SplitOutputLine(const std::string& line, const std::string& separator,
 ClientGridReader::ClientGridReader(ClientKind kind, std::string separator)
     : kind_(kind),
       sep_(separator.empty() ? std::string("^") : std::move(separator)),
-      reader_(ResultSetReader::ShapeOf(kind, sep_)) {}
+      reader_(ResultSetReader::ShapeOf(kind, sep_)),
+      errorWords_(ClientErrorWords(kind)) {}
 
 void ClientGridReader::SetStartMark(std::string mark) { framing_ = StartMarkGate(std::move(mark)); }
 
@@ -61,48 +62,57 @@ bool ClientGridReader::Consume(const std::vector<std::string>& lines, StringGrid
 
 bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGrid& grid,
                                const std::function<bool()>& cancelled) {
-    const bool isql = kind_ == ClientKind::Sybase || kind_ == ClientKind::RepServer;
-    const std::vector<ErrorRule> errorWords = ClientErrorWords(kind_);
     grid.BeginUpdate();
     for (size_t at = 0; at < count; ++at) {
-        const std::string& raw = lines[at];
         if (cancelled && cancelled()) {
             grid.EndUpdate();
             return false;
         }
         ++linesDone_;
-        // What the framing prints ahead of the run's start ("Changed database context to 'pubs'.") is
-        // no result; only an error there is shown, with the lines that say why.
-        if (framing_.Read(raw, IsErrorLine(raw, errorWords)) == StartMarkGate::Line::Framing) continue;
-        if (nextMark_ < marks_.size() && TrimRight(raw) == marks_[nextMark_].text) {
-            // Between two batches: what came before the mark is the batch before's.
-            if (!wrapped_.empty()) Feed(std::exchange(wrapped_, std::string()), grid);
-            reader_.Finish(decided_);
-            Apply(grid);
-            batchRows_.push_back({nextRow_, marks_[nextMark_].firstLine});
-            ++nextMark_;
+        if (kind_ != ClientKind::Oracle) {
+            Take(lines[at], grid);
             continue;
         }
-        if (isql) {
-            // isql goes on with a row wider than its width on the next lines: the first piece starts
-            // with the frame, the last ends with it.
-            if (!wrapped_.empty()) {
-                if (!Trim(raw).empty() && !IsRowCountLine(raw)) {
-                    wrapped_ += sep_ + raw;
-                    if (!EndsWith(raw, sep_)) continue;
-                    Feed(std::exchange(wrapped_, std::string()), grid);
-                    continue;
-                }
-                Feed(std::exchange(wrapped_, std::string()), grid);
-            } else if (StartsWith(raw, sep_) && !EndsWith(raw, sep_)) {
-                wrapped_ = raw;
-                continue;
-            }
-        }
-        Feed(raw, grid);
+        // sqlplus wraps a row wider than its line size: the row is read once it is whole.
+        joiner_.Add(lines[at], joined_);
+        for (const std::string& line : joined_) Take(line, grid);
+        joined_.clear();
     }
     grid.EndUpdate();
     return true;
+}
+
+void ClientGridReader::Take(const std::string& raw, StringGrid& grid) {
+    const bool isql = kind_ == ClientKind::Sybase || kind_ == ClientKind::RepServer;
+    // What the framing prints ahead of the run's start ("Changed database context to 'pubs'.") is
+    // no result; only an error there is shown, with the lines that say why.
+    if (framing_.Read(raw, IsErrorLine(raw, errorWords_)) == StartMarkGate::Line::Framing) return;
+    if (nextMark_ < marks_.size() && TrimRight(raw) == marks_[nextMark_].text) {
+        // Between two batches: what came before the mark is the batch before's.
+        if (!wrapped_.empty()) Feed(std::exchange(wrapped_, std::string()), grid);
+        reader_.Finish(decided_);
+        Apply(grid);
+        batchRows_.push_back({nextRow_, marks_[nextMark_].firstLine});
+        ++nextMark_;
+        return;
+    }
+    if (isql) {
+        // isql goes on with a row wider than its width on the next lines: the first piece starts
+        // with the frame, the last ends with it.
+        if (!wrapped_.empty()) {
+            if (!Trim(raw).empty() && !IsRowCountLine(raw)) {
+                wrapped_ += sep_ + raw;
+                if (!EndsWith(raw, sep_)) return;
+                Feed(std::exchange(wrapped_, std::string()), grid);
+                return;
+            }
+            Feed(std::exchange(wrapped_, std::string()), grid);
+        } else if (StartsWith(raw, sep_) && !EndsWith(raw, sep_)) {
+            wrapped_ = raw;
+            return;
+        }
+    }
+    Feed(raw, grid);
 }
 
 void ClientGridReader::Feed(const std::string& line, StringGrid& grid) {
@@ -143,11 +153,17 @@ void ClientGridReader::Apply(StringGrid& grid) {
                 if (messageRow > 0) MarkMessageRow(grid, messageRow, CellMark::None);
                 if (starts_.empty() && titleRow > 0) TitlesFirst(grid, titleRow);
                 starts_.push_back(nextRow_);
+                underline_ = line.text;
                 break;
             }
             case Kind::Count:
                 countText_ =
                     "Rows Affected: " + RowCountOf(line.text) + (kind_ == ClientKind::Oracle ? "" : " ");
+                if (kind_ == ClientKind::Oracle && !starts_.empty() &&
+                    SqlPlusOneValueOverLines(underline_, sep_, line.text,
+                                             static_cast<size_t>(nextRow_ - starts_.back())))
+                    OneValue(grid, starts_.back());
+                underline_.clear();
                 break;
             case Kind::Blank:
                 break;
@@ -177,6 +193,19 @@ void ClientGridReader::Apply(StringGrid& grid) {
         }
     }
     decided_.clear();
+}
+
+void ClientGridReader::OneValue(StringGrid& grid, int first) {
+    for (int r = first; r < nextRow_; ++r)
+        if (IsMessageRow(grid, r)) return;
+    std::string value = grid.Cells(1, first);
+    for (int r = first + 1; r < nextRow_; ++r) {
+        value += "\n" + grid.Cells(1, r);
+        grid.SetMark(1, r, CellMark::None);
+    }
+    grid.SetCells(1, first, value);
+    grid.SetMark(1, first, CellMark::None);
+    nextRow_ = first + 1;
 }
 
 void ClientGridReader::TitlesFirst(StringGrid& grid, int titleRow) {
@@ -212,6 +241,9 @@ void ClientGridReader::WriteRow(StringGrid& grid, bool row) {
 }
 
 void ClientGridReader::Finish(StringGrid& grid) {
+    joiner_.Finish(joined_);
+    for (const std::string& line : joined_) Take(line, grid);
+    joined_.clear();
     if (!wrapped_.empty()) Feed(std::exchange(wrapped_, std::string()), grid);
     reader_.Finish(decided_);
     Apply(grid);

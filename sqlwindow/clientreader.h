@@ -1,11 +1,11 @@
 // A native run's output into the result grid: the client appends to its output file while it runs;
 // OutputTail (common/client) reads what has been added since the last look, and ClientGridReader
 // turns the lines into grid rows: column titles and their underline, rows that the client wrapped
-// over two lines, later result sets (marked "b@" and their number in column 0), the client's messages
-// and its count line, told by the output's structure (ResultSetReader, common/client/clientoutput):
-// inside a result set every line is a row, whatever words it holds, unless it is in the client's
-// error form there. A message with the error words marks the run failed, and no later count clears
-// it.
+// over several lines (isql at its width, sqlplus at the framing's line size), later result sets
+// (marked "b@" and their number in column 0), the client's messages and its count line, told by the
+// output's structure (ResultSetReader, common/client/clientoutput): inside a result set every line
+// is a row, whatever words it holds, unless it is in the client's error form there. A message with
+// the error words marks the run failed, and no later count clears it.
 // NativeClientRun runs the client itself, on a worker thread of its own.
 //
 // Threading: OutputTail and ClientGridReader on the UI thread (the grid is the window's); the file
@@ -57,7 +57,9 @@ class ClientOutputSlices {
     bool pending() const { return at_ < lines_.size(); }
 
   private:
-    OutputTail tail_;
+    // Blank lines kept: in a client's output they end a set's rows, and in sqlplus's a one-column
+    // set prints a NULL as one.
+    OutputTail tail_{"", true};
     std::vector<std::string> lines_;
     size_t at_ = 0;
     bool endSeen_ = false;  // the lines in hand come from a look made after the client's end
@@ -95,19 +97,27 @@ class ClientGridReader {
     long long linesDone() const { return linesDone_; }
 
   private:
+    // One whole line (sqlplus's wrapped rows joined) past the start and batch marks.
+    void Take(const std::string& raw, StringGrid& grid);
     // The line, isql's wrapped rows joined, to the result-set reader.
     void Feed(const std::string& line, StringGrid& grid);
     // What the reader decided, into the grid.
     void Apply(StringGrid& grid);
     void WriteRow(StringGrid& grid, bool row);
+    // The rows from `first` on, a one-column set's, are the lines of its one value: they become it.
+    void OneValue(StringGrid& grid, int first);
     // Moves the first result's title row, written at `titleRow` below messages, to row 0.
     void TitlesFirst(StringGrid& grid, int titleRow);
 
     ClientKind kind_;
     std::string sep_;
     ResultSetReader reader_;
+    std::vector<ErrorRule> errorWords_;
+    SqlPlusLineJoiner joiner_;
+    std::vector<std::string> joined_;
     std::vector<ResultSetReader::Line> decided_;
     std::string wrapped_;  // isql: the pieces so far of a row wider than its line
+    std::string underline_;  // sqlplus: the current set's underline, until its count
     std::vector<std::string> pending_;
     int nextRow_ = 0;
     int lastMessageRow_ = -1;  // the row the last decided line wrote, when a message wrote it

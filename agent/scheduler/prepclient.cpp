@@ -37,7 +37,7 @@ std::optional<ClientInvocation> PrepClientInvocation(const CurrentJob& job, cons
 
 std::vector<std::string> OracleRunnerScript(const std::vector<std::string>& script,
                                             const std::string& outputFile) {
-    return FrameClientScript(script, SqlPlusFraming(outputFile, "~", 10000, false));
+    return FrameClientScript(script, SqlPlusFraming(outputFile, "~", false));
 }
 
 std::vector<std::string> KeepPrepOutput(const std::vector<std::string>& raw, const std::string& serverType,
@@ -49,6 +49,7 @@ std::vector<std::string> KeepPrepOutput(const std::vector<std::string>& raw, con
     filter.underline = OutputFilter::Underline::Dashes;
     filter.dropRowCounts = true;
     filter.dropBlank = true;
+    filter.sqlplusWrapped = serverType == "ORA";
     filter.errors = ClientErrorWords(serverType == "ORA"   ? ClientKind::Oracle
                                      : serverType == "SQL" ? ClientKind::SqlServer
                                                            : ClientKind::Sybase);

@@ -62,7 +62,7 @@ std::vector<std::string> CreateListingScript(const std::string& serverType, cons
     } else if (family == "ORA") {
         lines = FrameClientScript({"select lf.group#,lf.member,round(l.bytes/1048576,0)",
                                    "from v$logfile lf, v$log l where lf.group# = l.group# order by 1;"},
-                                  SqlPlusFraming(outputFile, "~", 10000, false));
+                                  SqlPlusFraming(outputFile, "~", false));
     }
     return lines;
 }

@@ -168,7 +168,7 @@ std::string OracleScriptTarget(const WorkerJob& job) {
 std::vector<std::string> OracleScriptLines(const std::vector<std::string>& script, bool userScript,
                                            const std::string& outputFile) {
     return FrameClientScript(
-        script, SqlPlusFraming(outputFile, "~", 10000, userScript ? std::nullopt : std::optional<bool>(false)));
+        script, SqlPlusFraming(outputFile, "~", userScript ? std::nullopt : std::optional<bool>(false)));
 }
 
 ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients,

@@ -47,6 +47,7 @@ OutputFilter WorkerFilter(const std::string& serverType, bool dropHeadings) {
     f.underline = OutputFilter::Underline::Dashes;
     f.dropRowCounts = true;
     f.dropBlank = true;
+    f.sqlplusWrapped = family == "ORA";
     return f;
 }
 

@@ -271,13 +271,12 @@ ScriptFraming RunScriptFraming(ClientKind kind, const std::string& outputFile, b
     return f;
 }
 
-ScriptFraming SqlPlusFraming(const std::string& outputFile, const std::string& separator, int lineSize,
+ScriptFraming SqlPlusFraming(const std::string& outputFile, const std::string& separator,
                              std::optional<bool> headings) {
     ScriptFraming f;
     f.kind = ClientKind::Oracle;
     f.outputFile = outputFile;
     f.separator = separator;
-    f.lineSize = lineSize;
     f.headings = headings;
     return f;
 }
@@ -289,7 +288,6 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
     f.kind = kind;
     f.outputFile = outputFile;
     f.separator = separator;
-    f.lineSize = 4000;
     f.terminateOnlyWhenOpen = true;
     if (kind == ClientKind::Sybase || kind == ClientKind::SqlServer) {
         f.database = database;
@@ -324,12 +322,16 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
         script = {"set feed off"};
         const std::vector<std::string> formats = OracleSessionFormats(framing.version);
         script.insert(script.end(), formats.begin(), formats.end());
+        // The line size set whatever a site profile set, values wrapped there rather than cut, and no
+        // blank line after a wrapped row (the profile may have changed either).
         script.insert(script.end(), {"spool " + framing.outputFile,
                                      "set trimspool on",
                                      "set term off",
                                      "set trims on",
                                      "set feed on",
-                                     "set linesize " + std::to_string(framing.lineSize),
+                                     "set linesize " + std::to_string(kSqlPlusLineSize),
+                                     "set wrap on",
+                                     "set recsep off",
                                      "set pagesize 50000",
                                      "set headsep " + sep,
                                      "set colsep " + sep});

@@ -136,7 +136,6 @@ struct ScriptFraming {
     ClientKind kind = ClientKind::Sybase;
     std::string outputFile;        // Oracle: the spool target
     std::string separator = "^";   // Oracle: headsep and colsep
-    int lineSize = 10000;          // Oracle: set linesize
     std::optional<bool> headings;  // Oracle: "set head on" / "set head off"; none: no such line
     // isql/osql: the database switched to in front (UseDatabaseLines: the name as it is, quoted here
     // for the kind and `version`). Oracle: the version tells whether the session has TIMESTAMP
@@ -159,19 +158,22 @@ struct ScriptFraming {
 // The text a framing's start mark prints (ScriptFraming::startMark) where RunClientScript sets one.
 inline constexpr const char* kFramingStartMark = "[the script starts here]";
 
+// sqlplus's largest line size, which every sqlplus framing sets: a value narrower comes on one line,
+// a wider one wraps at exactly this many characters (SqlPlusLineJoiner puts it back together).
+inline constexpr int kSqlPlusLineSize = 32767;
+
 // The framing RunClientScript uses: isql/osql "go" at the end ("use" + "go" in front with a
-// database); Oracle the spool and set lines (linesize 10000, head on/off) in front and "exit" last.
+// database); Oracle the spool and set lines (head on/off) in front and "exit" last.
 ScriptFraming RunScriptFraming(ClientKind kind, const std::string& outputFile, bool headings,
                                const std::string& database);
 
-// A sqlplus framing: spooled to `outputFile`, columns between `separator`, lines of `lineSize`, and
-// "set head on" or "off" where `headings` says.
-ScriptFraming SqlPlusFraming(const std::string& outputFile, const std::string& separator, int lineSize,
+// A sqlplus framing: spooled to `outputFile`, columns between `separator`, and "set head on" or
+// "off" where `headings` says.
+ScriptFraming SqlPlusFraming(const std::string& outputFile, const std::string& separator,
                              std::optional<bool> headings);
 
 // The framing of a SQL window's native run: ASE and SQL Server "use", the row limit, "go" only when
-// missing; Replication Server "go" only when missing; Oracle linesize 4000 and the window's
-// separator.
+// missing; Replication Server "go" only when missing; Oracle the window's separator.
 ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile,
                                   const std::string& separator, const std::string& database,
                                   const std::string& rowLimit);
@@ -179,7 +181,9 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
 // The script a client reads: the statements as they are, with the framing's lines around them.
 // sqlplus: "set feed off" and the session's date formats (DATE as 'DD-MON-RRRR HH24:MI:SS', TIMESTAMP
 // as 'DD-MON-RRRR HH.MI.SSXFF AM', with " TZR" for a time zone: whole years and times, a script's own
-// literals read as under the defaults) ahead of the spool, the set lines, then the statements. Where
+// literals read as under the defaults) ahead of the spool, the set lines (the line size
+// kSqlPlusLineSize, wrapped rather than cut, and no blank line after a wrapped row, which would read
+// as a row of its own), then the statements. Where
 // the script's last statement (OracleStatements) is still open, a PL/SQL unit without its "/" or SQL
 // without its ";", one "/" runs it; a closed one gets none, whatever blank or comment lines follow
 // it, and so does a command of sqlplus's own. "exit" ends the script unless its last statement is

@@ -1,8 +1,10 @@
 #include "common/client/clientoutput.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -217,6 +219,7 @@ OutputFilter RunScriptFilter(ClientKind kind, const std::string& separator) {
     f.frame = kind == ClientKind::Sybase ? OutputFilter::Frame::Both : OutputFilter::Frame::Keep;
     f.underline = OutputFilter::Underline::Framed;
     f.dropRowCounts = true;
+    f.sqlplusWrapped = kind == ClientKind::Oracle;
     f.errors = ClientErrorWords(kind);
     return f;
 }
@@ -244,6 +247,7 @@ OutputFilter LoadFilter(ClientKind kind, const std::string& separator) {
                   : OutputFilter::Frame::Keep;
     f.dropRowCounts = true;
     f.trimTrailing = true;
+    f.sqlplusWrapped = kind == ClientKind::Oracle;
     f.errors = ClientErrorWords(kind);
     return f;
 }
@@ -542,6 +546,65 @@ void ResultSetReader::Finish(std::vector<Line>& out) {
     blanks_ = 0;
 }
 
+bool SqlPlusLineJoiner::GoesOn(std::string_view line) const {
+    if (line.size() != lineSize_ || line.back() == ' ' || line.back() == '\t') return false;
+    // A column as wide as the line (a CLOB's) is underlined across all of it: the underline is no
+    // value, and the line after it is the first row.
+    const bool rule = line.front() == '-' && std::all_of(line.begin(), line.end(), [](char c) {
+                          return c == '-' || std::ispunct(static_cast<unsigned char>(c));
+                      });
+    return !rule;
+}
+
+void SqlPlusLineJoiner::Add(const std::string& given, std::vector<std::string>& out) {
+    std::string_view line = given;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (holding_) {
+        if (line.empty()) {
+            holding_ = false;
+            out.push_back(std::move(held_));
+            held_.clear();
+            out.emplace_back();
+            return;
+        }
+        held_ += line;
+        // Only the last piece says whether the row goes on.
+        if (GoesOn(line)) return;
+        holding_ = false;
+        out.push_back(std::move(held_));
+        held_.clear();
+        return;
+    }
+    if (GoesOn(line)) {
+        held_ = line;
+        holding_ = true;
+        return;
+    }
+    out.emplace_back(line);
+}
+
+void SqlPlusLineJoiner::Finish(std::vector<std::string>& out) {
+    if (!holding_) return;
+    holding_ = false;
+    out.push_back(std::move(held_));
+    held_.clear();
+}
+
+std::vector<std::string> JoinSqlPlusLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    SqlPlusLineJoiner joiner;
+    for (const std::string& line : lines) joiner.Add(line, out);
+    joiner.Finish(out);
+    return out;
+}
+
+bool SqlPlusOneValueOverLines(const std::string& underline, const std::string& separator,
+                              const std::string& countLine, size_t lines) {
+    return lines > 1 && !underline.empty() && Occurrences(underline, separator) == 0 &&
+           RowCountOf(countLine) == "1";
+}
+
 StartMarkGate::Line StartMarkGate::Read(const std::string& line, bool error) {
     if (started_) return Line::Result;
     if (TrimRight(line) == mark_) {
@@ -594,6 +657,9 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
     std::vector<ResultSetReader::Line> decided;
     // The last line decided outside a set, blank too: the heading where an underline follows it.
     std::optional<std::string> above;
+    // sqlplus: the current set's underline and where its rows start, until its count.
+    std::string underline;
+    size_t setRows = 0;
     auto take = [&] {
         using Kind = ResultSetReader::Kind;
         for (ResultSetReader::Line& line : decided) {
@@ -604,6 +670,8 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
                     out.headings.push_back(out.lines.size());
                     out.lines.push_back(above.value_or(std::string()));
                     above.reset();
+                    underline = line.text;
+                    setRows = out.lines.size();
                     break;
                 case Kind::Row:
                     out.lines.push_back(std::move(line.text));
@@ -616,6 +684,16 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
                     break;
                 case Kind::Count:
                     above.reset();
+                    if (filter.sqlplusSets &&
+                        SqlPlusOneValueOverLines(underline, filter.separator, line.text,
+                                                 out.lines.size() - setRows)) {
+                        std::string value = std::move(out.lines[setRows]);
+                        for (size_t i = setRows + 1; i < out.lines.size(); ++i)
+                            value += "\n" + out.lines[i];
+                        out.lines.resize(setRows);
+                        out.lines.push_back(std::move(value));
+                    }
+                    underline.clear();
                     break;
             }
         }
@@ -652,6 +730,11 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
 }  // namespace
 
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter) {
+    if (filter.sqlplusWrapped) {
+        OutputFilter joined = filter;
+        joined.sqlplusWrapped = false;
+        return FilterClientOutput(JoinSqlPlusLines(raw), joined);
+    }
     if (filter.resultRowsOnly) return FilterResultSets(raw, filter);
     ClientOutput out;
     out.lines.reserve(raw.size());

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/client/clientcommand.h"
@@ -60,6 +61,9 @@ struct OutputFilter {
     bool resultRowsOnly = false;
     // sqlplus's result sets (ResultSetReader::Shape::sqlplus).
     bool sqlplusSets = false;
+    // sqlplus's output under the framing's line size: the lines of a row it wrapped are joined first
+    // (SqlPlusLineJoiner).
+    bool sqlplusWrapped = false;
     // The client frames every row and heading with the separator (isql): a line without the frame is
     // one of its messages and goes, with or without headings.
     bool framedRows = false;
@@ -224,6 +228,37 @@ class ResultSetReader {
     std::vector<std::string> held_;
     size_t heldBlanks_ = 0;
 };
+
+// Puts back together the rows sqlplus wrapped at the framing's line size (kSqlPlusLineSize): a line of
+// exactly that many characters whose last one is no blank goes on in the next line, unless that one
+// is empty. A line padded to the line size (a spool without "set trimspool on") ends with blanks and
+// stays as it is. What plain output cannot tell: a row exactly as wide as the line size takes the
+// next line with it, a wrap that fell on blanks (which trimspool drops) leaves two lines, and a value's
+// own line breaks (a CLOB's) end lines as a row's end does.
+class SqlPlusLineJoiner {
+  public:
+    explicit SqlPlusLineJoiner(size_t lineSize = kSqlPlusLineSize) : lineSize_(lineSize) {}
+    // The next line as written (a trailing CR dropped); the lines now whole are appended to `out`.
+    void Add(const std::string& line, std::vector<std::string>& out);
+    // The end of the output: a line still waiting is whole.
+    void Finish(std::vector<std::string>& out);
+
+  private:
+    bool GoesOn(std::string_view line) const;
+    size_t lineSize_;
+    std::string held_;
+    bool holding_ = false;
+};
+
+// Every line of `lines` through a SqlPlusLineJoiner.
+std::vector<std::string> JoinSqlPlusLines(const std::vector<std::string>& lines);
+
+// A one-column sqlplus set (its `underline` holds no separator) whose count line says one row but
+// that printed `lines` rows: they are the lines of that one value (a CLOB's line breaks), one value
+// again when joined by "\n". Where the count is higher, a value's line breaks cannot be told from
+// the rows' ends in sqlplus's plain output.
+bool SqlPlusOneValueOverLines(const std::string& underline, const std::string& separator,
+                              const std::string& countLine, size_t lines);
 
 // Tells the framing's lines of an output from its results by the framing's start mark
 // (OutputFilter::startMark): every line up to the mark is the framing's, the mark itself too; only an

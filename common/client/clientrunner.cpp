@@ -432,6 +432,8 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     if (framing.version == 0) framing.version = login.version;
     OutputFilter filter = request.filter ? *request.filter : RunScriptFilter(login.kind, request.separator);
     filter.dropHeadings = HeadingsLeftIn(request);
+    // Every sqlplus script here is framed at the line size a wrapped row is joined by.
+    if (login.kind == ClientKind::Oracle) filter.sqlplusWrapped = true;
     const OutputFilter switchFilter = filter;
     const std::vector<std::string> leading =
         request.leadingSwitch ? LeadingDatabaseSwitch(request.statements) : std::vector<std::string>{};

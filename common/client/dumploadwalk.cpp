@@ -66,7 +66,6 @@ ScriptFraming DumpLoadFraming(ClientKind kind, const std::string& outputFile, bo
     if (kind == ClientKind::Oracle) {
         f.outputFile = outputFile;
         f.separator = "~";
-        f.lineSize = 1000;
         f.headings = headings;
     } else {
         f.database = "master";

@@ -19,7 +19,7 @@
 // The framing and filter of every client run of a dump or load (the window's lists and lookups
 // too): ASE and SQL Server in master, "set quoted_identifier on" first where the database is
 // delimited in double quotes, "go" only when missing; Oracle spooled to `outputFile`, "~" between
-// columns, linesize 1000, headings as asked, "exit" only when missing. The answer is split at "~",
+// columns, headings as asked, "exit" only when missing. The answer is split at "~",
 // framed rows and underlines dropped; errors: the clients' words (the tools' runs are judged by their
 // own verdict, RunDumpTool).
 ScriptFraming DumpLoadFraming(ClientKind kind, const std::string& outputFile, bool quotedIdentifier = false,

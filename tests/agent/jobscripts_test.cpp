@@ -352,13 +352,12 @@ TEST(AgentPrepClient, OutputKeptAndScriptFramed) {
                              "Stored procedure 'sp_x' not found."}));
     EXPECT_EQ(KeepPrepOutput({"ORCL~1", "2 rows selected.", "no rows selected"}, "ORA"), Lines{"ORCL~1"});
     EXPECT_EQ(OracleRunnerScript({"select 1", "from dual;"}, "3.out8"),
-              (Lines{"set feed off",
-                     "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
+              (Lines{"set feed off", "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
                      "alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
                      "alter session set nls_timestamp_tz_format = 'DD-MON-RRRR HH.MI.SSXFF AM TZR';",
-                     "spool 3.out8", "set trimspool on", "set term off", "set trims on",
-                     "set feed on", "set linesize 10000", "set pagesize 50000", "set headsep ~",
-                     "set colsep ~", "set head off", "select 1", "from dual;", "exit"}));
+                     "spool 3.out8", "set trimspool on", "set term off", "set trims on", "set feed on",
+                     "set linesize 32767", "set wrap on", "set recsep off", "set pagesize 50000",
+                     "set headsep ~", "set colsep ~", "set head off", "select 1", "from dual;", "exit"}));
     CurrentJob job;
     job.serverType = "REP";
     EXPECT_FALSE(PrepClientInvocation(job, {}, "1.sql8", "1.out8"));

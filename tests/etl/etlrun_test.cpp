@@ -246,7 +246,9 @@ TEST(EtlClientScript, Framing) {
                        "set term off",
                        "set trims on",
                        "set feed on",
-                       "set linesize 1000",
+                       "set linesize 32767",
+                       "set wrap on",
+                       "set recsep off",
                        "set pagesize 50000",
                        "set headsep ~",
                        "set colsep ~"};

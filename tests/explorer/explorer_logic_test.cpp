@@ -308,14 +308,14 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
     in.titleMode = 0;
     in.buffer = {"select 1 from dual;"};
     in.database = "ignored";
-    EXPECT_EQ(DbeClientScript(in),
-              (Lines{"set feed off",
-                     "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
-                     "alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
-                     "alter session set nls_timestamp_tz_format = 'DD-MON-RRRR HH.MI.SSXFF AM TZR';",
-                     "spool kvodbe9.sql.out", "set trimspool on", "set term off", "set trims on",
-                     "set feed on", "set linesize 5000", "set pagesize 50000", "set headsep ^",
-                     "set colsep ^", "set head off", "select 1 from dual;", "exit"}));
+    EXPECT_EQ(
+        DbeClientScript(in),
+        (Lines{"set feed off", "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
+               "alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
+               "alter session set nls_timestamp_tz_format = 'DD-MON-RRRR HH.MI.SSXFF AM TZR';",
+               "spool kvodbe9.sql.out", "set trimspool on", "set term off", "set trims on", "set feed on",
+               "set linesize 32767", "set wrap on", "set recsep off", "set pagesize 50000", "set headsep ^",
+               "set colsep ^", "set head off", "select 1 from dual;", "exit"}));
     inv = DbeClientInvocation(in);
     EXPECT_EQ(inv->args, (Lines{"/nolog"}));
     EXPECT_EQ(inv->stdinText,
@@ -353,6 +353,11 @@ TEST(ExplorerClient, OutputFilterAndErrorWords) {
                                 true, true);
     EXPECT_EQ(out.lines, (Lines{"NAME", "X", "", "ORA-00942: table"}));
     EXPECT_EQ(out.errorLines.size(), 1u);
+    // A view's text wider than sqlplus's line size comes wrapped there: it is read whole.
+    const std::string wide(kSqlPlusLineSize, 'v');
+    out = FilterDbeClientOutput({"TEXT", "----", wide, "from t", "", "1 row selected."}, "ORACLE", false,
+                                true);
+    EXPECT_EQ(out.lines, (Lines{"TEXT", wide + "from t"}));
     EXPECT_TRUE(IsRowCountLine("no rows selected"));
     EXPECT_TRUE(IsRowCountLine("(3 rows affected)"));
     EXPECT_FALSE(IsRowCountLine("^rows affected^"));

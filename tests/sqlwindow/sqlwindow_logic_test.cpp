@@ -523,6 +523,41 @@ TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
     }
 }
 
+// A one-column sqlplus set whose count says one row but that printed several lines printed one
+// value's lines (a view's text, a CLOB with line breaks): one cell again. Other sets keep their rows.
+TEST(ClientReader, SqlplusOneRowsLinesAreOneValue) {
+    struct Case {
+        const char* name;
+        Lines output;
+        Lines rows;  // column 1 from row 1 on
+    } cases[] = {
+        {"a view's text",
+         {"TEXT", "----", "select a,", "  b", "from t", "", "1 row selected."},
+         {"select a,\n  b\nfrom t"}},
+        {"an empty line inside",
+         {"TEXT", "----", "create table t (", "", "  a int)", "", "1 row selected."},
+         {"create table t (\n\n  a int)"}},
+        {"control: two rows",
+         {"ENAME", "-----", "KING", "SMITH", "", "2 rows selected."},
+         {"KING", "SMITH"}},
+        {"control: two columns", {"ID^NOTE", "--^----", " 1^a", "  ^b", "", "1 row selected."}, {" 1", ""}},
+        {"control: one line",
+         {"TEXT", "----", "select 1 from dual", "", "1 row selected."},
+         {"select 1 from dual"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid grid(2, 2);
+        ClientGridReader reader(ClientKind::Oracle, "^");
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        Lines rows;
+        for (int r = 1; r < reader.NextRow(); ++r) rows.push_back(grid.Cells(1, r));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(reader.countText(), "Rows Affected: " + std::to_string(c.output.back()[0] - '0'));
+    }
+}
+
 // Inside a result set every line is a row: a row holding the words of a count line is a row, only the
 // client's own count line (the whole line) is the count. isql frames its rows; osql and sqlplus do not.
 TEST(ClientReader, RowsHoldingCountWordsStayRows) {

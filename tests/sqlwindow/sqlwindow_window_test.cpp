@@ -947,6 +947,44 @@ TEST_F(NativeRunTest, OsqlAndSqlplusOutputIntoTheGrid) {
     for (const std::string& arg : log[2].args) EXPECT_EQ(arg.find("secret"), std::string::npos);
 }
 
+// A CLOB as sqlplus prints it under the window's framing is one grid row holding the whole value,
+// however much wider than a line it is; short rows stay as they were.
+TEST_F(NativeRunTest, SqlplusLongValuesAreOneRowEach) {
+    const auto text = [](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + static_cast<char>(i % 26));
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string scenario;
+        std::string value;
+    };
+    const std::string note200 = text(200), note40k = text(40000);
+    const Case cases[] = {
+        {"200 characters", "long " + note200, note200},
+        {"40,000 characters", "long " + note40k, note40k},
+        {"control: a short row", "result NOTE\nrow abc", "abc"},
+    };
+    FData->ServerTypeSlot = "ORA92";
+    FData->SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string scenario = "[sqlplus]\n" + c.scenario + "\n";
+        clientstandin::StandinFixture fixture(scenario);
+        auto w = OpenNative();
+        ASSERT_TRUE(RunToEnd(*w, "select note from notes;"));
+        EXPECT_EQ(w->RunFailed(), 0);
+        // The rows below the titles, the run's own (its count) left out.
+        const StringGrid& grid = w->SG1->Grid();
+        std::vector<std::string> rows;
+        for (int r = 1; r < grid.RowCount(); ++r)
+            if (!IsMessageRow(grid, r)) rows.push_back(grid.Cells(1, r));
+        EXPECT_EQ(rows, std::vector<std::string>{c.value});
+        EXPECT_EQ(w->StatusText(1), "Rows Affected: 1");
+    }
+}
+
 // Every way a client run can fail fails the run, and a failed run is no history entry.
 TEST_F(NativeRunTest, FailuresOfTheClient) {
     struct Case {

@@ -227,8 +227,9 @@ TEST(WorkerCommandTest, FlagsAndOracleScripts) {
     auto framed = [&](const std::string& spool, Lines sets, Lines tail) {
         Lines l = head;
         l.push_back("spool " + spool);
-        l.insert(l.end(), {"set trimspool on", "set term off", "set trims on", "set feed on", "set linesize 10000",
-                           "set pagesize 50000", "set headsep ~", "set colsep ~"});
+        l.insert(l.end(),
+                 {"set trimspool on", "set term off", "set trims on", "set feed on", "set linesize 32767",
+                  "set wrap on", "set recsep off", "set pagesize 50000", "set headsep ~", "set colsep ~"});
         l.insert(l.end(), sets.begin(), sets.end());
         l.insert(l.end(), tail.begin(), tail.end());
         return l;

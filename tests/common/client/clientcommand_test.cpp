@@ -21,7 +21,7 @@ ClientLogin Login(ClientKind kind, const std::string& flags = "NN", int version 
 
 // What every sqlplus script starts with: the session's whole date formats ahead of the spool, then the
 // set lines of the framing.
-Args SqlPlusHead(const std::string& spool, const std::string& sep, int lineSize) {
+Args SqlPlusHead(const std::string& spool, const std::string& sep) {
     return {"set feed off",
             "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
             "alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
@@ -31,7 +31,9 @@ Args SqlPlusHead(const std::string& spool, const std::string& sep, int lineSize)
             "set term off",
             "set trims on",
             "set feed on",
-            "set linesize " + std::to_string(lineSize),
+            "set linesize 32767",
+            "set wrap on",
+            "set recsep off",
             "set pagesize 50000",
             "set headsep " + sep,
             "set colsep " + sep};
@@ -283,7 +285,7 @@ TEST(FrameClientScriptTest, RunScriptFraming) {
     EXPECT_EQ(
         FrameClientScript({"admin version"}, RunScriptFraming(ClientKind::RepServer, "x.out", false, "")),
         (Args{"admin version", "go"}));
-    const Args oraHead = SqlPlusHead("ORA19.sql.out", "^", 10000);
+    const Args oraHead = SqlPlusHead("ORA19.sql.out", "^");
     Args on = oraHead;
     on.insert(on.end(), {"set head on", "select * from dual;", "exit"});
     EXPECT_EQ(FrameClientScript({"select * from dual;"},
@@ -302,7 +304,7 @@ TEST(FrameClientScriptTest, NativeScriptFraming) {
         std::string rowLimit;
         Args script;
     };
-    const Args oraHead = SqlPlusHead("SQL19.out", "~", 4000);
+    const Args oraHead = SqlPlusHead("SQL19.out", "~");
     auto ora = [&](Args tail) {
         Args s = oraHead;
         s.insert(s.end(), tail.begin(), tail.end());
@@ -379,7 +381,7 @@ TEST(FrameClientScriptTest, APlsqlBlockGetsOneSlashInBothFramings) {
           "select twice(qty) from stock;"},
          {"/"}},
     };
-    const Args head = SqlPlusHead("SQL19.out", "~", 4000);
+    const Args head = SqlPlusHead("SQL19.out", "~");
     for (const Case& c : cases) {
         Args native = head;
         native.insert(native.end(), c.batch.begin(), c.batch.end());
@@ -391,7 +393,6 @@ TEST(FrameClientScriptTest, APlsqlBlockGetsOneSlashInBothFramings) {
             << c.name;
 
         ScriptFraming run = RunScriptFraming(ClientKind::Oracle, "SQL19.out", false, "");
-        run.lineSize = 4000;
         run.separator = "~";
         Args runScript = head;
         runScript.push_back("set head off");
@@ -433,7 +434,7 @@ TEST(FrameClientScriptTest, OneSlashForAnOpenLastStatementOnly) {
          false},
         {"pro and rem alike", {"pro It's done", "rem don't", "insert into t values (1);", "rem it's over"}, false},
     };
-    const Args head = SqlPlusHead("SQL19.out", "~", 4000);
+    const Args head = SqlPlusHead("SQL19.out", "~");
     for (const Case& c : cases) {
         Args want = head;
         want.insert(want.end(), c.batch.begin(), c.batch.end());
@@ -444,16 +445,15 @@ TEST(FrameClientScriptTest, OneSlashForAnOpenLastStatementOnly) {
             << c.name;
         // The runner's framing ends alike.
         ScriptFraming run = RunScriptFraming(ClientKind::Oracle, "SQL19.out", false, "");
-        run.lineSize = 4000;
         run.separator = "~";
         run.headings.reset();
         EXPECT_EQ(FrameClientScript(c.batch, run), want) << c.name;
     }
     // A last exit or quit is the script's own end.
-    const Args quit = FrameClientScript({"select 1 from dual;", "quit"}, SqlPlusFraming("o", "~", 80, {}));
+    const Args quit = FrameClientScript({"select 1 from dual;", "quit"}, SqlPlusFraming("o", "~", {}));
     EXPECT_EQ(quit.back(), "quit");
     // No TIMESTAMP formats before 9i, which has none (ORA-02248).
-    ScriptFraming eight = SqlPlusFraming("o", "~", 80, {});
+    ScriptFraming eight = SqlPlusFraming("o", "~", {});
     eight.version = 81;
     const Args old = FrameClientScript({"select sysdate from dual;"}, eight);
     EXPECT_EQ(Args(old.begin(), old.begin() + 3),

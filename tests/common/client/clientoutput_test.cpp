@@ -464,3 +464,58 @@ TEST(ClientOutputTest, AConnectFailureIsToldFromTheServersOwnErrors) {
     };
     for (const auto& [line, unreached] : cases) EXPECT_EQ(IsConnectFailureLine(line), unreached) << line;
 }
+
+// sqlplus wraps a row wider than the framing's line size at exactly that many characters: the lines
+// of such a row are one line again, for every reader of sqlplus output; other lines stay as written.
+TEST(SqlPlusLineJoinerTest, ARowWrappedAtTheLineSizeIsOneLineAgain) {
+    const size_t width = kSqlPlusLineSize;
+    const std::string full(width, 'x');
+    const std::string padded = std::string(width - 3, 'y') + "   ";
+    struct Case {
+        const char* name;
+        Lines raw, joined;
+    };
+    const Case cases[] = {
+        {"short rows as they are",
+         {"ID^NOTE", "--^----", " 1^abc", "", "1 row selected."},
+         {"ID^NOTE", "--^----", " 1^abc", "", "1 row selected."}},
+        {"one wrap", {full, "tail", "next"}, {full + "tail", "next"}},
+        {"two wraps", {full, full, "tail", ""}, {full + full + "tail", ""}},
+        // A CLOB column's underline as wide as the line is followed by the first row.
+        {"an underline as wide as the line",
+         {"NOTE", std::string(width, '-'), "abc", "", "1 row selected."},
+         {"NOTE", std::string(width, '-'), "abc", "", "1 row selected."}},
+        {"a full line last", {"a", full}, {"a", full}},
+        {"a CR LF line", {full + "\r", "tail\r"}, {full + "tail"}},
+        // An empty line after a full one is a NULL or the rows' end, never the rest of a row.
+        {"full, then empty", {full, "", "3 rows selected."}, {full, "", "3 rows selected."}},
+        // Without trimspool every line is padded to the line size: none goes on.
+        {"padded lines", {padded, padded}, {padded, padded}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JoinSqlPlusLines(c.raw), c.joined);
+    }
+    // The readers of sqlplus output join before they read; other clients' lines stay as written.
+    const Lines raw = {full, "tail", "", "1 row selected."};
+    EXPECT_EQ(FilterClientOutput(raw, RunScriptFilter(ClientKind::Oracle)).lines, (Lines{full + "tail"}));
+    EXPECT_EQ(FilterClientOutput(raw, LoadFilter(ClientKind::Oracle)).lines, (Lines{full + "tail"}));
+    EXPECT_EQ(FilterClientOutput({full, "tail"}, LoadFilter(ClientKind::SqlServer)).lines,
+              (Lines{full, "tail"}));
+}
+
+// Read by result sets, a one-column sqlplus set whose count says one row but that printed several
+// lines is that one value's lines; a set of more rows keeps them.
+TEST(SqlPlusLineJoinerTest, OneRowsLinesAreOneValueInTheSetReader) {
+    OutputFilter f;
+    f.separator = "~";
+    f.resultRowsOnly = true;
+    f.sqlplusSets = true;
+    f.underline = OutputFilter::Underline::Dashes;
+    f.errors = ClientErrorWords(ClientKind::Oracle);
+    const Lines raw = {"TEXT",  "----",  "select a,", "  from t", "", "1 row selected.",
+                       "ENAME", "-----", "KING",      "SMITH",    "", "2 rows selected."};
+    const ClientOutput out = FilterClientOutput(raw, f);
+    EXPECT_EQ(out.lines, (Lines{"TEXT", "select a,\n  from t", "ENAME", "KING", "SMITH"}));
+    EXPECT_EQ(out.headings, (std::vector<size_t>{0, 2}));
+}

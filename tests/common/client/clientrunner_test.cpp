@@ -852,3 +852,33 @@ TEST(ClientOutputTest, TheClientsOwnErrorLines) {
     };
     for (const auto& [line, error] : cases) EXPECT_EQ(IsClientOwnErrorLine(line), error) << line;
 }
+
+// A CLOB or LONG as sqlplus prints it under the settings the framing sends comes back whole: one line
+// however long, none cut. A value's own line breaks end lines, as in sqlplus's plain output.
+TEST(ClientRunnerTest, OracleLongValuesComeBackWhole) {
+    const auto text = [](size_t n, char first) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string value;  // "\n" a line break
+        Lines lines;
+    };
+    const std::string note200 = text(200, 'a'), note40k = text(40000, 'A');
+    const Case cases[] = {
+        {"200 characters", note200, {note200}},
+        {"40,000 characters", note40k, {note40k}},
+        {"line breaks", note200 + "\\n" + note40k + "\\nend", {note200, note40k, "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinFixture fx("[sqlplus]\npassword s3cret\nlong " + c.value + "\n");
+        ClientRunResult r = RunClientScript(
+            Request(Login(ClientKind::Oracle, "sqlplus"), {"select note from notes;"}), InDir(fx));
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_FALSE(r.error);
+        EXPECT_EQ(r.lines, c.lines);
+    }
+}

@@ -76,6 +76,9 @@ struct Run {
     bool headings = true;
     bool trimSpool = false;  // sqlplus "set trimspool on": no trailing blanks in the spool
     long long longLimit = 80, longChunk = 80;  // sqlplus "set long", "set longchunksize"
+    long long lineSize = 80;                   // sqlplus "set linesize"
+    bool wrap = true;                          // sqlplus "set wrap": off cuts a value at the line size
+    bool recsepWrapped = true;                 // sqlplus "set recsep": a blank line after a wrapped row
     std::string haystack;    // script and stdin text, for the scenario's match lines
     bool connected = true;   // sqlplus /nolog until a connect
     bool loginOnCommandLine = false;
@@ -335,6 +338,15 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
                 (chunk ? run.longChunk : run.longLimit) = std::max(1LL, n);
             } catch (...) {
             }
+        } else if (low.rfind("set linesize ", 0) == 0 || low.rfind("set lines ", 0) == 0) {
+            try {
+                run.lineSize = std::max(1LL, std::stoll(Trim(t.substr(t.find(' ', 4) + 1))));
+            } catch (...) {
+            }
+        } else if (low == "set wrap on" || low == "set wrap off") {
+            run.wrap = low == "set wrap on";
+        } else if (low.rfind("set recsep ", 0) == 0) {
+            run.recsepWrapped = Trim(low.substr(11)) == "wrapped";
         } else if (low == "set trimspool on") {
             run.trimSpool = true;
         } else if (low.rfind("whenever sqlerror exit", 0) == 0) {
@@ -452,14 +464,24 @@ std::vector<std::string> Render(const Run& run, const Step& step) {
         case Step::Kind::Sp2:
             return {"SP2-" + Number(step.number, 4) + ": " + step.text};
         case Step::Kind::Long: {
-            // As sqlplus shows a LONG: cut at "set long", each line in pieces of "set longchunksize".
+            // As sqlplus shows a LONG: cut at "set long", each line in pieces of "set longchunksize",
+            // each piece wrapped at "set linesize" (cut there under "set wrap off"), and under
+            // "set recsep wrapped" a blank line after a row that took more than one line.
             std::vector<std::string> out;
             const std::string value = step.text.substr(0, static_cast<size_t>(std::min<long long>(
                                                                run.longLimit, static_cast<long long>(step.text.size()))));
+            const size_t chunk = static_cast<size_t>(run.longChunk);
+            const size_t width = static_cast<size_t>(run.lineSize);
             std::istringstream lines(value);
             for (std::string line; std::getline(lines, line);)
-                for (size_t at = 0; at == 0 || at < line.size(); at += static_cast<size_t>(run.longChunk))
-                    out.push_back(line.substr(at, static_cast<size_t>(run.longChunk)));
+                for (size_t at = 0; at == 0 || at < line.size(); at += chunk) {
+                    const std::string piece = line.substr(at, chunk);
+                    for (size_t w = 0; w == 0 || w < piece.size(); w += width) {
+                        out.push_back(piece.substr(w, width));
+                        if (!run.wrap) break;
+                    }
+                }
+            if (out.size() > 1 && run.recsepWrapped) out.push_back("");
             out.push_back("");
             out.push_back(CountLine(run, 1));
             return out;

@@ -126,3 +126,52 @@ TEST(ClientStandinTest, AGatherHoldsEachRunUntilAllHaveCome) {
     EXPECT_EQ(FileText(fx.Path("gather-pair.1.met")), "one\n");
     EXPECT_EQ(FileText(fx.Path("gather-pair.2.met")), "two\n");
 }
+
+// sqlplus prints a LONG or CLOB cut at "set long", each line in pieces of "set longchunksize", each
+// piece wrapped at "set linesize" (cut there under "set wrap off"), and by default a blank line after
+// a row that took more than one line.
+TEST(ClientStandinTest, SqlplusPrintsALongValueUnderTheSettingsSent) {
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::string value;  // "\n" a line break of the value
+        std::vector<std::string> lines;
+    };
+    const std::string a = std::string(30, 'a'), b = std::string(30, 'b');
+    const Case cases[] = {
+        {"defaults: cut at 80", "", a + a + a, {a + a + a.substr(0, 20)}},
+        {"wrapped at the line size",
+         "set long 1000\nset longchunksize 1000\nset linesize 40\n",
+         a + b,
+         {a + b.substr(0, 10), b.substr(0, 20)}},
+        {"cut at long",
+         "set long 45\nset longchunksize 1000\nset linesize 40\n",
+         a + b,
+         {a + b.substr(0, 10), b.substr(0, 5)}},
+        {"no separator line",
+         "set long 1000\nset longchunksize 1000\nset linesize 40\nset recsep off\n",
+         a + b,
+         {a + b.substr(0, 10), b.substr(0, 20)}},
+        {"wrap off cuts",
+         "set long 1000\nset longchunksize 1000\nset linesize 40\nset wrap off\n",
+         a + b,
+         {a + b.substr(0, 10)}},
+        {"line breaks kept, each line wrapped",
+         "set long 1000\nset longchunksize 1000\nset linesize 40\n",
+         a + "\\n" + a + b,
+         {a, a + b.substr(0, 10), b.substr(0, 20)}},
+        {"one line: no separator", "set long 1000\nset longchunksize 1000\nset linesize 40\n", a, {a}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinFixture fx("[sqlplus]\nlong " + c.value + "\n");
+        std::string want;
+        for (const std::string& line : c.lines) want += line + "\n";
+        // The blank line after a row that took more than one line.
+        if (c.lines.size() > 1 && c.settings.find("recsep off") == std::string::npos) want += "\n";
+        want += "\n1 row selected.\n";
+        EXPECT_EQ(
+            RunTool(fx, "sqlplus", {"-S", "scott/tiger@XE"}, c.settings + "select note from t;\nexit\n"),
+            want);
+    }
+}
