@@ -83,16 +83,16 @@ bool OdbcGridLayout::RowViews(const std::string_view* values, const bool* nulls,
     AddCell(number, FormatIntegerText(summary_.nextRow, 0, number));
     for (size_t i = 0; i < count; ++i) {
         std::string_view value = values[i];
-        long long integer = 0;
+        char text[48];
+        size_t length = 0;
         if (nulls[i]) {
             AddCell("NULL", 4, CellMark::Null);
-        } else if (i < widths_.size() && widths_[i] > 0 && ParseIntegerText(value, integer)) {
-            char text[48];
-            const size_t length = FormatIntegerText(integer, widths_[i], text);
+        } else if (i < widths_.size() && widths_[i] > 0 &&
+                   (length = AlignIntegerText(value, widths_[i], text)) > 0) {
             AddCell(text, length, text[0] == ' ' ? CellMark::Padded : CellMark::None);
         } else {
             // Only a fixed-length column's fill is no part of the value: 'abc  ' in a varchar is.
-            size_t length = value.size();
+            length = value.size();
             if (i < fixedChars_.size() && fixedChars_[i])
                 while (length > 0 && value[length - 1] == ' ') --length;
             AddCell(value.data(), length);

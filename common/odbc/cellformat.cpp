@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "platform/text/strings.h"
@@ -49,10 +50,10 @@ bool IsFixedCharColumn(const ColumnInfo& column) {
 
 std::string FormatCell(const ColumnInfo& column, const OdbcValue& value) {
     if (!value) return "NULL";
-    long long number = 0;
-    if (IsIntegerColumn(column) && ParseIntegerText(*value, number)) {
+    if (IsIntegerColumn(column)) {
         char text[48];
-        return std::string(text, FormatIntegerText(number, IntegerColumnWidth(column), text));
+        const size_t length = AlignIntegerText(*value, IntegerColumnWidth(column), text);
+        if (length > 0) return std::string(text, length);
     }
     return TrimRight(*value);
 }
@@ -68,18 +69,29 @@ int IntegerColumnWidth(const ColumnInfo& column) {
 
 size_t FormatIntegerText(long long n, int width, char* out) {
     char digits[24];
-    size_t count = 0;
-    unsigned long long magnitude =
-        n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (n < 0) digits[count++] = '-';
-    size_t pad = width > static_cast<int>(count) ? static_cast<size_t>(width) - count : 0;
+    const size_t count = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    const size_t pad = width > static_cast<int>(count) ? static_cast<size_t>(width) - count : 0;
     std::memset(out, ' ', pad);
-    for (size_t i = 0; i < count; ++i) out[pad + i] = digits[count - 1 - i];
+    std::memcpy(out + pad, digits, count);
     return pad + count;
+}
+
+size_t AlignIntegerText(std::string_view text, int width, char* out) {
+    // The written form: an optional minus, then up to 18 digits (so no overflow) without a leading
+    // zero, or a lone "0".
+    const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - sign;
+    bool written = digits >= 1 && digits <= 18 && (text[sign] != '0' || (digits == 1 && sign == 0));
+    for (size_t i = sign; written && i < text.size(); ++i) written = text[i] >= '0' && text[i] <= '9';
+    if (written) {
+        const size_t pad = width > static_cast<int>(text.size()) ? static_cast<size_t>(width) - text.size() : 0;
+        std::memset(out, ' ', pad);
+        std::memcpy(out + pad, text.data(), text.size());
+        return pad + text.size();
+    }
+    long long value = 0;
+    if (!ParseIntegerText(text, value)) return 0;
+    return FormatIntegerText(value, width, out);
 }
 
 bool ParseIntegerText(std::string_view text, long long& value) {

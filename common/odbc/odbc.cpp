@@ -77,6 +77,45 @@ bool FloatsAsNumbers(SQLHDBC connection) {
 
 namespace {
 
+// printf's "%.Pg" of the value whose shortest digits (to_chars' scientific text, from `text` to
+// `end`) are these, when that text is exactly those digits: a sign, the digits placed by the exponent
+// (plainly from 1e-4 up to below 1e+P, else as d.ddde+XX), trailing zeros dropped.
+size_t GeneralOfShortest(const char* text, const char* end, int precision, char* out) {
+    char* o = out;
+    const char* p = text;
+    if (*p == '-') *o++ = *p++;
+    char digits[24];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+    if (exponent < -4 || exponent >= precision) {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            for (int i = 1; i < count; ++i) *o++ = digits[i];
+        }
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) *o++ = '0';
+        o = std::to_chars(o, o + 4, magnitude).ptr;
+    } else if (exponent < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = -1; i > exponent; --i) *o++ = '0';
+        for (int i = 0; i < count; ++i) *o++ = digits[i];
+    } else {
+        for (int i = 0; i <= exponent; ++i) *o++ = i < count ? digits[i] : '0';
+        if (count > exponent + 1) {
+            *o++ = '.';
+            for (int i = exponent + 1; i < count; ++i) *o++ = digits[i];
+        }
+    }
+    return static_cast<size_t>(o - out);
+}
+
 template <class T>
 size_t FormatExact(T value, int fewest, int most, char* out) {
     if (std::isnan(value)) {
@@ -95,6 +134,19 @@ size_t FormatExact(T value, int fewest, int most, char* out) {
     const char* end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
     int needed = 0;
     for (const char* p = shortest; p < end && *p != 'e'; ++p) needed += *p >= '0' && *p <= '9';
+    // Where the first try is known to be the shortest digits themselves, they are written as it
+    // would write them, without formatting and reading back. For a normal value: up to `fewest`
+    // digits every such decimal keeps its digits through the type; at `most` the nearest decimal of
+    // that length always reads back, and the shortest text is the nearest one that does; between
+    // them the same holds unless the value is a power of two, whose neighbour below is nearer than
+    // the one above. Subnormal values keep fewer digits and take the search.
+    if (std::fpclassify(value) == FP_NORMAL) {
+        int exponent = 0;
+        const T mantissa = std::frexp(value, &exponent);
+        const bool powerOfTwo = mantissa == static_cast<T>(0.5) || mantissa == static_cast<T>(-0.5);
+        if (needed <= fewest || needed == most || (needed < most && !powerOfTwo))
+            return GeneralOfShortest(shortest, end, std::clamp(needed, fewest, most), out);
+    }
     size_t n = 0;
     for (int digits = std::clamp(needed, fewest, most); digits <= most; ++digits) {
         n = static_cast<size_t>(std::to_chars(out, out + 31, value, std::chars_format::general, digits).ptr - out);

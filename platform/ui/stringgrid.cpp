@@ -3,13 +3,15 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-// A row block is one malloc'd run: uint32 count, uint32 end offset per cell, then the cell bytes, and
-// when the count's top bit is set one mark byte per cell after them. Trailing empty unmarked cells are
-// not stored, so an empty row is a null pointer and costs 8 bytes.
+// A row block is one malloc'd run: uint32 count, the end offset of each cell, then the cell bytes, and
+// when the count's top bit is set one mark byte per cell after them. The offsets take 16 bits where
+// the row's bytes allow it (nearly every row), 32 when its next bit says so. Trailing empty unmarked
+// cells are not stored, so an empty row is a null pointer and costs 8 bytes.
 struct StringGrid::Block {
     uint32_t count;
 };
@@ -17,6 +19,8 @@ struct StringGrid::Block {
 namespace {
 
 constexpr uint32_t kMarksBit = 0x80000000u;
+constexpr uint32_t kWideEndsBit = 0x40000000u;
+constexpr uint32_t kFlagBits = kMarksBit | kWideEndsBit;
 
 uint32_t CountWord(const void* b) {
     if (!b) return 0;
@@ -25,26 +29,42 @@ uint32_t CountWord(const void* b) {
     return n;
 }
 
-uint32_t CountOf(const void* b) { return CountWord(b) & ~kMarksBit; }
+uint32_t CountOf(const void* b) { return CountWord(b) & ~kFlagBits; }
 
-const uint32_t* EndsOf(const void* b) {
-    return reinterpret_cast<const uint32_t*>(static_cast<const char*>(b) + sizeof(uint32_t));
+size_t EndWidth(uint32_t word) { return (word & kWideEndsBit) ? sizeof(uint32_t) : sizeof(uint16_t); }
+
+const char* EndsOf(const void* b) { return static_cast<const char*>(b) + sizeof(uint32_t); }
+
+// The end offset of cell i of block b (whose count word is `word`).
+uint32_t EndAt(const void* b, uint32_t word, uint32_t i) {
+    if (word & kWideEndsBit) {
+        uint32_t end;
+        std::memcpy(&end, EndsOf(b) + i * sizeof end, sizeof end);
+        return end;
+    }
+    uint16_t end;
+    std::memcpy(&end, EndsOf(b) + i * sizeof end, sizeof end);
+    return end;
 }
 
-const char* BytesOf(const void* b) { return reinterpret_cast<const char*>(EndsOf(b) + CountOf(b)); }
+const char* BytesOf(const void* b, uint32_t word) {
+    return EndsOf(b) + (word & ~kFlagBits) * EndWidth(word);
+}
 
 std::string_view CellOf(const void* b, int col) {
-    if (!b || col < 0 || static_cast<uint32_t>(col) >= CountOf(b)) return {};
-    const uint32_t* ends = EndsOf(b);
-    uint32_t start = col == 0 ? 0 : ends[col - 1];
-    return std::string_view(BytesOf(b) + start, ends[col] - start);
+    const uint32_t word = CountWord(b);
+    if (!b || col < 0 || static_cast<uint32_t>(col) >= (word & ~kFlagBits)) return {};
+    const uint32_t c = static_cast<uint32_t>(col);
+    const uint32_t start = c == 0 ? 0 : EndAt(b, word, c - 1);
+    return std::string_view(BytesOf(b, word) + start, EndAt(b, word, c) - start);
 }
 
 CellMark MarkOf(const void* b, int col) {
-    if (!(CountWord(b) & kMarksBit) || col < 0 || static_cast<uint32_t>(col) >= CountOf(b))
+    const uint32_t word = CountWord(b);
+    if (!(word & kMarksBit) || col < 0 || static_cast<uint32_t>(col) >= (word & ~kFlagBits))
         return CellMark::None;
-    const uint32_t count = CountOf(b);
-    return static_cast<CellMark>(BytesOf(b)[EndsOf(b)[count - 1] + col]);
+    const uint32_t count = word & ~kFlagBits;
+    return static_cast<CellMark>(BytesOf(b, word)[EndAt(b, word, count - 1) + col]);
 }
 
 // Builds a block from the cells (and their marks, when given), leaving out trailing empty unmarked
@@ -59,18 +79,25 @@ void* BuildBlock(const std::string_view* cells, size_t count, const CellMark* ma
         bytes += cells[i].size();
         anyMark = anyMark || marked(i);
     }
-    size_t size = sizeof(uint32_t) * (1 + count) + bytes + (anyMark ? count : 0);
+    const bool wide = bytes > UINT16_MAX;
+    const size_t endWidth = wide ? sizeof(uint32_t) : sizeof(uint16_t);
+    size_t size = sizeof(uint32_t) + endWidth * count + bytes + (anyMark ? count : 0);
     auto* b = static_cast<char*>(std::malloc(size));
     if (!b) throw std::bad_alloc();
-    uint32_t n = static_cast<uint32_t>(count) | (anyMark ? kMarksBit : 0);
+    uint32_t n = static_cast<uint32_t>(count) | (anyMark ? kMarksBit : 0) | (wide ? kWideEndsBit : 0);
     std::memcpy(b, &n, sizeof n);
-    auto* ends = reinterpret_cast<uint32_t*>(b + sizeof(uint32_t));
-    char* out = reinterpret_cast<char*>(ends + count);
+    char* ends = b + sizeof(uint32_t);
+    char* out = ends + endWidth * count;
     uint32_t end = 0;
     for (size_t i = 0; i < count; ++i) {
         if (!cells[i].empty()) std::memcpy(out + end, cells[i].data(), cells[i].size());
         end += static_cast<uint32_t>(cells[i].size());
-        ends[i] = end;
+        if (wide) {
+            std::memcpy(ends + i * sizeof end, &end, sizeof end);
+        } else {
+            const uint16_t narrow = static_cast<uint16_t>(end);
+            std::memcpy(ends + i * sizeof narrow, &narrow, sizeof narrow);
+        }
     }
     if (anyMark)
         for (size_t i = 0; i < count; ++i) out[end + i] = static_cast<char>(marks[i]);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <string>
+
 #include "common/odbc/cellformat.h"
 
 namespace {
@@ -18,6 +20,46 @@ TEST(Cells, IntegersRightAlignedDoublesAsText) {
     EXPECT_EQ(FormatCell(quantity, std::nullopt), "NULL");
     EXPECT_EQ(FormatCell(ratio, std::string("2.75")), "2.75");
     EXPECT_EQ(FormatCell(point, std::string("(1,2) ")), "(1,2)");
+}
+
+// An integer's cell text is the value read and written again, right-aligned: digits already in that
+// form are copied, anything else read first; text that is no integer gives 0.
+TEST(Cells, IntegerTextsAlignAsTheirValues) {
+    struct Case {
+        std::string text;
+        int width;
+        std::string cell;  // empty: no integer
+    };
+    const Case cases[] = {
+        {"42", 10, "        42"},
+        {"0", 5, "    0"},
+        {"-0", 5, "    0"},
+        {"007", 5, "    7"},
+        {"+5", 5, "    5"},
+        {" 12 ", 5, "   12"},
+        {"-12", 0, "-12"},
+        {"123456789012345678", 5, "123456789012345678"},
+        {"1234567890123456789", 18, "1234567890123456789"},
+        {"9223372036854775807", 0, "9223372036854775807"},
+        {"-9223372036854775808", 0, "-9223372036854775808"},
+        {"9223372036854775808", 0, ""},
+        {"", 5, ""},
+        {"-", 5, ""},
+        {"1.5", 5, ""},
+        {"12a", 5, ""},
+        {"- 1", 5, ""},
+    };
+    for (const Case& c : cases) {
+        char out[48];
+        const size_t length = AlignIntegerText(c.text, c.width, out);
+        EXPECT_EQ(std::string(out, length), c.cell) << "'" << c.text << "' in " << c.width;
+        long long value = 0;
+        if (ParseIntegerText(c.text, value)) {
+            char written[48];
+            EXPECT_EQ(std::string(out, length), std::string(written, FormatIntegerText(value, c.width, written)))
+                << "'" << c.text << "'";
+        }
+    }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -614,7 +616,8 @@ TEST(OdbcFloatTextTest, TheFewestDigitsThatReadBackAsTheNumber) {
 }
 
 // The text is printf's "%.Ng" of the fewest N from 15 to 17 (6 to 9 for a real) that reads back,
-// over values needing each count of digits, near powers of two and ten, and at both ends.
+// over values needing each count of digits, near powers of two and ten, at both ends, and over random
+// bit patterns of every exponent, subnormal ones among them.
 TEST(OdbcFloatTextTest, AgreesWithPrintfsFewestDigitsThatReadBack) {
     auto expected = [](double value, bool single) {
         char text[64];
@@ -638,6 +641,26 @@ TEST(OdbcFloatTextTest, AgreesWithPrintfsFewestDigitsThatReadBack) {
     values.push_back(std::numeric_limits<double>::max());
     values.push_back(std::numeric_limits<double>::denorm_min());
     values.push_back(std::numeric_limits<double>::min());
+    std::mt19937_64 random(121);
+    for (int i = 0; i < 40000; ++i) {
+        const std::uint64_t bits = random();
+        // As drawn, its exponent cleared (subnormal) and its fraction cleared (a power of two).
+        const std::uint64_t subnormal = bits & std::uint64_t{0x800FFFFFFFFFFFFF};
+        const std::uint64_t powerOfTwo = bits & std::uint64_t{0xFFF0000000000000};
+        for (std::uint64_t pattern : {bits, subnormal, powerOfTwo}) {
+            double value = 0;
+            std::memcpy(&value, &pattern, sizeof value);
+            if (std::isfinite(value)) values.push_back(value);
+        }
+        const std::uint32_t singleBits = static_cast<std::uint32_t>(bits >> 32);
+        const std::uint32_t singleSubnormal = singleBits & std::uint32_t{0x807FFFFF};
+        const std::uint32_t singlePowerOfTwo = singleBits & std::uint32_t{0xFF800000};
+        for (std::uint32_t pattern : {singleBits, singleSubnormal, singlePowerOfTwo}) {
+            float single = 0;
+            std::memcpy(&single, &pattern, sizeof single);
+            if (std::isfinite(single)) values.push_back(single);
+        }
+    }
     for (double value : values) {
         ASSERT_EQ(OdbcFloatText(value), expected(value, false)) << expected(value, false);
         const float single = static_cast<float>(value);

@@ -278,4 +278,70 @@ TEST(StringGrid, StoresCellsCompactly) {
     EXPECT_EQ(grid.Cells(7, rows - 1), std::string(10, 'x'));
 }
 
+// A fetched result's row as the SQL window lays it out: a row number, integers right-aligned (their
+// blanks marked), text, a float, a date, a hash, a flag; about 110 bytes of text in 9 cells.
+TEST(StringGrid, AResultRowCostsLittleBeyondItsText) {
+    const int rows = 20000;
+    const std::vector<std::string_view> cells = {
+        "123456", "    123456", "    864192", "customer 123456", "41152.000000000001",
+        "2026-05-04", "e10adc3949ba59abbe56e057f20f883e", "        56", "Y"};
+    std::vector<CellMark> marks(cells.size(), CellMark::None);
+    marks[1] = marks[2] = marks[7] = CellMark::Padded;
+    StringGrid grid(static_cast<int>(cells.size()), rows);
+    size_t text = 0;
+    for (std::string_view c : cells) text += c.size();
+    // Last row first, so the row table holds exactly `rows` entries.
+    for (int r = rows - 1; r >= 0; --r)
+        grid.SetRowCells(r, cells.data(), static_cast<int>(cells.size()), marks.data());
+    const double table = static_cast<double>(rows) * sizeof(void*);
+    const double beyondText = (static_cast<double>(grid.MemoryBytes()) - table) / rows - text;
+    // Count, an end offset a cell, the marks and the allocator's header and rounding.
+    EXPECT_LE(beyondText, 4 + 2 * 9 + 9 + 8 + 15);
+    EXPECT_EQ(grid.Cells(5, rows - 1), "2026-05-04");
+    EXPECT_EQ(grid.Mark(7, rows - 1), CellMark::Padded);
+    EXPECT_EQ(grid.Mark(8, rows - 1), CellMark::None);
+}
+
+// Rows whose bytes pass what a short offset holds keep every cell and mark, and a row changed across
+// that size reads back whole either way.
+TEST(StringGrid, LongRowsKeepEveryCellAcrossTheOffsetSize) {
+    struct Case {
+        const char* what;
+        std::vector<size_t> sizes;
+    };
+    const Case cases[] = {
+        {"just short", {65534, 1}},
+        {"at the short size", {65530, 5}},
+        {"one past it", {65535, 1}},
+        {"one long cell between short ones", {3, 70000, 5}},
+        {"many cells past it", std::vector<size_t>(40, 2000)},
+    };
+    for (const Case& c : cases) {
+        StringGrid grid(static_cast<int>(c.sizes.size()) + 1, 2);
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < c.sizes.size(); ++i) texts.push_back(std::string(c.sizes[i], static_cast<char>('a' + i % 26)));
+        texts.push_back("");
+        std::vector<std::string_view> views(texts.begin(), texts.end());
+        std::vector<CellMark> marks(views.size(), CellMark::None);
+        marks.front() = CellMark::Null;
+        marks.back() = CellMark::Message;
+        grid.SetRowCells(1, views.data(), static_cast<int>(views.size()), marks.data());
+        // Compared as a truth: a failure names the case, not 70,000 letters.
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(grid.Cells(static_cast<int>(i), 1) == texts[i]) << c.what << " cell " << i;
+            EXPECT_EQ(grid.Mark(static_cast<int>(i), 1), marks[i]) << c.what << " cell " << i;
+        }
+        // The first cell cut short (the row's bytes fall below the short size, but for the widest
+        // case), then made long: the other cells and the last mark stay.
+        const int last = static_cast<int>(texts.size()) - 2;
+        for (const std::string& first : {std::string("z"), std::string(70000, 'q')}) {
+            grid.SetCells(0, 1, first);
+            EXPECT_TRUE(grid.Cells(0, 1) == first) << c.what << " first cell of " << first.size();
+            EXPECT_TRUE(grid.Cells(last, 1) == texts[last]) << c.what << " first cell of " << first.size();
+            EXPECT_EQ(grid.Mark(last + 1, 1), CellMark::Message) << c.what;
+        }
+        EXPECT_EQ(grid.Mark(0, 1), CellMark::None) << c.what;
+    }
+}
+
 }  // namespace
