@@ -293,6 +293,38 @@ void StringGrid::Clear() {
     if (colCount_ > 0 && rowCount_ > 0) NotifyCells(0, 0, colCount_ - 1, rowCount_ - 1);
 }
 
+int StringGrid::CopyCellsFrom(const StringGrid& from, int firstRow, int rows) {
+    if (&from == this) return rowCount_;
+    BeginUpdate();
+    if (firstRow <= 0) {
+        firstRow = 0;
+        Clear();
+        SetColCount(from.colCount_);
+        SetRowCount(from.rowCount_);
+        fixedRows_ = from.fixedRows_;
+        fixedCols_ = from.fixedCols_;
+        rows_.assign(std::min(from.rows_.size(), static_cast<size_t>(from.rowCount_)), nullptr);
+    }
+    const int end =
+        static_cast<int>(std::min<long long>(rowCount_, static_cast<long long>(firstRow) + std::max(rows, 0)));
+    for (int r = firstRow; r < end && static_cast<size_t>(r) < rows_.size(); ++r) {
+        const Block* b = from.RowBlock(r);
+        std::free(rows_[r]);
+        rows_[r] = nullptr;
+        if (!b) continue;
+        const uint32_t count = CountOf(b);
+        const bool marks = (CountWord(b) & kMarksBit) != 0;
+        const size_t size = sizeof(uint32_t) * (1 + count) + EndsOf(b)[count - 1] + (marks ? count : 0);
+        void* copy = std::malloc(size);
+        if (!copy) throw std::bad_alloc();
+        std::memcpy(copy, b, size);
+        rows_[r] = static_cast<Block*>(copy);
+    }
+    if (colCount_ > 0 && end > firstRow) NotifyCells(0, firstRow, colCount_ - 1, end - 1);
+    EndUpdate();
+    return end;
+}
+
 void StringGrid::ClearRow(int row) {
     if (!RowBlock(row)) return;
     int last = static_cast<int>(CountOf(RowBlock(row))) - 1;
