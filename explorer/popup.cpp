@@ -887,8 +887,7 @@ void TFPopup::GenSel1Click() {
         uses.push_back(InsertColumnUseOf(ServerTypeCode, RowFields.Lines()));
     }
     const std::vector<int> rows = SelectedRows();
-    // A few statements go to a SQL window; more would only fill its editor: they go to a file.
-    if (rows.size() <= static_cast<size_t>(kInsertsForSqlWindow)) {
+    if (!InsertsGoToFile(rows.size())) {
         InsertExport e = InsertStatements(ServerTypeCode, version, target.owner, target.table, names, types,
                                           Titles(), ExportRows(rows), uses);
         if (!e.missing.empty()) {

@@ -154,9 +154,6 @@ class TFPopup : public ModuleWindow {
     bool exporting_ = false;
 };
 
-// How many rows Generate Insert hands to a SQL window; more go to a file.
-inline constexpr int kInsertsForSqlWindow = 5000;
-
 // The window kind and the factory the program registers for it.
 inline constexpr const char* kPopupKind = "Popup";
 ModuleWindow* CreatePopup(const std::string& key);

@@ -91,19 +91,6 @@ std::vector<std::string> XmlElementNames(const std::vector<std::string>& titles)
     return names;
 }
 
-std::string SafeExportFileName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        out += (std::isalnum(u) || c == '_' || c == '-' || c == '.' || c == '[' || c == ']' || c == ' ')
-                   ? c
-                   : '_';
-    }
-    if (out.empty()) out = "_";
-    if (out[0] == '.') out[0] = '_';
-    return out;
-}
-
 ValueKeep ExportRow::KeepOf(int column) const {
     return column >= 0 && column < static_cast<int>(keeps.size()) ? keeps[static_cast<size_t>(column)]
                                                                   : ValueKeep::Cell;

@@ -43,9 +43,6 @@ std::string HexText(std::string_view bytes);
 std::string XmlElementName(const std::string& name);
 // The element names of columns, kept apart: a name another column already took gets "_2", "_3"...
 std::vector<std::string> XmlElementNames(const std::vector<std::string>& titles);
-// The name of an export file: path separators and other unsafe characters become "_", a leading
-// "." too; never empty.
-std::string SafeExportFileName(const std::string& name);
 
 // The values of a row's first `columns` columns (ExportValueOf).
 std::vector<ExportValue> ExportValuesOf(const ExportRow& row, size_t columns);

@@ -37,7 +37,17 @@ InsertCatalogue ParseInsertCatalogue(const std::string& typeCode, const std::vec
 Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& owner,
                                 const std::string& table, const InsertCatalogue& catalogue,
                                 const StringGrid& grid, std::string& out) {
+    return GenerateInsertStatements(typeCode, version, owner, table, catalogue, grid, out, {});
+}
+
+Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& owner,
+                                const std::string& table, const InsertCatalogue& catalogue,
+                                const StringGrid& grid, std::string& out, const InsertBuildStep& step) {
     out.clear();
+    const auto stopped = [&out] {
+        out.clear();
+        return Status::Error("The statements were stopped before the last row; none is kept.");
+    };
     if (catalogue.names.empty())
         return Status::Error("The table " + table + " gave no columns; no statement was written.");
     // Everything that is the same for every row is worked out once: the head, each column's rule.
@@ -87,6 +97,7 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     std::vector<size_t> ends;
     bool reserved = false;
     for (int row = 1; row < grid.RowCount(); ++row) {
+        if (step && row % kInsertStepRows == 0 && !step(row, out)) return stopped();
         if (grid.CellView(0, row).find("b@") != std::string_view::npos) break;
         // A count, a message or an error the run wrote is no row of the result.
         if (IsMessageRow(grid, row)) continue;
@@ -118,7 +129,7 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
         AppendInsertValuesText(out, typeCode, values, ends);
         // After the first statement, room for the rest at half as much again as it: the text is
         // built in place rather than copied as it grows (room never written costs nothing).
-        if (!reserved) {
+        if (!reserved && !step) {
             reserved = true;
             const size_t rest = static_cast<size_t>(grid.RowCount() - row);
             out.reserve(out.size() + rest * (out.size() - before) * 3 / 2);
@@ -126,5 +137,6 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     }
     if (identity) out += "set identity_insert " + target + " off\n";
     for (const std::string& line : FrameClose(quoted, false)) out += line + "\n";
+    if (step && !step(grid.RowCount(), out)) return stopped();
     return Status::Ok();
 }

@@ -5,6 +5,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,3 +41,15 @@ InsertCatalogue ParseInsertCatalogue(const std::string& typeCode, const std::vec
 Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& owner,
                                 const std::string& table, const InsertCatalogue& catalogue,
                                 const StringGrid& grid, std::string& out);
+
+// How often a long build hears of its progress: every this many grid rows.
+inline constexpr int kInsertStepRows = 1000;
+// What a long build is told between rows, every kInsertStepRows grid rows and once after the last
+// line: `row` the grid row reached (RowCount() at the end), `out` the text made since it last took
+// some, which it may take (write it out and empty it). False stops the build: nothing more is
+// written and the build ends with an error saying it was stopped.
+using InsertBuildStep = std::function<bool(int row, std::string& out)>;
+// As above, with the text handed to `step` on its way; what `step` leaves in `out` stays there.
+Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& owner,
+                                const std::string& table, const InsertCatalogue& catalogue,
+                                const StringGrid& grid, std::string& out, const InsertBuildStep& step);

@@ -28,15 +28,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <condition_variable>
 #include <ctime>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 
 #include "common/gridsort/griddump.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/export/exportrun.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/usertext.h"
@@ -417,6 +421,9 @@ void TFSqlRun::BuildForm() {
 
     Timer11 = new QTimer(this);
     Timer11->setInterval(2000);
+    insertProgress_ = new QTimer(this);
+    insertProgress_->setInterval(200);
+    connect(insertProgress_, &QTimer::timeout, this, [this] { ShowInsertProgress(); });
     Timer12 = new QTimer(this);
     Timer1s1 = new QTimer(this);
     Timer1s1->setInterval(200);
@@ -643,6 +650,11 @@ void TFSqlRun::AutoRun() { Run(true); }
 void TFSqlRun::Run(bool fromTimer) {
     // A second start while a run still waits would share the grid and the work files: refused.
     if (runInProgress_) return;
+    // Another run of the window (Generate Insert, a save) reads the grid this run would clear.
+    if (RunActive()) {
+        if (!fromTimer) GridChangeRefused("run the query");
+        return;
+    }
     // The catalogue read uses the same work files.
     if (catalogueRead_) {
         if (!fromTimer) ShowWarning("A catalogue read of this window is still running.");
@@ -1333,8 +1345,9 @@ bool TFSqlRun::StartCatalogueRead(const std::vector<std::string>& statements,
 bool TFSqlRun::WaitCatalogueRead(int ms) {
     QElapsedTimer timer;
     timer.start();
-    while (catalogueRead_ && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !catalogueRead_;
+    const auto waiting = [this] { return catalogueRead_ || insertBuild_.Running(); };
+    while (waiting() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !waiting();
 }
 
 namespace {
@@ -1387,21 +1400,161 @@ void TFSqlRun::CBColumnChange() {
     }
     const auto [owner, table] = SplitInsertTableChoice(chosen);
     if (table.empty()) return;
+    if (insertBuild_.Running()) return RefuseSecondInsertBuild();
     const std::string type = Session().TypeCode;
     const int version = VersionNumber(Session().Version);
     StartCatalogueRead(
         InsertColumnQuery(type, "", owner, table, version),
         [this, owner, table, type, version](const ClientRunResult& result) {
             if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
-            std::string added;
-            const Status st = GenerateInsertStatements(type, version, owner, table,
-                                                       ParseInsertCatalogue(type, result.lines, separator_),
-                                                       SG1->Grid(), added);
-            if (!st.ok()) return ShowWarning(st.message());
-            AppendToEditor(added);
-            LColumn->hide();
-            CBColumn->hide();
+            GenerateInserts(type, version, owner, table, ParseInsertCatalogue(type, result.lines, separator_));
         });
+}
+
+void TFSqlRun::RefuseSecondInsertBuild() {
+    ShowWarning("Generate Insert is still building the statements for " + insertBuildTable_ +
+                "; wait for it to end or cancel it.");
+}
+
+void TFSqlRun::GenerateInserts(const std::string& type, int version, const std::string& owner,
+                               const std::string& table, InsertCatalogue catalogue) {
+    if (insertBuild_.Running()) return RefuseSecondInsertBuild();
+    const StringGrid& grid = SG1->Grid();
+    const size_t rows = grid.RowCount() > 1 ? static_cast<size_t>(grid.RowCount() - 1) : 0;
+    std::string file;
+    if (InsertsGoToFile(rows)) {
+        FileRequest request;
+        request.kind = FileDialogKind::Save;
+        request.title = "Generate Insert: the statements of " + std::to_string(rows) +
+                        " rows go to a file (an editor takes " + std::to_string(kInsertRowsForEditor) + ")";
+        request.filter = "SQL files (*.sql)|*.sql|All files (*.*)|*.*";
+        request.defaultExt = "sql";
+        request.initialDir = FData ? FData->InstallDirSlot : std::string();
+        request.fileName = SafeExportFileName(table) + ".sql";
+        std::vector<std::string> files;
+        if (!AppDialogs().AskSaveFile(request, files) || files.empty()) return;
+        file = files.front();
+    }
+    // The worker reads a copy of the rows as they stood when asked, in the order shown, which the
+    // window takes a piece at a time between its events (the run guard keeps the grid as it is
+    // meanwhile: a sort or a run is refused); the worker waits for it whole.
+    auto rowsShown = std::make_shared<StringGrid>(0, 0);
+    auto copied = std::make_shared<InsertRowsCopied>();
+    auto stop = std::make_shared<WorkerStop>();
+    auto rowsDone = std::make_shared<std::atomic<int>>(0);
+    auto work = [type, version, owner, table, catalogue = std::move(catalogue), file, rowsShown, copied,
+                 rowsDone, hold = insertBuildHold_](WorkerStop& stop) {
+        InsertBuild build;
+        build.file = file;
+        if (!copied->Wait(stop)) {
+            build.status = Status::Error("Generate Insert was stopped before its rows were read.");
+            return build;
+        }
+        std::optional<FileWrittenWhole> out;
+        if (!file.empty()) {
+            out.emplace(file);
+            if (build.status = out->Begin(); !build.status.ok()) return build;
+        }
+        Status written = Status::Ok();
+        build.status = GenerateInsertStatements(
+            type, version, owner, table, catalogue, *rowsShown, build.text, [&](int row, std::string& text) {
+                rowsDone->store(row);
+                if (hold) hold(row);
+                if (stop.Requested()) return false;
+                if (!out || text.empty()) return true;
+                written = out->Append(text);
+                text.clear();
+                return written.ok();
+            });
+        if (!written.ok())
+            build.status = written;
+        else if (build.status.ok() && out)
+            build.status = out->Commit();
+        return build;
+    };
+    std::string refusal;
+    if (!insertBuild_.Start(
+            *this, "Generate Insert", std::move(work),
+            [this](RunOutcome<InsertBuild>&& outcome) { EndInsertBuild(std::move(outcome)); }, &refusal,
+            stop)) {
+        ShowWarning(refusal);
+        return;
+    }
+    insertBuildTable_ = table;
+    insertRowsDone_ = rowsDone;
+    insertRowsTotal_ = grid.RowCount();
+    insertStatusBefore_ = StatusPanels[1]->text();
+    insertCopy_ = {rowsShown, copied, stop, 0};
+    CopyInsertRows();
+    ShowInsertProgress();
+    insertProgress_->start();
+}
+
+bool TFSqlRun::InsertRowsCopied::Wait(const WorkerStop& stop) {
+    std::unique_lock lock(mutex);
+    // The stop sets a flag only: looked at between waits.
+    while (!whole) {
+        if (stop.Requested()) return false;
+        done.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return !stop.Requested();
+}
+
+void TFSqlRun::CopyInsertRows() {
+    InsertCopy& c = insertCopy_;
+    if (!c.rows) return;
+    if (c.stop->Requested()) {
+        insertCopy_ = {};
+        return;
+    }
+    // A piece of rows at a time for about as long as a frame, the rest from the event loop.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+    const StringGrid& grid = SG1->Grid();
+    do {
+        c.next = c.rows->CopyCellsFrom(grid, c.next, 1000);
+    } while (c.next < grid.RowCount() && std::chrono::steady_clock::now() < until);
+    if (c.next < grid.RowCount()) {
+        QTimer::singleShot(0, this, [this] { CopyInsertRows(); });
+        return;
+    }
+    {
+        std::lock_guard lock(c.copied->mutex);
+        c.copied->whole = true;
+    }
+    c.copied->done.notify_all();
+    insertCopy_ = {};
+}
+
+void TFSqlRun::ShowInsertProgress() {
+    if (!insertRowsDone_) return;
+    const int rows = std::max(insertRowsTotal_ - 1, 0);
+    const bool reading = insertCopy_.rows != nullptr;
+    const int done = std::min(reading ? insertCopy_.next : insertRowsDone_->load(), rows);
+    StatusPanels[1]->setText(Q("Generate Insert: " + std::string(reading ? "reading row " : "row ") +
+                               std::to_string(done) + " of " + std::to_string(rows)));
+}
+
+void TFSqlRun::EndInsertBuild(RunOutcome<InsertBuild>&& outcome) {
+    insertProgress_->stop();
+    insertRowsDone_.reset();
+    insertCopy_ = {};
+    StatusPanels[1]->setText(insertStatusBefore_);
+    if (outcome.closing) return;
+    InsertBuild& build = outcome.result;
+    // A file put in place before the stop arrived is there: said as written.
+    const bool written = !outcome.givenUp && outcome.failure.empty() && build.status.ok();
+    if (outcome.cancelled && !(written && !build.file.empty())) {
+        StatusPanels[1]->setText("Generate Insert cancelled");
+        return;
+    }
+    if (!outcome.failure.empty()) return ShowWarning(outcome.failure);
+    if (!build.status.ok()) return ShowWarning(build.status.message());
+    if (!build.file.empty())
+        ShowWarning("The statements were saved to the file " + build.file);
+    else
+        AppendToEditor(build.text);
+    LColumn->hide();
+    CBColumn->hide();
 }
 
 void TFSqlRun::AppendToEditor(const std::string& added) {

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,11 +26,13 @@
 
 #include "common/client/clientrunner.h"
 #include "common/modulewindow/modulewindow.h"
+#include "common/modulewindow/workerrun.h"
 #include "platform/ui/stringgridview.h"
 #include "sqlwindow/catalogueread.h"
 #include "sqlwindow/clientreader.h"
 #include "sqlwindow/completion.h"
 #include "sqlwindow/gridrun.h"
+#include "sqlwindow/insertgenerator.h"
 #include "sqlwindow/settings.h"
 
 class BusyIndicator;
@@ -110,6 +114,17 @@ class TFSqlRun : public ModuleWindow {
     void CBColumnChange();
     // Writes the generator's statements (UTF-8) after the editor's text, as a choice of table does.
     void AppendToEditor(const std::string& added);
+    // Generate Insert over the rows the grid shows now, in the order shown, for the chosen table's
+    // columns (what a choice of table does once its columns are read). The statements are built on a
+    // worker from a copy of the rows, with the rows done in the status bar, under the window's run
+    // guard (Cancel and a close stop it; nothing is written then). Those of up to
+    // kInsertRowsForEditor rows go after the editor's text in one edit; for more, a save dialog
+    // offers a file, written whole or not at all. A second request while one builds is refused.
+    void GenerateInserts(const std::string& type, int version, const std::string& owner,
+                         const std::string& table, InsertCatalogue catalogue);
+    bool InsertBuildRunning() const { return insertBuild_.Running(); }
+    // Tests: called on the worker at each step of a build (the grid row reached) before it goes on.
+    void SetInsertBuildHold(std::function<void(int row)> hold) { insertBuildHold_ = std::move(hold); }
     // Esc and F8 in the editor; the window's filter on RichEdit1 consumes both keys.
     void TableCompletion();
     void ColumnCompletion();
@@ -143,7 +158,8 @@ class TFSqlRun : public ModuleWindow {
     CompletionMode Completion() const { return completionMode_; }
     // A catalogue read (table or column list) of this window waits for its client.
     bool CatalogueReadWaiting() const { return catalogueRead_ != nullptr; }
-    // Waits, with the event loop running, until the catalogue read has been answered (tests).
+    // Waits, with the event loop running, until the catalogue read has been answered and the
+    // Generate Insert build it started has ended (tests).
     bool WaitCatalogueRead(int ms);
 
     QWidget* TypedTextEditor() const override { return RichEdit1; }
@@ -240,6 +256,38 @@ class TFSqlRun : public ModuleWindow {
     void ShowCompletion(const ClientRunResult& result);
     bool tablesLoaded_ = false;
     std::unique_ptr<CatalogueRead> catalogueRead_;
+    // Generate Insert's build: the text for the editor, or the file it wrote.
+    struct InsertBuild {
+        Status status = Status::Ok();
+        std::string text;
+        std::string file;
+    };
+    WorkerRun<InsertBuild> insertBuild_;
+    std::string insertBuildTable_;
+    std::shared_ptr<std::atomic<int>> insertRowsDone_;
+    QTimer* insertProgress_ = nullptr;  // the rows done into the status bar while a build lasts
+    std::function<void(int row)> insertBuildHold_;
+    // The rows a build reads, copied from the grid a piece at a time between the window's events.
+    struct InsertRowsCopied {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool whole = false;
+        // On the worker: false when the stop came first.
+        bool Wait(const WorkerStop& stop);
+    };
+    struct InsertCopy {
+        std::shared_ptr<StringGrid> rows;
+        std::shared_ptr<InsertRowsCopied> copied;
+        std::shared_ptr<WorkerStop> stop;
+        int next = 0;
+    };
+    InsertCopy insertCopy_;
+    void CopyInsertRows();
+    int insertRowsTotal_ = 0;
+    QString insertStatusBefore_;
+    void ShowInsertProgress();
+    void EndInsertBuild(RunOutcome<InsertBuild>&& outcome);
+    void RefuseSecondInsertBuild();
 };
 
 // The window kind the main window registers: "SQL".

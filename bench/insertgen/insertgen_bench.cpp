@@ -2,9 +2,11 @@
 // default): the SQL window's generator from the grid into the editor of a real SQL window, shown on the
 // offscreen platform, until the window has handled what the fill left it to do (with keyword colouring
 // off, as a window starts, and on); against "pg_dump --data-only --inserts" of the same table (to
-// /dev/null). Beside them the least a QTextDocument takes for the same text.
+// /dev/null). Beside them the least a QTextDocument takes for the same text, and the window's own
+// Generate Insert, which past the rows an editor takes writes a file on its worker.
 //
 //   insertgen_bench [--rows=N] [--benchmark_filter=...]
+// INSERTGEN_PAUSES=1 prints each hold of the window's event loop over 50 ms with its status line.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,14 +14,19 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 
 #include "common/session/sessionrecord.h"
 #include "platform/process/process.h"
+#include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/insertgenerator.h"
 #include "sqlwindow/sqlrun.h"
@@ -151,6 +158,57 @@ void GeneratorIntoEditor(benchmark::State& state, bool highlight) {
     state.counters["stall_ms"] = stallMs;
 }
 
+// The window's own Generate Insert over the grid it shows, as a choice of table starts it once the
+// columns are read: past the rows an editor takes, the statements go to the file the save dialog
+// is answered with, built on the window's worker. Timed from the request until the window has the
+// outcome; a 1 ms timer measures the longest the window's event loop was held meanwhile (the rows'
+// copy on its thread, the outcome's display); peak RSS of the process (run one size a process).
+void BM_WindowGenerateInsert(benchmark::State& state) {
+    pgserver::PgServer* server = Server(state);
+    if (!server) return;
+    ScriptedDialogs dialogs;
+    ScopedAppDialogs scoped(&dialogs);
+    Window w;
+    FillGrid(server, w.window->SG1->Grid());
+    const std::string file = w.dir.path() + "/ins8.sql";
+    double heldMs = 0, longestMs = 0;
+    for (auto _ : state) {
+        dialogs.Reset();
+        dialogs.Answer(DialogAnswer::Accept(file));
+        QTimer tick;
+        tick.setInterval(1);
+        auto last = std::chrono::steady_clock::now();
+        auto start = last;
+        double longest = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, 1000 * Seconds(now - last));
+            if (std::getenv("INSERTGEN_PAUSES") && now - last > std::chrono::milliseconds(50))
+                std::fprintf(stderr, "pause %.0f ms ending at %.0f ms: %s\n", 1000 * Seconds(now - last),
+                             1000 * Seconds(now - start), w.window->StatusText(1).c_str());
+            last = now;
+        });
+        tick.start();
+        QApplication::processEvents();
+        start = std::chrono::steady_clock::now();
+        last = start;
+        w.window->GenerateInserts("SYB", 125, "", "ins8", Ins8Catalogue());
+        heldMs += 1000 * Seconds(std::chrono::steady_clock::now() - start);
+        while (w.window->InsertBuildRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        tick.stop();
+        longestMs = std::max(longestMs, longest);
+        if (dialogs.Messages().empty() || dialogs.Messages().back() != "The statements were saved to the file " + file)
+            state.SkipWithError("the file was not written");
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["request_ms"] = benchmark::Counter(heldMs, benchmark::Counter::kAvgIterations);
+    state.counters["longest_pause_ms"] = longestMs;
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    state.counters["rows"] = static_cast<double>(gRows);
+}
+
 // As the window starts: keyword colouring off until its button is pressed.
 void BM_GeneratorIntoEditor(benchmark::State& state) { GeneratorIntoEditor(state, false); }
 void BM_GeneratorIntoColouredEditor(benchmark::State& state) { GeneratorIntoEditor(state, true); }
@@ -204,6 +262,7 @@ void BM_PgDumpInserts(benchmark::State& state) {
 
 BENCHMARK(BM_GeneratorIntoEditor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeneratorIntoColouredEditor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowGenerateInsert)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDocument)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PgDumpInserts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -197,3 +198,58 @@ void FeedExport(ExportRun& run, int& next, int last,
     }
     if (next > last) run.Finish();
 }
+
+FileWrittenWhole::~FileWrittenWhole() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+Status FileWrittenWhole::Failed() {
+    const Status failed = Status::Error("Unable to write " + path_ + ": " + std::strerror(errno));
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    return failed;
+}
+
+Status FileWrittenWhole::Begin() {
+    if (Status made = CreateTempFile(path_, temp_); !made.ok()) {
+        temp_.clear();
+        return made;
+    }
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0 || ::fchmod(fd_, kSecretFileMode) != 0) return Failed();
+    return Status::Ok();
+}
+
+Status FileWrittenWhole::Append(std::string_view bytes) {
+    if (fd_ < 0) return Status::Error("Unable to write " + path_ + ": the file is not open");
+    if (!WriteAll(fd_, bytes.data(), bytes.size())) return Failed();
+    return Status::Ok();
+}
+
+Status FileWrittenWhole::Commit() {
+    if (fd_ < 0) return Status::Error("Unable to write " + path_ + ": the file is not open");
+    if (::fsync(fd_) != 0) return Failed();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0) return Failed();
+    temp_.clear();
+    SyncFolderOf(path_);
+    return Status::Ok();
+}
+
+std::string SafeExportFileName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        out += (std::isalnum(u) || c == '_' || c == '-' || c == '.' || c == '[' || c == ']' || c == ' ')
+                   ? c
+                   : '_';
+    }
+    if (out.empty()) out = "_";
+    if (out[0] == '.') out[0] = '_';
+    return out;
+}
+

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/status.h"
@@ -80,6 +81,32 @@ class ExportRun {
   private:
     std::shared_ptr<State> state_;
 };
+
+// A file written on a worker a piece at a time under a temporary name beside `path` (0600: the rows
+// may hold passwords) and put in its place only by Commit, whole and flushed; dropped otherwise (a
+// cancel, a failure, the writer destroyed first), leaving the file that was there as it was.
+// Threading: one thread at a time.
+class FileWrittenWhole {
+  public:
+    explicit FileWrittenWhole(std::string path) : path_(std::move(path)) {}
+    ~FileWrittenWhole();
+    FileWrittenWhole(const FileWrittenWhole&) = delete;
+    FileWrittenWhole& operator=(const FileWrittenWhole&) = delete;
+
+    Status Begin();
+    Status Append(std::string_view bytes);
+    Status Commit();
+    const std::string& Path() const { return path_; }
+
+  private:
+    Status Failed();
+    std::string path_, temp_;
+    int fd_ = -1;
+};
+
+// The name of an export file: path separators and other unsafe characters become "_", a leading
+// "." too; never empty.
+std::string SafeExportFileName(const std::string& name);
 
 // How many rows the window reads into one batch.
 inline constexpr int kExportBatchRows = 1000;

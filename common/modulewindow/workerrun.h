@@ -3,9 +3,13 @@
 // while the window exists. The worker shares nothing with the window but its own state (the stop
 // request, the outcome), and the work function owns what it uses (its connection, its client), so
 // a window that closes or a workbench that exits may give the worker up and go: a late return is
-// dropped. The window's CancelRun, a close and the workbench's close stop it through WorkerStop; a
-// worker that has not returned RunGiveUpGrace() after its stop is given up with all it holds (its
-// connection, its client), the guard is released and `done` hears of it (RunOutcome::givenUp).
+// dropped. No window's thread holds work of size N without progress and Cancel: work that grows
+// with the rows or lines, building what the window will show included, runs in the work function,
+// which checks its stop and tells its progress as it goes; `done` takes the result by move and
+// shows it by a swap or in steps, never copies or rebuilds it. The window's CancelRun, a close and
+// the workbench's close stop it through WorkerStop; a worker that has not returned
+// RunGiveUpGrace() after its stop is given up with all it holds (its connection, its client), the
+// guard is released and `done` hears of it (RunOutcome::givenUp).
 //
 // Work of size N stays off the UI thread, building what the window shows included: the work function
 // does it with progress and the stop, and `done` takes the result by move and shows it as it is (a

@@ -337,6 +337,8 @@ std::string Joined(const std::vector<std::string>& pieces, std::vector<size_t>& 
 
 }  // namespace
 
+bool InsertsGoToFile(std::size_t rows) { return rows > kInsertRowsForEditor; }
+
 std::pair<std::string, std::string> SplitInsertTableChoice(const std::string& chosen) {
     const std::string text = Trim(chosen);
     const size_t dot = text.find('.');

@@ -37,6 +37,12 @@ InsertColumnUse InsertColumnUseOf(const std::string& typeCode, const std::vector
 std::vector<std::string> InsertTableListQuery(const std::string& typeCode, int version);
 std::pair<std::string, std::string> SplitInsertTableChoice(const std::string& chosen);
 
+// Where Generate Insert puts its statements, the one rule of the SQL window's generator and the
+// object action window's: the statements of up to kInsertRowsForEditor rows go to a SQL window's
+// editor; more would only hold the window while it fills, and go to a file instead.
+inline constexpr std::size_t kInsertRowsForEditor = 5000;
+bool InsertsGoToFile(std::size_t rows);
+
 // The one literal writer of the generators (Generate Insert, the explorer's INSERT export, the row
 // copies): how a value is written per server kind, by the class of its column's type (compared in
 // upper case): numbers unquoted, BIT as 1 or 0, binary as the kind's binary literal, an Oracle DATE

@@ -59,6 +59,15 @@ std::string_view CellOf(const void* b, int col) {
     return std::string_view(BytesOf(b, word) + start, EndAt(b, word, c) - start);
 }
 
+// The bytes block b holds: its count word, its ends, its text and its marks.
+size_t BlockBytes(const void* b) {
+    const uint32_t word = CountWord(b);
+    const uint32_t count = word & ~kFlagBits;
+    if (!b || count == 0) return 0;
+    return static_cast<size_t>(BytesOf(b, word) - static_cast<const char*>(b)) + EndAt(b, word, count - 1) +
+           ((word & kMarksBit) ? count : 0);
+}
+
 CellMark MarkOf(const void* b, int col) {
     const uint32_t word = CountWord(b);
     if (!(word & kMarksBit) || col < 0 || static_cast<uint32_t>(col) >= (word & ~kFlagBits))
@@ -319,6 +328,36 @@ void StringGrid::Clear() {
     rows_.clear();
     rows_.shrink_to_fit();
     if (colCount_ > 0 && rowCount_ > 0) NotifyCells(0, 0, colCount_ - 1, rowCount_ - 1);
+}
+
+int StringGrid::CopyCellsFrom(const StringGrid& from, int firstRow, int rows) {
+    if (&from == this) return rowCount_;
+    BeginUpdate();
+    if (firstRow <= 0) {
+        firstRow = 0;
+        Clear();
+        SetColCount(from.colCount_);
+        SetRowCount(from.rowCount_);
+        fixedRows_ = from.fixedRows_;
+        fixedCols_ = from.fixedCols_;
+        rows_.assign(std::min(from.rows_.size(), static_cast<size_t>(from.rowCount_)), nullptr);
+    }
+    const int end =
+        static_cast<int>(std::min<long long>(rowCount_, static_cast<long long>(firstRow) + std::max(rows, 0)));
+    for (int r = firstRow; r < end && static_cast<size_t>(r) < rows_.size(); ++r) {
+        const Block* b = from.RowBlock(r);
+        std::free(rows_[r]);
+        rows_[r] = nullptr;
+        if (!b) continue;
+        const size_t size = BlockBytes(b);
+        void* copy = std::malloc(size);
+        if (!copy) throw std::bad_alloc();
+        std::memcpy(copy, b, size);
+        rows_[r] = static_cast<Block*>(copy);
+    }
+    if (colCount_ > 0 && end > firstRow) NotifyCells(0, firstRow, colCount_ - 1, end - 1);
+    EndUpdate();
+    return end;
 }
 
 void StringGrid::ClearRow(int row) {

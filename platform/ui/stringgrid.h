@@ -146,6 +146,13 @@ public:
     void AddListener(StringGridListener* listener);
     void RemoveListener(StringGridListener* listener);
 
+    // A copy of `from`'s counts, fixed counts and the cells within them with their marks, each row
+    // copied whole: what a worker reads while the grid it was taken from stays with the window.
+    // Taken in pieces, so that the window answers between them: from `firstRow` on at most `rows`
+    // rows, the counts set (and the cells emptied) when `firstRow` is 0. Returns the row to go on
+    // from, RowCount() once every row is copied. Listeners stay as they are.
+    int CopyCellsFrom(const StringGrid& from, int firstRow = 0, int rows = INT32_MAX);
+
     // Heap bytes held for cells (row table and row blocks, allocator headers estimated).
     std::size_t MemoryBytes() const;
 

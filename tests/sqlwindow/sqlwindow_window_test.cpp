@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -1255,6 +1256,51 @@ TEST_F(NativeRunTest, InsertGeneratorReportsAClientErrorAndATableWithoutColumns)
     EXPECT_EQ(w->RichEdit1->toPlainText(), "select id from t");
 }
 
+// Past the rows an editor takes, the statements are offered as a file: the save dialog proposes
+// one after the table, and the file holds every row's statement; the editor keeps its text.
+TEST_F(NativeRunTest, InsertGeneratorPastTheEditorsRowsOffersAFile) {
+    const int rows = static_cast<int>(kInsertRowsForEditor) + 1;
+    std::string script = "[isql]\nmatch syscolumns\nresult column datatype colid:n\nrow id | int | 1\n"
+                         "row name | varchar | 2\n[isql]\nmatch from big\nresult id:n name\n";
+    for (int r = 1; r <= rows; ++r) script += "row " + std::to_string(r) + " | n'" + std::to_string(r) + "\n";
+    clientstandin::StandinFixture fixture(script);
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "select id, name from big"));
+    ASSERT_EQ(w->SG1->Grid().Cells(2, rows), "n'" + std::to_string(rows));
+    w->GenInsClick();
+    const std::string file = Path("chosen.sql");
+    struct Case {
+        DialogAnswer answer;
+        bool written;
+    };
+    for (const Case& c : {Case{DialogAnswer::Cancel(), false}, Case{DialogAnswer::Accept(file), true}}) {
+        SCOPED_TRACE(c.written);
+        scripted_.Reset();
+        scripted_.Answer(c.answer);
+        w->RichEdit1->setPlainText("-- kept");
+        w->CBColumn->setEditText("big");
+        w->CBColumnChange();
+        ASSERT_TRUE(w->WaitCatalogueRead(60000));
+        ASSERT_EQ(scripted_.Asked().size(), c.written ? 2u : 1u);
+        const AskedDialog offer = scripted_.Asked().front();
+        EXPECT_EQ(offer.kind, DialogKind::SaveFile);
+        EXPECT_EQ(offer.text, "Generate Insert: the statements of 5001 rows go to a file (an editor takes 5000)");
+        EXPECT_EQ(offer.value, "big.sql");
+        EXPECT_EQ(w->RichEdit1->toPlainText(), "-- kept");
+        EXPECT_EQ(FileExists(file), c.written);
+    }
+    EXPECT_EQ(scripted_.Messages().back(), "The statements were saved to the file " + file);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(file, lines));
+    ASSERT_EQ(lines.size(), 2u * rows);
+    EXPECT_EQ(lines[0], "insert into big (id,name)");
+    EXPECT_EQ(lines[1], "values  (1,'n''1')");
+    EXPECT_EQ(lines.back(), "values  (5001,'n''5001')");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(NativeRunTest, RunIsRefusedWhileACatalogueReadWaitsAndCloseStopsIt) {
     clientstandin::StandinFixture fixture("[isql]\nmatch where type = 'U'\nhang stubborn\n");
     auto w = OpenNative();
@@ -1528,6 +1574,170 @@ TEST_F(SqlWindowTest, GeneratedStatementsFollowTheEditorTextAndAreLaidOutAfterwa
     e->undo();
     EXPECT_EQ(DocumentLines(doc), expected);
     EXPECT_FALSE(doc->isUndoAvailable());
+}
+
+namespace {
+
+// Holds a Generate Insert build at its first step until released, so that a test acts while the
+// worker waits, whatever the machine's speed.
+struct HeldBuild {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    int row = 0;
+    void Hook(int at) {
+        std::unique_lock lock(mutex);
+        if (held) return;
+        held = true;
+        row = at;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::minutes(5), [&] { return released; });
+    }
+    bool Held() {
+        std::lock_guard lock(mutex);
+        return held;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// A result as a run leaves it in the grid: titles in row 0, numbers in column 0.
+void FillResult(StringGrid& g, const std::vector<std::string>& titles,
+                const std::vector<std::vector<std::string>>& rows) {
+    g.SetColCount(static_cast<int>(titles.size()) + 1);
+    g.SetRowCount(static_cast<int>(rows.size()) + 1);
+    g.SetCells(0, 0, "#Sr");
+    for (size_t c = 0; c < titles.size(); ++c) g.SetCells(static_cast<int>(c) + 1, 0, titles[c]);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        // A blank row, as a grid grown in steps holds after its last row, has no number.
+        if (std::any_of(rows[r].begin(), rows[r].end(), [](const std::string& v) { return !v.empty(); }))
+            g.SetCells(0, static_cast<int>(r) + 1, std::to_string(r + 1));
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            g.SetCells(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
+    }
+}
+
+InsertCatalogue IdNameCatalogue() { return {{"id", "name"}, {"int", "varchar"}, {}}; }
+
+std::vector<std::vector<std::string>> NumberedRows(int n) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= n; ++r) rows.push_back({std::to_string(r), "n" + std::to_string(r)});
+    return rows;
+}
+
+}  // namespace
+
+// The statements of the rows shown, built off the window's thread, follow the editor's text as they
+// always did: names quoted for the server, values whole, a NULL by its mark alone.
+TEST_F(SqlWindowTest, GenerateInsertWritesTheRowsShownAfterTheEditorText) {
+    auto w = Open();
+    const std::string longName(100, 'c');
+    StringGrid& g = w->SG1->Grid();
+    FillResult(g, {"id", "select", longName},
+               {{"1", "O'Neil\nsecond line", ""}, {"2", "NULL", "say \"hi\""}, {"", "", ""}});
+    g.SetMark(3, 1, CellMark::Null);
+    w->RichEdit1->setPlainText("-- kept");
+    w->GenerateInserts("SYB", 157, "dbo", "order",
+                       {{"id", "select", longName}, {"int", "varchar", "varchar"}, {}});
+    ASSERT_TRUE(w->WaitCatalogueRead(60000));
+    EXPECT_TRUE(scripted_.Messages().empty());
+    const std::string head = "insert into dbo.[order] (id,[select]," + longName + ")\n";
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(),
+              "-- kept\n" + head + "values  (1,'O''Neil\nsecond line',NULL)\n" + head +
+                  "values  (2,'NULL','say \"hi\"')\n");
+}
+
+// A build shows the rows done and stops at Cancel, leaving the editor as it was; it reads the rows
+// as they stood when asked, whatever happens to the grid meanwhile; a second request and a run
+// are refused while it lasts.
+TEST_F(SqlWindowTest, GenerateInsertShowsProgressAndACancelLeavesTheEditorAsItWas) {
+    auto w = Open();
+    FillResult(w->SG1->Grid(), {"id", "name"}, NumberedRows(3000));
+    auto hold = std::make_shared<HeldBuild>();
+    w->SetInsertBuildHold([hold](int row) { hold->Hook(row); });
+    w->RichEdit1->setPlainText("-- kept");
+    w->GenerateInserts("SYB", 157, "", "t", IdNameCatalogue());
+    ASSERT_TRUE(w->InsertBuildRunning());
+    ASSERT_TRUE(PumpUntil([&] { return hold->Held(); }));
+    ASSERT_TRUE(PumpUntil([&] { return w->StatusText(1) == "Generate Insert: row 1000 of 3000"; }))
+        << w->StatusText(1);
+    w->GenerateInserts("SYB", 157, "", "t", IdNameCatalogue());
+    EXPECT_EQ(scripted_.Messages().back(),
+              "Generate Insert is still building the statements for t; wait for it to end or cancel it.");
+    w->RichEdit1->setPlainText("select 1");
+    w->SBRunClick();
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_EQ(scripted_.Messages().back(), "Generate Insert is still running: run the query once it has ended.");
+    EXPECT_EQ(w->SG1->Grid().Cells(2, 3000), "n3000");
+    w->RichEdit1->setPlainText("-- kept");
+    scripted_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();
+    hold->Release();
+    ASSERT_TRUE(PumpUntil([&] { return !w->InsertBuildRunning(); }));
+    EXPECT_EQ(w->RichEdit1->toPlainText(), "-- kept");
+    EXPECT_EQ(w->StatusText(1), "Generate Insert cancelled");
+    // Cancelled, the build says nothing more: the last box is Cancel's question.
+    EXPECT_EQ(scripted_.Messages().back(), "Are you sure, Cancel Query ? ");
+
+    // Asked again, the build takes the rows as they stood: a grid emptied meanwhile changes nothing.
+    auto again = std::make_shared<HeldBuild>();
+    w->SetInsertBuildHold([again](int row) { again->Hook(row); });
+    w->GenerateInserts("SYB", 157, "", "t", IdNameCatalogue());
+    ASSERT_TRUE(PumpUntil([&] { return again->Held(); }));
+    w->SG1->Grid().Clear();
+    again->Release();
+    ASSERT_TRUE(w->WaitCatalogueRead(60000));
+    const QStringList lines = DocumentLines(w->RichEdit1->document());
+    ASSERT_EQ(lines.size(), 1 + 2 * 3000 + 1);
+    EXPECT_EQ(lines[1], "insert into t (id,name)");
+    EXPECT_EQ(lines[2], "values  (1,'n1')");
+    EXPECT_EQ(lines[6000], "values  (3000,'n3000')");
+}
+
+// A close during a build stops it and closes the window once it has returned; a window destroyed
+// during a build leaves its worker to end on its own. Nothing is written either way, and a file the
+// build would have replaced stays as it was, with no part of the new one beside it.
+TEST_F(SqlWindowTest, GenerateInsertStoppedByACloseOrTheWindowsEndWritesNothing) {
+    const std::string file = Path("kept.sql");
+    ASSERT_TRUE(WriteTextLines(file, {"-- the DBA's file"}));
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed);
+        scripted_.Reset();
+        auto w = Open();
+        FillResult(w->SG1->Grid(), {"id", "name"}, NumberedRows(static_cast<int>(kInsertRowsForEditor) + 10));
+        auto hold = std::make_shared<HeldBuild>();
+        w->SetInsertBuildHold([hold](int row) { hold->Hook(row); });
+        scripted_.Answer(DialogAnswer::Accept(file));
+        w->GenerateInserts("SYB", 157, "", "t", IdNameCatalogue());
+        ASSERT_TRUE(PumpUntil([&] { return hold->Held(); }));
+        if (destroyed) {
+            w.reset();
+            hold->Release();
+        } else {
+            scripted_.Answer(DialogAnswer::Yes());
+            EXPECT_FALSE(w->close());
+            EXPECT_EQ(scripted_.Messages().back(),
+                      "Generate Insert is still running.\nStop it and close the window?");
+            hold->Release();
+            ASSERT_TRUE(PumpUntil([&] { return !w->InsertBuildRunning() && !w->isVisible(); }));
+            EXPECT_EQ(w->RichEdit1->toPlainText(), "");
+            w.reset();
+        }
+        // The worker has let go of what it held once it has ended.
+        ASSERT_TRUE(PumpUntil([&] { return hold.use_count() == 1; }));
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadTextLines(file, lines));
+        EXPECT_EQ(lines, std::vector<std::string>{"-- the DBA's file"});
+        int beside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            beside += entry.path().filename().string().rfind(".kept.sql", 0) == 0;
+        EXPECT_EQ(beside, 0);
+    }
 }
 
 TEST_F(SqlWindowTest, EditorTabStopsFollowTheWidthOfO) {

@@ -265,6 +265,48 @@ TEST(StringGrid, SwapsCellsWithAGridBuiltElsewhere) {
     built.RemoveListener(&other);
 }
 
+// A copy holds the cells, marks and counts as they stood, and goes its own way after.
+TEST(StringGrid, ACopyKeepsTheCellsAsTheyStood) {
+    StringGrid grid(4, 3);
+    grid.SetFixedCols(0);
+    const std::string_view row[] = {"1", "NULL", "O'Neil\nline 2", "    42"};
+    const CellMark marks[] = {CellMark::None, CellMark::Null, CellMark::None, CellMark::Padded};
+    grid.SetRowCells(1, row, 4, marks);
+    grid.SetRows(0, {"#Sr", "a", "b", "c"});
+    grid.SetCells(1, 5, "kept beyond the count");
+    StringGrid copy(1, 1);
+    copy.SetCells(0, 0, "old");
+    // In pieces, as a window takes it between its events.
+    ASSERT_EQ(copy.CopyCellsFrom(grid, 0, 1), 1);
+    ASSERT_EQ(copy.CopyCellsFrom(grid, 1, 5), 3);
+    grid.SetCells(2, 1, "changed");
+    grid.Clear();
+    EXPECT_EQ(copy.ColCount(), 4);
+    EXPECT_EQ(copy.RowCount(), 3);
+    EXPECT_EQ(copy.FixedCols(), 0);
+    EXPECT_EQ(copy.Rows(0), (std::vector<std::string>{"#Sr", "a", "b", "c"}));
+    EXPECT_EQ(copy.Rows(1), (std::vector<std::string>{"1", "NULL", "O'Neil\nline 2", "    42"}));
+    EXPECT_EQ(copy.Mark(1, 1), CellMark::Null);
+    EXPECT_EQ(copy.Mark(2, 1), CellMark::None);
+    EXPECT_EQ(copy.Mark(3, 1), CellMark::Padded);
+    EXPECT_EQ(copy.Rows(2), (std::vector<std::string>{"", "", "", ""}));
+    // Only what the counts hold is copied.
+    copy.SetRowCount(6);
+    EXPECT_EQ(copy.Cells(1, 5), "");
+    // Rows of either offset size come over whole.
+    StringGrid wide(3, 2);
+    const std::string big(70000, 'x');
+    const std::string_view cells[] = {"a", big, "z"};
+    const CellMark bigMarks[] = {CellMark::None, CellMark::None, CellMark::Null};
+    wide.SetRowCells(1, cells, 3, bigMarks);
+    wide.SetRows(0, {"k", "v", "w"});
+    StringGrid copied(1, 1);
+    ASSERT_EQ(copied.CopyCellsFrom(wide, 0, 2), 2);
+    EXPECT_EQ(copied.Rows(0), (std::vector<std::string>{"k", "v", "w"}));
+    EXPECT_EQ(copied.Rows(1), (std::vector<std::string>{"a", big, "z"}));
+    EXPECT_EQ(copied.Mark(2, 1), CellMark::Null);
+}
+
 TEST(StringGrid, StoresCellsCompactly) {
     const int rows = 100000, cols = 8;
     StringGrid grid(cols, 1);
