@@ -26,6 +26,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -401,8 +402,6 @@ TEST_F(DbShrinkWindowTest, ARunTheServerKeepsIsGivenUpWithItsSettingsPutBack) {
         QPointer<QMdiSubWindow> frameAlive(frame);
         ASSERT_FALSE(RebuildSlot::TryTake());
 
-        QElapsedTimer t;
-        t.start();
         if (end == End::Cancel) w->SBCancel->click();
         if (end == End::Close) {
             dialogs_.Answer(DialogAnswer::Yes());
@@ -415,18 +414,16 @@ TEST_F(DbShrinkWindowTest, ARunTheServerKeepsIsGivenUpWithItsSettingsPutBack) {
             ASSERT_FALSE(target.empty());
             EXPECT_NE(target.back().find("exec sp_configure 'allow updates',1"), std::string::npos) << target.back();
         }
+        // The server still holds the statement: only the give-up can end the run.
         const bool goes = end != End::Cancel;
-        while (t.elapsed() < 30000 && (goes ? bool(frameAlive) : w->RunActive())) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        EXPECT_LT(t.elapsed(), 30000);
+        EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !w->RunActive(); }));
         EXPECT_EQ(alive.isNull(), goes);
         // The slot comes free once the settings are back.
-        t.restart();
         bool free = false;
-        while (!(free = bool(RebuildSlot::TryTake())) && t.elapsed() < 30000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] {
+            free = bool(RebuildSlot::TryTake());
+            return free;
+        });
         EXPECT_TRUE(free);
         const Lines target = stub_.StatementsOf("TGT");
         ASSERT_FALSE(target.empty());
@@ -442,9 +439,7 @@ TEST_F(DbShrinkWindowTest, ARunTheServerKeepsIsGivenUpWithItsSettingsPutBack) {
                   std::string::npos)
             << pane[1];
         if (!goes) {
-            t.restart();
-            while (Pane(*w).back().find("settings were put back") == std::string::npos && t.elapsed() < 30000)
-                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            PumpUntil([&] { return Pane(*w).back().find("settings were put back") != std::string::npos; });
             const Lines lines = Pane(*w);
             EXPECT_EQ(lines[lines.size() - 2], "Error: Process given up: the server did not answer the cancel.");
             EXPECT_EQ(lines.back(), "Info: The target's settings were put back on a new connection.");
