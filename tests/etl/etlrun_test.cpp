@@ -210,7 +210,8 @@ TEST_F(EtlOdbcTest, CancelEndsAStatementTheServerHolds) {
         q.statements = {"select 1"};
         r = RunEtlOdbc(q, &cancel);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the server has the statement, however slow the machine.
+    WaitFor([this] { return !stub_.Statements().empty(); }, std::chrono::seconds(60));
     cancel.Cancel();
     worker.join();
     EXPECT_TRUE(r.cancelled);
