@@ -518,16 +518,17 @@ void WriteLog(const Record& r) {
     ::close(fd);
 }
 
-// The "gather" step: the run takes the next arrival number of gather NAME (a file "gather-NAME.N"
-// beside the log), then waits, up to a generous bound, for the COUNT-th arrival. A run that saw it
-// writes "gather-NAME.N.met" holding its label: the first COUNT runs then were alive at once, which a
-// test reads instead of comparing times. Past the bound it goes on without that record.
+// The folder of the log, where a gather's and a hang's gate files are.
 std::string LogDir() {
     const char* log = std::getenv("VELMORA_CLIENT_LOG");
     const std::string path = log && *log ? log : "./x";
     return path.substr(0, path.rfind('/'));
 }
 
+// The "gather" step: the run takes the next arrival number of gather NAME (a file "gather-NAME.N"
+// beside the log), then waits, up to a generous bound, for the COUNT-th arrival. A run that saw it
+// writes "gather-NAME.N.met" holding its label: the first COUNT runs then were alive at once, which a
+// test reads instead of comparing times. Past the bound it goes on without that record.
 void Gather(const Step& step) {
     const std::string dir = LogDir();
     const std::string base = dir + "/gather-" + step.text + ".";
