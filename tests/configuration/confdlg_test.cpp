@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -83,10 +82,7 @@ TEST_F(ConfDlgTest, AReplicationServerChangeGoesToTheRssdAfterTheQuestion) {
     dialogs_.Answer(DialogAnswer::Yes());
     dialog.SBOKClick();
     // The client runs off the UI thread; its answer comes back to the dialog.
-    QElapsedTimer t;
-    t.start();
-    while (dialog.RunActive() && t.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    PumpUntil([&] { return !dialog.RunActive(); });
     // After the run its answer stays shown and OK stays off.
     EXPECT_FALSE(dialog.SBOK->isEnabled());
     // The switch to the RSSD alone first, then the change.
@@ -115,10 +111,7 @@ QMdiSubWindow* ShowInArea(QMdiArea& area, TFConfDlg* dialog) {
 }
 
 void WaitForRun(TFConfDlg& dialog) {
-    QElapsedTimer t;
-    t.start();
-    while (dialog.RunActive() && t.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    PumpUntil([&] { return !dialog.RunActive(); });
 }
 
 // Each writer's request of each session kind: what the dialog shows, the statements it asks about,

@@ -181,10 +181,7 @@ TEST_F(GlobViewWindowTest, AnswersAreShownWhileOneServerNeverAnswers) {
         std::sort(s.begin(), s.end());
         return s;
     };
-    QElapsedTimer t;
-    t.start();
-    while (servers() != std::vector<std::string>{"S2", "S3"} && t.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    PumpUntil([&] { return servers() == std::vector<std::string>{"S2", "S3"}; });
     ASSERT_EQ(servers(), (std::vector<std::string>{"S2", "S3"}));
     EXPECT_TRUE(w.RunActive());
     EXPECT_EQ(g.Cells(0, 0) + "|" + g.Cells(1, 0) + "|" + g.Cells(2, 0), "Sr#|Server|locks");
