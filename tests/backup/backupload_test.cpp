@@ -40,6 +40,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/kvorun.h"
+#include "tests/support/pumpuntil.h"
 #include "tests/support/rungrace.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -724,13 +725,7 @@ TEST_F(BackupWindowTest, WorkbenchCloseStopsTheRun) {
     ASSERT_TRUE(w->Monitoring());
     QPointer<TFBackupLoad> alive(w);
     CloseModuleWindowsForExit(area);
-    QElapsedTimer t;
-    t.start();
-    while (alive && t.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
     SetModuleWindowsClosing(false);
 }
 
