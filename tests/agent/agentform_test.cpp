@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -32,6 +33,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/releasedchild.h"
+#include "tests/support/rescue.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -424,8 +426,10 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     odbcstub::StubFixture stub;
     stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
     stub.WriteScript("dbms Adaptive Server Enterprise\n");
+    // The fourth client's gate opens only should the stop wait for it: the test then fails instead
+    // of hanging.
     clientstandin::StandinFixture standin(
-        "[isql]\nmatch waitforever\nhang\n[isql]\ndelay 100\nresult name id:n\nrow select | 1\nrow O'Brien "
+        "[isql]\nmatch waitforever\nhang until release\n[isql]\ndelay 100\nresult name id:n\nrow select | 1\nrow O'Brien "
         "^ |\n");
     ASSERT_TRUE(
         WriteTextLines(home_ / "velmora.env", {"", clientstandin::ToolPath("isql"), "", "", "", ""}).ok());
@@ -440,8 +444,8 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     options.clock = [this] { return now_; };
     options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
     options.makeRunner = MakeSlotWorkers;
-    // A stop that waited for the client that never ends would take this whole bound.
-    options.stopJoinMs = 60000;
+    // A stop that waited for the client would wait for its gate long before this bound.
+    options.stopJoinMs = 600000;
     TFKVOQJAMAIN form(std::move(options));
     ASSERT_TRUE(form.FormCreate());
     form.Timer2Timer();  // three due jobs in three slots, the fourth waits
@@ -465,9 +469,11 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     now_.second += 3;
     form.Timer2Timer();  // the fourth: its client never ends
     ASSERT_TRUE(PumpUntil([&] { return standin.Log().size() == 4; }));
-    const auto stop = std::chrono::steady_clock::now();
-    form.StopAgent();
-    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(30));
+    {
+        Rescue rescue([&] { std::ofstream(standin.Path("release")) << ""; });
+        form.StopAgent();
+        EXPECT_TRUE(rescue.Done()) << "the stop waited for the client";
+    }
     pid_t pid = -1;
     PumpUntil([&] {
         const std::string mark = "client left running at stop, pid ";
@@ -537,7 +543,8 @@ TEST_F(AgentFormTest, WhatAnEndedRunLeftRunningOutlivesTheAgentsRestart) {
 }
 
 TEST_F(AgentFormTest, AStopEndsAPreparationsHangingClient) {
-    clientstandin::StandinFixture clients("[osql]\nhang stubborn\n");
+    // The gate opens only should the stop not end the client: the test then fails, not hangs.
+    clientstandin::StandinFixture clients("[osql]\nhang stubborn until release\n");
     ASSERT_TRUE(
         WriteTextLines(home_ / "velmora.env", {"", "", "", "", "", clientstandin::ToolPath("osql")}).ok());
     std::string pass;
@@ -572,7 +579,11 @@ TEST_F(AgentFormTest, AStopEndsAPreparationsHangingClient) {
         closedInside = form.Stopped();
     });
     watch.start(50);
-    form.Timer2Timer();  // returns once the stop has ended the client
+    {
+        Rescue rescue([&] { std::ofstream(clients.Path("release")) << ""; });
+        form.Timer2Timer();  // returns once the stop has ended the client
+        EXPECT_TRUE(rescue.Done()) << "the stop did not end the client";
+    }
     EXPECT_FALSE(closedInside);
     EXPECT_FALSE(form.Timer2->isActive());
     ASSERT_EQ(clients.Log().size(), 1u);
@@ -604,26 +615,25 @@ TEST_F(AgentFormTest, AStopEndsTheAgentWithinItsBoundWhileTheRepositoryHangs) {
     ASSERT_TRUE(form.FormCreate());
     // Once the first read hangs: the stop file. A last resort lets the server answer, so a broken
     // stop ends the test instead of hanging it.
-    std::chrono::steady_clock::time_point stopAt{};
+    bool stopSent = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &form, [&] {
-        if (stopAt == std::chrono::steady_clock::time_point{}) {
-            bool sent = false;
-            for (const odbcstub::LogEntry& e : stub.Log()) sent |= e.kind == "EXEC";
-            if (!sent) return;
-            stopAt = std::chrono::steady_clock::now();
-            ASSERT_TRUE(WriteTextLines(home_ / "qjakill", {"x"}).ok());
-            form.Timer1Timer();
-        } else if (std::chrono::steady_clock::now() - stopAt > std::chrono::seconds(30)) {
-            WriteTextLines(held, {});
-        }
+        if (stopSent) return;
+        bool sent = false;
+        for (const odbcstub::LogEntry& e : stub.Log()) sent |= e.kind == "EXEC";
+        if (!sent) return;
+        stopSent = true;
+        ASSERT_TRUE(WriteTextLines(home_ / "qjakill", {"x"}).ok());
+        form.Timer1Timer();
     });
     watch.start(20);
-    form.Timer2Timer();  // returns once the stop has left the read behind
-    const auto returned = std::chrono::steady_clock::now();
-    ASSERT_NE(stopAt, std::chrono::steady_clock::time_point{});
-    EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }, std::chrono::seconds(10)));
-    EXPECT_LT(returned - stopAt, std::chrono::seconds(10));
+    {
+        Rescue rescue([&] { WriteTextLines(held, {}); });
+        form.Timer2Timer();  // returns once the stop has left the read behind
+        EXPECT_TRUE(rescue.Done()) << "the stop waited for the server's answer";
+    }
+    ASSERT_TRUE(stopSent);
+    EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }));
     EXPECT_FALSE(FileExists(held));
     bool left = false;
     for (const std::string& line : form.Log()) left |= line.find("did not answer the stop") != std::string::npos;
@@ -649,7 +659,7 @@ TEST_F(AgentFormTest, AStopSignalEndsTheStartUpBox) {
             // The signal comes while the box is up; a last resort closes it, so a broken stop does not
             // hang the test.
             QTimer::singleShot(50, [] { ::raise(SIGTERM); });
-            QTimer::singleShot(20000, &box, [&box, this] {
+            QTimer::singleShot(60000, &box, [&box, this] {
                 closedByTest = true;
                 box.close();
             });
@@ -665,9 +675,7 @@ TEST_F(AgentFormTest, AStopSignalEndsTheStartUpBox) {
     options.boxes = true;  // a screen, where the box is shown
     TFKVOQJAMAIN form(std::move(options));
     form.WatchStopSignals();
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(form.FormCreate());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(dialogs.closedByTest);
     EXPECT_TRUE(form.Stopped());
     ASSERT_EQ(dialogs.Asked().size(), 1u);

@@ -40,6 +40,8 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/kvorun.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/rungrace.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
@@ -608,10 +610,7 @@ TEST_F(BackupWindowTest, HangStoppedThroughCancelLeavesRunEnabled) {
 TEST_F(BackupWindowTest, ACancelOrCloseDuringAStepSendsNothingAfterIt) {
     // The stubborn client ends only at its kill, two seconds after its stop: the window's grace is
     // made long enough that a loaded machine never gives the step up before it.
-    SetRunGiveUpGrace(std::chrono::minutes(2));
-    struct GraceBack {
-        ~GraceBack() { SetRunGiveUpGrace(kRunGiveUpGrace); }
-    } graceBack;
+    ScopedRunGiveUpGrace grace;
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "Cancel");
         StandinFixture clients(std::string(kServer).replace(std::string(kServer).find("match headeronly"), 16,
@@ -726,13 +725,7 @@ TEST_F(BackupWindowTest, WorkbenchCloseStopsTheRun) {
     ASSERT_TRUE(w->Monitoring());
     QPointer<TFBackupLoad> alive(w);
     CloseModuleWindowsForExit(area);
-    QElapsedTimer t;
-    t.start();
-    while (alive && t.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
     SetModuleWindowsClosing(false);
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,6 +21,8 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/rungrace.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -81,10 +82,7 @@ TEST_F(ConfDlgTest, AReplicationServerChangeGoesToTheRssdAfterTheQuestion) {
     dialogs_.Answer(DialogAnswer::Yes());
     dialog.SBOKClick();
     // The client runs off the UI thread; its answer comes back to the dialog.
-    QElapsedTimer t;
-    t.start();
-    while (dialog.RunActive() && t.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    PumpUntil([&] { return !dialog.RunActive(); });
     // After the run its answer stays shown and OK stays off.
     EXPECT_FALSE(dialog.SBOK->isEnabled());
     // The switch to the RSSD alone first, then the change.
@@ -113,10 +111,7 @@ QMdiSubWindow* ShowInArea(QMdiArea& area, TFConfDlg* dialog) {
 }
 
 void WaitForRun(TFConfDlg& dialog) {
-    QElapsedTimer t;
-    t.start();
-    while (dialog.RunActive() && t.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    PumpUntil([&] { return !dialog.RunActive(); });
 }
 
 // Each writer's request of each session kind: what the dialog shows, the statements it asks about,
@@ -295,6 +290,8 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         SCOPED_TRACE(static_cast<int>(end));
         clientstandin::StandinFixture clients(end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
                                                                          : "[isql]\nhang\n");
+        // The stubborn client ends at its kill, 2 s after the stop: the run is not to be given up first.
+        ScopedRunGiveUpGrace grace;
         ASSERT_TRUE(WriteTextLines(dir_ / "confval9", kRequest, kSecretFileMode).ok());
         QMdiArea area;
         area.show();
@@ -309,10 +306,7 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         EXPECT_FALSE(dialog->SBOK->isEnabled());
         EXPECT_TRUE(dialog->SBCancel->isEnabled());
         // The switch to the RSSD runs alone first, then the change, whose client does not answer.
-        QElapsedTimer t;
-        t.start();
-        while (clients.Log().size() < 2 && t.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] { return clients.Log().size() >= 2; });
         ASSERT_EQ(clients.Log().size(), 2u);
         // A second OK is refused with its reason; no second client starts (checked once the run has
         // gone, when a second would have logged).
@@ -329,11 +323,7 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         }
         if (end == End::Exit) CloseModuleWindowsForExit(area);
         const bool goes = end == End::Close || end == End::Exit;
-        t.restart();
-        while (t.elapsed() < 10000 && (goes ? bool(frameAlive) : dialog->RunActive())) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !dialog->RunActive(); }));
         EXPECT_EQ(alive.isNull(), goes);
         if (!goes) {
             EXPECT_FALSE(dialog->RunActive());
@@ -384,10 +374,7 @@ TEST_F(ConfDlgTest, AnAdvancedChangeStoppedMidwayLeavesShowAdvancedOptionsAsItWa
         dialogs_.Reset();
         dialogs_.Answer(DialogAnswer::Yes());
         dialog->SBOKClick();
-        QElapsedTimer t;
-        t.start();
-        while (clients.Log().size() < 2 && t.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] { return clients.Log().size() >= 2; });
         ASSERT_EQ(clients.Log().size(), 2u);
         if (c.end == End::Cancel) {
             dialog->SBCancel->click();
@@ -395,11 +382,7 @@ TEST_F(ConfDlgTest, AnAdvancedChangeStoppedMidwayLeavesShowAdvancedOptionsAsItWa
             dialogs_.Answer(DialogAnswer::Yes());
             EXPECT_FALSE(frame->close());
         }
-        t.restart();
-        while (t.elapsed() < 30000 && (c.end == End::Close ? bool(frameAlive) : dialog->RunActive())) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        PumpUntil([&] { return c.end == End::Close ? frameAlive.isNull() : !dialog->RunActive(); });
         EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
         const auto log = clients.Log();
         ASSERT_EQ(log.size(), c.restored ? 3u : 2u);

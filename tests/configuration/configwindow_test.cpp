@@ -32,6 +32,7 @@
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rungrace.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -443,6 +444,8 @@ TEST_F(ConfigWindowTest, ARunMeetsCancelCloseAndExit) {
                                  : std::string(kAseRows));
             clientstandin::StandinFixture clients(run == Run::Extract ? "[isql]\nhang stubborn\n"
                                                                       : "[isql]\nhang\n");
+            // The stubborn client ends at its kill, 2 s after the stop: not to be given up first.
+            ScopedRunGiveUpGrace grace;
             Session("SYB125", stub.ConnectionString("Server=SYB1;UID=sa;PWD=sesspw"));
             QMdiArea area;
             area.show();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -10,6 +12,8 @@
 #include "crossserver/globalview.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
+#include "tests/support/rescue.h"
+#include "tests/support/waitfor.h"
 
 namespace {
 
@@ -259,26 +263,28 @@ TEST(GlobalViewRun, ParallelGridEqualsSequential) {
 // server is started after it, and one line names those not run.
 TEST(GlobalViewRun, CancelEndsHangingClients) {
     for (const char* hang : {"hang", "hang stubborn"}) {
-        StandinFixture fx(std::string("[isql]\nmatch HANG\nresult v\nrow 1\n") + hang +
-                          "\n[isql]\nresult v\nrow 2\n");
+        // The hanging client's gate opens only should the cancel not end it: the test then fails
+        // instead of hanging.
+        StandinFixture fx(std::string("[isql]\nmatch HANG\nresult v\nrow 1\ngather hanging 1 s2\n") + hang +
+                          " until release\n[isql]\nresult v\nrow 2\n");
         std::atomic<bool> cancel{false};
         GlobalViewGrid grid;
         Messages m;
         GlobalViewRunSetup setup = RunSetup(fx);
-        // One client at a time: S1 has answered once S2's client has started.
+        // One client at a time: S1 has answered once S2's client has written its row and hangs.
         std::thread canceller([&] {
-            while (fx.Log().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            WaitFor([&] { return std::filesystem::exists(fx.Path("gather-hanging.1.met")); },
+                    std::chrono::seconds(60));
             cancel = true;
         });
-        const auto start = std::chrono::steady_clock::now();
+        Rescue rescue([&] { std::ofstream(fx.Path("release")) << ""; });
         RunGlobalView(Plan({Target("S1"), Target("S2"), Target("S3")}), setup, 1, &cancel, grid, m.Events(),
                       [](ClientScriptRequest r, const ClientRunOptions& o) {
                           if (r.login.server == "S2") r.statements.push_back("-- HANG");
                           return RunClientScript(r, o);
                       });
+        EXPECT_TRUE(rescue.Done()) << hang << ": the cancel did not end the client";
         canceller.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << hang;
         ASSERT_GE(grid.rows.size(), 2u) << hang;
         EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", "2"})) << hang;
         EXPECT_FALSE(m.Has(" Connecting : S3")) << hang;

@@ -24,6 +24,8 @@
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/rungrace.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -89,6 +91,8 @@ class GlobViewWindowTest : public ::testing::Test {
         clientstandin::StandinFixture clients(!scenario.empty()            ? scenario
                                               : end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
                                                                            : "[isql]\nhang\n");
+        // The stubborn client ends at its kill, 2 s after the stop: the run is not to be given up first.
+        ScopedRunGiveUpGrace grace;
         QMdiArea area;
         area.show();
         auto* w = new TFGlobView("GlobView3");
@@ -100,10 +104,7 @@ class GlobViewWindowTest : public ::testing::Test {
         dialogs_.Reset();
         start(*w);
         ASSERT_TRUE(w->RunActive());
-        QElapsedTimer t;
-        t.start();
-        while (clients.Log().size() < clientsStarted && t.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] { return clients.Log().size() >= clientsStarted; });
         during(*w);
         EXPECT_EQ(clients.Log().size(), clientsStarted);
         if (end == End::Cancel || end == End::StubbornCancel) w->SBCancel->click();
@@ -114,11 +115,7 @@ class GlobViewWindowTest : public ::testing::Test {
         }
         if (end == End::Exit) CloseModuleWindowsForExit(area);
         const bool goes = end == End::Close || end == End::Exit;
-        t.restart();
-        while (t.elapsed() < 15000 && (goes ? bool(frameAlive) : w->RunActive())) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !w->RunActive(); }));
         EXPECT_EQ(alive.isNull(), goes);
         if (!goes) {
             EXPECT_FALSE(w->RunActive());
@@ -187,10 +184,7 @@ TEST_F(GlobViewWindowTest, AnswersAreShownWhileOneServerNeverAnswers) {
         std::sort(s.begin(), s.end());
         return s;
     };
-    QElapsedTimer t;
-    t.start();
-    while (servers() != std::vector<std::string>{"S2", "S3"} && t.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    PumpUntil([&] { return servers() == std::vector<std::string>{"S2", "S3"}; });
     ASSERT_EQ(servers(), (std::vector<std::string>{"S2", "S3"}));
     EXPECT_TRUE(w.RunActive());
     EXPECT_EQ(g.Cells(0, 0) + "|" + g.Cells(1, 0) + "|" + g.Cells(2, 0), "Sr#|Server|locks");

@@ -11,6 +11,7 @@
 #include "platform/registry/registry.h"
 #include "tests/datasources/windowfixture.h"
 #include "tests/support/clients/failingclients.h"
+#include "tests/support/rescue.h"
 
 namespace fs = std::filesystem;
 
@@ -179,7 +180,6 @@ TEST_F(ConnectionTestTest, AnOdbcTestThatGetsNoAnswerIsCancelledOrGivenUp) {
                            "\n  columns VARCHAR(99)\n  row x\nend\n");
         int pumped = 0;
         const TestWait pumping = PumpingTestWait([&pumped] { ++pumped; });
-        const auto start = std::chrono::steady_clock::now();
         TestWait wait = pumping;
         if (c.stop) {
             wait = [&](const std::function<bool()>& done, std::chrono::milliseconds) {
@@ -187,9 +187,14 @@ TEST_F(ConnectionTestTest, AnOdbcTestThatGetsNoAnswerIsCancelledOrGivenUp) {
                 return done();
             };
         }
-        TestOutcome outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(1), wait);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, std::chrono::seconds(3));
+        // A sleeping server answers with a row after a minute, a held one only once its gate opens: a
+        // test that waited for either would get the row, or need the gate opened.
+        TestOutcome outcome;
+        {
+            Rescue rescue([&] { std::ofstream(gate).put('x'); });
+            outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(1), wait);
+            EXPECT_TRUE(rescue.Done()) << "the test waited for the server";
+        }
         EXPECT_TRUE(outcome.failed);
         EXPECT_EQ(outcome.lines, std::vector<std::string>{c.line});
         EXPECT_GT(pumped, 0);

@@ -31,6 +31,7 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/datasources/windowfixture.h"
 #include "tests/support/kvodsns.h"
+#include "tests/support/rescue.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
@@ -826,9 +827,12 @@ TEST_F(DataSourceWindowTest, CancelOrCloseEndsAConnectionTestTheServerNeverAnswe
             dialogs_.Answer(DialogAnswer::Yes());
             EXPECT_FALSE(window_->close());
         });
-        const auto start = std::chrono::steady_clock::now();
-        window_->SBTestClick();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        {
+            // A test that waited for the server would wait for this gate.
+            Rescue rescue([&] { std::ofstream(gate).put('x'); });
+            window_->SBTestClick();
+            EXPECT_TRUE(rescue.Done()) << "the test waited for the server";
+        }
         for (const odbcstub::LogEntry& e : stub_->Log()) connects += e.kind == "CONNECT";
         EXPECT_EQ(connects, 1);
         EXPECT_FALSE(window_->Running());

@@ -11,6 +11,7 @@
 
 #include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/waitfor.h"
 
 namespace {
 
@@ -103,8 +104,10 @@ TEST(DesignerClient, NoOutputAndAHangingClient) {
     EXPECT_FALSE(missing.status.ok());
     EXPECT_EQ(missing.status.message().rfind("Unable to Execute: ", 0), 0u);
     std::atomic<bool> cancel{false};
+    const size_t before = fx.Log().size();
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Once the client runs, however slow the machine.
+        WaitFor([&] { return fx.Log().size() > before; }, std::chrono::seconds(60));
         cancel = true;
     });
     DesignerRun hung = RunOn(fx, ClientKind::Sybase, {"select 'hang'"}, &cancel);

@@ -9,12 +9,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/rescue.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 namespace {
 
@@ -221,7 +224,8 @@ TEST_F(EtlOdbcTest, CancelEndsAStatementTheServerHolds) {
         q.statements = {"select 1"};
         r = RunEtlOdbc(q, &cancel);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the server has the statement, however slow the machine.
+    WaitFor([this] { return !stub_.Statements().empty(); }, std::chrono::seconds(60));
     cancel.Cancel();
     worker.join();
     EXPECT_TRUE(r.cancelled);
@@ -364,16 +368,18 @@ TEST_F(EtlClientTest, NoClientNoOutputAndAHangCancelled) {
     EXPECT_EQ(quiet.errorText.rfind("Unable to Execute", 0), 0u);
     EXPECT_EQ(quiet.errorText.find("s3cret"), std::string::npos);
 
-    clientstandin::StandinFixture hanging("[isql]\nresult name\nrow a\nhang\n");
+    // The gate opens only should the cancel not end the client: the test then fails, not hangs.
+    clientstandin::StandinFixture hanging("[isql]\nresult name\nrow a\nhang until release\n");
     std::atomic<bool> cancel{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Once the client runs.
+        WaitFor([&] { return !hanging.Log().empty(); }, std::chrono::seconds(60));
         cancel = true;
     });
-    const auto start = std::chrono::steady_clock::now();
+    Rescue rescue([&] { std::ofstream(hanging.Path("release")) << ""; });
     const EtlClientResult hung = RunEtlClient(Request("isql", "SYB"), &cancel);
+    EXPECT_TRUE(rescue.Done()) << "the cancel did not end the client";
     stopper.join();
     EXPECT_TRUE(hung.cancelled);
     EXPECT_TRUE(hung.failed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }

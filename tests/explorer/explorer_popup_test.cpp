@@ -420,7 +420,8 @@ TEST_F(PopupTest, ASecondOkIsRefusedAndCancelStopsAClientThatIgnoresItsTerminate
     clientstandin::StandinFixture clients("[isql]\nhang stubborn\n");
     Request("droplogin", "SYB", {"joe"});
     TFPopup& p = Open();
-    QTimer::singleShot(300, [&p] {
+    // Once the client runs, however slow the start: the Cancel meets the client that ignores it.
+    WhenReady(&p, [&clients] { return !clients.Log().empty(); }, [&p] {
         p.SBOKClick();
         p.SBCancelClick();
     });

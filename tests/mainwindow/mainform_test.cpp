@@ -44,6 +44,8 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/widgettexts.h"
 
@@ -690,10 +692,15 @@ TEST_F(MainFormTest, ClosingTheWorkbenchEndsAWaitTheServerNeverAnswers) {
     const std::string gate = stub.dir() + "/gate";
     stub.WriteScript("match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n");
     dialogs_.Answer(DialogAnswer::Yes());
-    QTimer::singleShot(300, form_.get(), [this] { form_->close(); });
-    const auto start = std::chrono::steady_clock::now();
-    MainQueryResult r = form_->Runner->RunQuery(stub.ConnectionString(), "select n", 30, "now");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // The close comes once the server holds the statement; should the wait not be given up, the
+    // gate opens after a generous bound and the test fails instead of hanging.
+    WhenReady(form_.get(), [&] { return !stub.Statements().empty(); }, [this] { form_->close(); });
+    MainQueryResult r;
+    {
+        Rescue rescue([&] { std::ofstream(gate).put('x'); });
+        r = form_->Runner->RunQuery(stub.ConnectionString(), "select n", 30, "now");
+        EXPECT_TRUE(rescue.Done()) << "the close waited for the server";
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Are you sure, Close Velmora ?"});
     std::ofstream(gate).put('x');

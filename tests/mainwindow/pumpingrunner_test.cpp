@@ -15,6 +15,8 @@
 #include "platform/process/workers.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/rescue.h"
+#include "tests/support/waitfor.h"
 
 namespace {
 
@@ -54,10 +56,13 @@ TEST(PumpingQueryRunnerTest, ACancelEndsTheWaitWhetherTheServerAnswersItOrNot) {
         press.setSingleShot(true);
         QObject::connect(&press, &QTimer::timeout, [&] { cancel = c.cancel; });
         press.start(200);
-        const auto start = std::chrono::steady_clock::now();
-        MainQueryResult r = runner.RunQuery(stub.ConnectionString(), "select n", 30, "now");
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, 20s);
+        MainQueryResult r;
+        {
+            // A wait for the server that ignores the cancel would wait for this gate.
+            Rescue rescue([&] { std::ofstream(gate) << "go"; });
+            r = runner.RunQuery(stub.ConnectionString(), "select n", 30, "now");
+            EXPECT_TRUE(rescue.Done()) << "the wait outlasted the server's hold";
+        }
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(waits, 0);
         if (c.cancel) EXPECT_GT(pumps, 0);
@@ -70,12 +75,11 @@ TEST(PumpingQueryRunnerTest, ACancelEndsTheWaitWhetherTheServerAnswersItOrNot) {
             EXPECT_EQ(r.messageLines.back().find("did not answer") != std::string::npos, c.held);
         }
         if (c.cancel) {
-            bool sent = false;
-            for (int i = 0; i < 200 && !sent; ++i) {
-                for (const odbcstub::LogEntry& e : stub.Log()) sent = sent || e.kind == "CANCEL";
-                if (!sent) std::this_thread::sleep_for(10ms);
-            }
-            EXPECT_TRUE(sent);
+            EXPECT_TRUE(WaitFor([&] {
+                for (const odbcstub::LogEntry& e : stub.Log())
+                    if (e.kind == "CANCEL") return true;
+                return false;
+            }, 60s));
         }
         // The given-up worker ends once the server lets it go, holding nothing of the runner's.
         std::ofstream(gate).put('x');

@@ -39,6 +39,7 @@
 #include "tests/support/odbcstub/servererrors.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
 #include "tests/support/servernames.h"
 #include "tests/support/tempdir.h"
 
@@ -255,21 +256,14 @@ TEST_F(ProcessMonTest, SlowAnswerTicksAndClick) {
     ASSERT_TRUE(PumpUntil([w] { return w->RunInProgress() && !w->Panel1->findChild<QLineEdit*>("ERefRate")->isEnabled(); }));
     // Should a tick wait for the answer, this lets the answer go after a generous bound, and the test
     // fails instead of hanging.
-    std::atomic<bool> ticked{false}, releasedByGuard{false};
-    std::thread guard([&] {
-        for (int i = 0; i < 1200 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!ticked) {
-            releasedByGuard = true;
-            std::ofstream(release) << "go\n";
+    {
+        Rescue rescue([&] { std::ofstream(release) << "go\n"; });
+        for (int i = 0; i < 20; ++i) {
+            w->Timer26Timer();
+            QApplication::processEvents();
         }
-    });
-    for (int i = 0; i < 20; ++i) {
-        w->Timer26Timer();
-        QApplication::processEvents();
+        EXPECT_TRUE(rescue.Done()) << "a tick waited for the held answer";
     }
-    ticked = true;
-    guard.join();
-    EXPECT_FALSE(releasedByGuard) << "a tick waited for the held answer";
     EXPECT_TRUE(w->RunInProgress());
     w->SBRefreshClick();
     w->SBRefreshClick();

@@ -18,6 +18,8 @@
 #include "platform/process/workers.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/rungrace.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -411,6 +413,8 @@ hang
 
 TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
     enum class End { Cancel, StubbornCancel, Close, Exit };
+    // The stubborn client ends at its kill, 2 s after the stop: the run is not to be given up first.
+    ScopedRunGiveUpGrace grace;
     for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
         SCOPED_TRACE(static_cast<int>(end));
         clientstandin::StandinFixture clients(end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
@@ -424,10 +428,7 @@ TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
         QPointer<TFDBOption> alive(w);
         QPointer<QMdiSubWindow> frameAlive(frame);
         dialogs_.Reset();
-        QElapsedTimer t;
-        t.start();
-        while ((!w->RunActive() || clients.Log().empty()) && t.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] { return w->RunActive() && !clients.Log().empty(); });
         ASSERT_TRUE(w->RunActive());
         w->SBRefresh->setEnabled(true);
         w->SBRefreshClick();
@@ -441,11 +442,7 @@ TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
         }
         if (end == End::Exit) CloseModuleWindowsForExit(area);
         const bool goes = end == End::Close || end == End::Exit;
-        t.restart();
-        while (t.elapsed() < 10000 && (goes ? bool(frameAlive) : w->RunActive())) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !w->RunActive(); }));
         EXPECT_EQ(alive.isNull(), goes);
         if (!goes) {
             EXPECT_FALSE(w->RunActive());
@@ -464,6 +461,8 @@ TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
 // the killed client leaves no worker behind.
 TEST_F(DbOptionWindowTest, SqlServer2012ChangeMeetsASecondRequestCloseAndExit) {
     data_.ServerTypeSlot = "SQL20120";
+    // The stubborn client ends at its kill, 2 s after the stop: the run is not to be given up first.
+    ScopedRunGiveUpGrace grace;
     enum class End { Close, Exit };
     for (End end : {End::Close, End::Exit}) {
         SCOPED_TRACE(static_cast<int>(end));
@@ -479,10 +478,7 @@ TEST_F(DbOptionWindowTest, SqlServer2012ChangeMeetsASecondRequestCloseAndExit) {
         frame->show();  // the show starts the list
         QPointer<TFDBOption> alive(w);
         QPointer<QMdiSubWindow> frameAlive(frame);
-        QElapsedTimer t;
-        t.start();
-        while ((w->RunActive() || w->ListView1->topLevelItemCount() == 0) && t.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] { return !w->RunActive() && w->ListView1->topLevelItemCount() > 0; });
         QTreeWidgetItem* readOnly = Item(*w, "read only");
         ASSERT_NE(readOnly, nullptr);
         readOnly->setCheckState(0, Qt::Checked);
@@ -492,9 +488,7 @@ TEST_F(DbOptionWindowTest, SqlServer2012ChangeMeetsASecondRequestCloseAndExit) {
         const size_t runs = clients.Log().size();
         w->ListView1DblClick();
         // The state read, then the change, whose client hangs.
-        t.restart();
-        while (clients.Log().size() < runs + 2 && t.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] { return clients.Log().size() >= runs + 2; });
         ASSERT_EQ(clients.Log().size(), runs + 2);
         ASSERT_TRUE(w->RunActive());
         w->ListView1DblClick();
@@ -510,11 +504,7 @@ TEST_F(DbOptionWindowTest, SqlServer2012ChangeMeetsASecondRequestCloseAndExit) {
             ASSERT_TRUE(alive);
         }
         if (end == End::Exit) CloseModuleWindowsForExit(area);
-        t.restart();
-        while (t.elapsed() < 20000 && frameAlive) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        EXPECT_TRUE(PumpUntil([&] { return frameAlive.isNull(); }));
         EXPECT_TRUE(alive.isNull());
         for (size_t i = shown; i < dialogs_.Messages().size(); ++i)
             EXPECT_EQ(dialogs_.Messages()[i].find("DBOption has been set"), std::string::npos);

@@ -26,6 +26,8 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/rungrace.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -308,6 +310,9 @@ TEST_F(DbShrinkWindowTest, AnUnknownTargetClearsTheOldOne) {
 TEST_F(DbShrinkWindowTest, ARunMeetsSecondRequestsCancelCloseAndExit) {
     enum class End { Cancel, StubbornCancel, Close, Exit };
     const std::string gate = dir_ / "gate";
+    // The server that ignores the cancel answers once the test opens its gate: the run is not to be
+    // given up before, however slow the machine.
+    ScopedRunGiveUpGrace grace;
     for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
         SCOPED_TRACE(static_cast<int>(end));
         std::filesystem::remove(gate);
@@ -321,12 +326,12 @@ TEST_F(DbShrinkWindowTest, ARunMeetsSecondRequestsCancelCloseAndExit) {
         QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         QPointer<TFDBShrink> alive(w);
         QPointer<QMdiSubWindow> frameAlive(frame);
-        QElapsedTimer t;
-        t.start();
         ASSERT_TRUE(w->RunActive());
         // The pane and the labels paint while the server keeps the run waiting.
-        t.restart();
-        while (t.elapsed() < 1300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] {
+            return w->Label5->text().toStdString().rfind("Time Elapsed: 0:0:", 0) == 0 &&
+                   w->REResult->toPlainText().toStdString().find("Moving System Objects: ") != std::string::npos;
+        });
         EXPECT_EQ(w->Label6->text().toStdString(), "Moving System Objects");
         EXPECT_EQ(w->Label5->text().toStdString().rfind("Time Elapsed: 0:0:", 0), 0u);
         EXPECT_NE(w->REResult->toPlainText().toStdString().find("Moving System Objects: "), std::string::npos);
@@ -348,17 +353,12 @@ TEST_F(DbShrinkWindowTest, ARunMeetsSecondRequestsCancelCloseAndExit) {
         if (end == End::Exit) CloseModuleWindowsForExit(area);
         if (end == End::StubbornCancel) {
             // The server ignores the cancel; the window stays usable meanwhile and ends once it answers.
-            t.restart();
-            while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+            PumpUntil([] { return false; }, std::chrono::milliseconds(300));
             EXPECT_TRUE(w->RunActive());
             WriteFileAtomic(gate, "");
         }
         const bool goes = end == End::Close || end == End::Exit;
-        t.restart();
-        while (t.elapsed() < 30000 && (goes ? bool(frameAlive) : w->RunActive())) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !w->RunActive(); }));
         EXPECT_EQ(alive.isNull(), goes);
         if (!goes) {
             EXPECT_FALSE(w->RunActive());
@@ -401,8 +401,6 @@ TEST_F(DbShrinkWindowTest, ARunTheServerKeepsIsGivenUpWithItsSettingsPutBack) {
         QPointer<QMdiSubWindow> frameAlive(frame);
         ASSERT_FALSE(RebuildSlot::TryTake());
 
-        QElapsedTimer t;
-        t.start();
         if (end == End::Cancel) w->SBCancel->click();
         if (end == End::Close) {
             dialogs_.Answer(DialogAnswer::Yes());
@@ -415,18 +413,16 @@ TEST_F(DbShrinkWindowTest, ARunTheServerKeepsIsGivenUpWithItsSettingsPutBack) {
             ASSERT_FALSE(target.empty());
             EXPECT_NE(target.back().find("exec sp_configure 'allow updates',1"), std::string::npos) << target.back();
         }
+        // The server still holds the statement: only the give-up can end the run.
         const bool goes = end != End::Cancel;
-        while (t.elapsed() < 30000 && (goes ? bool(frameAlive) : w->RunActive())) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        EXPECT_LT(t.elapsed(), 30000);
+        EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !w->RunActive(); }));
         EXPECT_EQ(alive.isNull(), goes);
         // The slot comes free once the settings are back.
-        t.restart();
         bool free = false;
-        while (!(free = bool(RebuildSlot::TryTake())) && t.elapsed() < 30000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpUntil([&] {
+            free = bool(RebuildSlot::TryTake());
+            return free;
+        });
         EXPECT_TRUE(free);
         const Lines target = stub_.StatementsOf("TGT");
         ASSERT_FALSE(target.empty());
@@ -442,9 +438,7 @@ TEST_F(DbShrinkWindowTest, ARunTheServerKeepsIsGivenUpWithItsSettingsPutBack) {
                   std::string::npos)
             << pane[1];
         if (!goes) {
-            t.restart();
-            while (Pane(*w).back().find("settings were put back") == std::string::npos && t.elapsed() < 30000)
-                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            PumpUntil([&] { return Pane(*w).back().find("settings were put back") != std::string::npos; });
             const Lines lines = Pane(*w);
             EXPECT_EQ(lines[lines.size() - 2], "Error: Process given up: the server did not answer the cancel.");
             EXPECT_EQ(lines.back(), "Info: The target's settings were put back on a new connection.");

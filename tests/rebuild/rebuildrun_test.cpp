@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "tests/support/crlf.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/rescue.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
 
@@ -690,17 +692,20 @@ TEST_F(RebuildRunTest, ACancelEndsTheRunAndPutsTheSettingsBack) {
 
 TEST_F(RebuildRunTest, AHangingBcpIsStoppedAndTheSettingsComeBack) {
     stub_.WriteScript(Script());
-    clientstandin::StandinFixture clients("[bcp]\nhang stubborn\n");
+    // The gate opens only should the stop not end the client: the test then fails, not hangs.
+    clientstandin::StandinFixture clients("[bcp]\nhang stubborn until release\n");
     RecordingSink sink;
     OdbcCancel cancel;
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
-        for (int i = 0; i < 4000 && clients.Log().empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Once the copy's client runs, however slow the steps before it.
+        WaitFor([&] { return !clients.Log().empty(); }, std::chrono::minutes(2));
         stop = true;
         cancel.Cancel();
     });
+    Rescue rescue([&] { std::ofstream(clients.Path("release")) << ""; }, std::chrono::minutes(3));
     const RebuildOutcome out = RunRebuild(Request(), sink, &cancel, &stop);
+    EXPECT_TRUE(rescue.Done()) << "the stop did not end the client";
     stopper.join();
     EXPECT_TRUE(out.cancelled);
     EXPECT_FALSE(out.completed);

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +31,8 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
 
 namespace {
 
@@ -476,10 +477,7 @@ TEST_F(SchemaWindowTest, ADropDownWhoseQueryHangsCanBeCancelledOrClosed) {
         EXPECT_FALSE(w->close());
     });
     w->CBUserDropDown();
-    QElapsedTimer t;
-    t.start();
-    while (watched && t.elapsed() < 10000) QApplication::processEvents();
-    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(PumpUntil([&] { return watched.isNull(); }));
 }
 
 TEST_F(SchemaWindowTest, ACompareReadsInTheSessionsDatabaseWhereverAScriptLeftTheConnection) {
@@ -624,16 +622,12 @@ TEST_F(SchemaWindowTest, ClosingDuringALongCompareStopsItAndCloses) {
         std::string(kScript).replace(std::string(kScript).find("server cmp1"), 11, kSlowCompareListing));
     PrepareCompare(*w, "TABLE", w->RBCompare);
     w->SBOKClick();
-    QElapsedTimer t;
-    t.start();
-    while (!w->RunInProgress() && t.elapsed() < 2000) QApplication::processEvents();
-    ASSERT_TRUE(w->RunInProgress());
+    ASSERT_TRUE(PumpUntil([&] { return w->RunInProgress(); }));
     QPointer<TFSchema> watched(w);
     // The frame asks the window, which asks, refuses while running and closes once the run has returned.
     dialogs_.Answer(DialogAnswer::Yes());
     EXPECT_FALSE(w->close());
-    while (watched && t.elapsed() < 20000) QApplication::processEvents();
-    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(PumpUntil([&] { return watched.isNull(); }));
     EXPECT_EQ(form_->ModuleWindowCount(), 0);
 }
 
@@ -644,9 +638,7 @@ TEST_F(SchemaWindowTest, CancelAsksThenStopsTheRunAndOkComesBack) {
         std::string(kScript).replace(std::string(kScript).find("server cmp1"), 11, kSlowCompareListing));
     PrepareCompare(*w, "TABLE", w->RBCompare);
     w->SBOKClick();
-    QElapsedTimer t;
-    t.start();
-    while (StatementsOf("cmp1").empty() && t.elapsed() < 5000) QApplication::processEvents();
+    PumpUntil([&] { return !StatementsOf("cmp1").empty(); });
     dialogs_.Answer(DialogAnswer::No());
     w->SBCancelClick();
     EXPECT_TRUE(w->RunInProgress());
@@ -707,30 +699,28 @@ TEST_F(SchemaWindowTest, AStopTheServerIgnoresEndsAfterTheGrace) {
                         return true;
                 return false;
             };
-            QElapsedTimer t;
-            t.start();
             if (run == Run::Compare) {
                 w->SBOKClick();
-                while (!heldNow() && t.elapsed() < 20000) QApplication::processEvents();
-                ASSERT_TRUE(heldNow());
+                ASSERT_TRUE(PumpUntil(heldNow));
                 stopIt();
             } else {
                 QTimer poll;
                 QObject::connect(&poll, &QTimer::timeout, [&] {
-                    if (!heldNow() && t.elapsed() < 20000) return;
+                    if (!heldNow()) return;
                     poll.stop();
                     stopIt();
                 });
                 poll.start(10);
+                // A list that waited for the held statement would wait for this gate.
+                Rescue rescue([&] { WriteFileAtomic(gate, ""); });
                 w->CBUserDropDown();
+                EXPECT_TRUE(rescue.Done()) << "the list waited for the server";
                 EXPECT_TRUE(heldNow());
             }
+            // The gate stays shut: only the give-up can end the run.
             const bool goes = stop != Stop::Cancel;
-            while ((goes ? !alive.isNull() : w->RunInProgress()) && t.elapsed() < 30000) {
-                QApplication::processEvents();
-                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-            EXPECT_LT(t.elapsed(), 30000);
+            EXPECT_TRUE(PumpUntil([&] { return goes ? alive.isNull() : !w->RunInProgress(); }));
+            EXPECT_FALSE(std::filesystem::exists(gate));
             EXPECT_EQ(alive.isNull(), goes);
             Lines givenUp;
             for (int i = paneBefore; i < form_->PaneLines().Count(); ++i)
@@ -760,10 +750,7 @@ TEST_F(SchemaWindowTest, AStopTheServerIgnoresEndsAfterTheGrace) {
             }
             if (alive) {
                 w->CloseFrame();
-                while (alive && t.elapsed() < 40000) {
-                    QApplication::processEvents();
-                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                }
+                PumpUntil([&] { return alive.isNull(); });
             }
             SetModuleWindowsClosing(false);
         }

@@ -26,6 +26,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
 
 namespace {
 
@@ -114,7 +115,6 @@ end
 // ------------------------------------------------------------------ runs meeting the window's life
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 // The data graph in the workbench's window area, its query in the server's hands: `sleep` answers
 // when the driver's cancel arrives, `hold` is a server that ignores the cancel until the test opens
@@ -130,7 +130,6 @@ class DataGraphRunTest : public DataGraphStubTest {
     }
     void TearDown() override {
         OpenGate();
-        if (opener_.joinable()) opener_.join();
         area_.reset();
         SetModuleWindowsClosing(false);
         // No worker is left waiting on the stub after the test.
@@ -152,14 +151,6 @@ class DataGraphRunTest : public DataGraphStubTest {
     }
     std::string Held() const { return "hold " + gate_; }
     void OpenGate() { std::ofstream(gate_) << "go"; }
-    // The server answers after `delay` whatever the window does meanwhile (a wait that blocked the
-    // UI thread would end there, not hang the test).
-    void OpenGateAfter(std::chrono::milliseconds delay) {
-        opener_ = std::thread([this, delay] {
-            std::this_thread::sleep_for(delay);
-            OpenGate();
-        });
-    }
     bool Logged(const std::string& kind) const {
         for (const odbcstub::LogEntry& e : stub_->Log())
             if (e.kind == kind) return true;
@@ -169,7 +160,6 @@ class DataGraphRunTest : public DataGraphStubTest {
 
     std::unique_ptr<QMdiArea> area_;
     std::string gate_;
-    std::thread opener_;
 };
 
 TEST_F(DataGraphRunTest, ACloseDuringAHeldRunKeepsTheWorkbenchLiveAndClosesOnceItReturned) {
@@ -181,14 +171,16 @@ TEST_F(DataGraphRunTest, ACloseDuringAHeldRunKeepsTheWorkbenchLiveAndClosesOnceI
     EXPECT_EQ(scripted_.Messages().back(), "The query is still running; wait for it to end or cancel it.");
 
     scripted_.Answer(DialogAnswer::Yes());
-    const auto start = Clock::now();
-    EXPECT_FALSE(frame->close());
-    EXPECT_LT(Clock::now() - start, 1s);
+    {
+        Rescue rescue([this] { OpenGate(); });
+        EXPECT_FALSE(frame->close());
+        EXPECT_TRUE(rescue.Done()) << "the close waited for the server";
+    }
     EXPECT_EQ(scripted_.Last().text, "The query is still running.\nStop it and close the window?");
     // The workbench answers meanwhile; the cancel went to the driver, which ignores it.
     bool ticked = false;
     QTimer::singleShot(50ms, area_.get(), [&ticked] { ticked = true; });
-    ASSERT_TRUE(PumpUntil([&] { return ticked && Logged("CANCEL"); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return ticked && Logged("CANCEL"); }));
     ASSERT_TRUE(window);
     EXPECT_TRUE(w->ClosePending());
 
@@ -198,12 +190,11 @@ TEST_F(DataGraphRunTest, ACloseDuringAHeldRunKeepsTheWorkbenchLiveAndClosesOnceI
 }
 
 TEST_F(DataGraphRunTest, CancelEndsTheRunAndTheWindowGoesOn) {
-    TFDataGraph* w = OpenRunning("sleep 60000");
+    // Far beyond the wait below: only the cancel ends the statement within it.
+    TFDataGraph* w = OpenRunning("sleep 3600000");
     QPointer<TFDataGraph> window(w);
-    const auto start = Clock::now();
     w->CancelRun();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Running(); }, 10s));
-    EXPECT_LT(Clock::now() - start, 10s);
+    ASSERT_TRUE(PumpUntil([&] { return !w->Running(); }));
     EXPECT_TRUE(Logged("CANCEL"));
     ASSERT_TRUE(window);
 
@@ -216,20 +207,20 @@ TEST_F(DataGraphRunTest, CancelEndsTheRunAndTheWindowGoesOn) {
 
 TEST_F(DataGraphRunTest, TheWorkbenchsCloseGivesUpARunTheServerNeverAnswers) {
     QPointer<TFDataGraph> window(OpenRunning(Held()));
-    OpenGateAfter(8s);
-    const auto start = Clock::now();
-    CloseModuleWindowsForExit(*area_, 300ms);
-    EXPECT_LT(Clock::now() - start, 5s);
-    ASSERT_TRUE(PumpUntil([&] { return !window && area_->subWindowList().isEmpty(); }, 5s));
+    {
+        Rescue rescue([this] { OpenGate(); });
+        CloseModuleWindowsForExit(*area_, 300ms);
+        EXPECT_TRUE(rescue.Done()) << "the close waited for the server";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !window && area_->subWindowList().isEmpty(); }));
     EXPECT_TRUE(scripted_.Asked().empty());
 }
 
 TEST_F(DataGraphRunTest, AWindowDestroyedUnderAHeldRunDoesNotWaitForIt) {
     TFDataGraph* w = OpenRunning(Held());
-    OpenGateAfter(8s);
-    const auto start = Clock::now();
+    Rescue rescue([this] { OpenGate(); });
     delete FrameOf(w).data();
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_TRUE(rescue.Done()) << "the window waited for the server";
 }
 
 }  // namespace

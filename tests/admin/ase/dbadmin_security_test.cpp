@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,6 +33,7 @@
 #include "platform/registry/registry.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
 #include "tests/support/scopedenv.h"
 
 namespace {
@@ -235,10 +235,7 @@ TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
     // A name typed afterwards: Add, no held roles, the ticks kept as a template, OK enabled.
     w->CBLogin1->lineEdit()->setText("ann");
     emit w->CBLogin1->lineEdit()->textEdited("ann");
-    QElapsedTimer t;
-    t.start();
-    while (!w->RBLoginAdd->isChecked() && t.elapsed() < 5000) QApplication::processEvents();
-    EXPECT_TRUE(w->RBLoginAdd->isChecked());
+    EXPECT_TRUE(PumpUntil([&] { return w->RBLoginAdd->isChecked(); }));
     EXPECT_FALSE(w->RBLMove->isEnabled());
     EXPECT_TRUE(w->LoginSnapshot.Held("roles").empty());
     EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Checked);
@@ -578,13 +575,7 @@ TEST_F(DBAdminSecurityTest, ReplicateThatFailsIsPutRight) {
         Replicate(*w);
         if (c.cancel) {
             ASSERT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
-            QElapsedTimer t;
-            t.start();
-            while (alive && t.elapsed() < 5000) {
-                QApplication::processEvents();
-                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-            EXPECT_FALSE(alive);
+            EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
         }
         const Lines onTarget = TargetStatements();
         EXPECT_TRUE(Has(onTarget, "exec sp_configure 'allow updates',0"));
@@ -749,13 +740,7 @@ TEST_F(DBAdminSecurityTest, NoSecondOkDuringAClientRun) {
     EXPECT_EQ(box.back().rfind("Error:", 0), 0u) << box.back();
     EXPECT_FALSE(Has(box, "Group Replicate......Successful"));
     QPointer<TFDBAdmin> alive(w);
-    QElapsedTimer t;
-    t.start();
-    while (alive && t.elapsed() < 5000) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
 }
 
 // Targets that may not be used end the action before anything runs; so does a password value that

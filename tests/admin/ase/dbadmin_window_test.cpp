@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +28,7 @@
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
 
 namespace {
 
@@ -409,10 +409,7 @@ TEST_F(DBAdminWindowTest, LookupsSetTheActionButtons) {
     emit w->CBLogicalName->lineEdit()->textEdited("newdev");
     Settle(*w);
     EXPECT_FALSE(w->RBAdd->isChecked());
-    QElapsedTimer t;
-    t.start();
-    while (!w->RBAdd->isChecked() && t.elapsed() < 5000) QApplication::processEvents();
-    EXPECT_TRUE(w->RBAdd->isChecked());
+    EXPECT_TRUE(PumpUntil([&] { return w->RBAdd->isChecked(); }));
     EXPECT_EQ(w->Label4->text().toStdString(), "Size(MB)");
 
     // A segment typed on the Segment tab: devices found by number on 15.x.
@@ -420,8 +417,7 @@ TEST_F(DBAdminWindowTest, LookupsSetTheActionButtons) {
     stub_->ClearLog();
     w->CBSegment->lineEdit()->setText("default");
     emit w->CBSegment->lineEdit()->textEdited("default");
-    t.restart();
-    while (!w->RBSegExtend->isChecked() && t.elapsed() < 5000) QApplication::processEvents();
+    PumpUntil([&] { return w->RBSegExtend->isChecked(); });
     Settle(*w);
     EXPECT_TRUE(w->RBSegExtend->isChecked());
     EXPECT_FALSE(w->RBSegAdd->isEnabled());
@@ -700,10 +696,12 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
             }
         });
         poll.start(10);
-        QElapsedTimer took;
-        took.start();
-        w->RunOdbcScript(0);
-        EXPECT_LT(took.elapsed(), 15000);
+        {
+            // A handler that waited for the ignored cancel's statement would wait for this gate.
+            Rescue rescue([&] { std::ofstream(gate) << "go"; });
+            w->RunOdbcScript(0);
+            EXPECT_TRUE(rescue.Done()) << "the handler waited for the statement";
+        }
         ASSERT_TRUE(alive);
         EXPECT_FALSE(tabsEnabled);
         EXPECT_FALSE(okEnabled);
@@ -718,13 +716,11 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
                       "The query is still running.\nStop it and close the window?");
         }
         // The window goes once the handler has returned, never under it.
-        QElapsedTimer settle;
-        settle.start();
         const bool goes = end == End::Close || end == End::Exit;
-        while (settle.elapsed() < 300 || (alive && goes && settle.elapsed() < 5000)) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        if (goes)
+            PumpUntil([&] { return alive.isNull(); });
+        else
+            PumpUntil([] { return false; }, std::chrono::milliseconds(300));  // a stray close has come
         EXPECT_EQ(alive.isNull(), goes);
         if (end == End::Cancel) {
             EXPECT_TRUE(menuAnswered);

@@ -139,8 +139,10 @@ TEST_F(AdminOdbcRunTest, LongValuesWholeAndCancelFails) {
     EXPECT_EQ(runner_.Run(settings_, {"select long"}, AdminOdbcRunner::Rows).resultLines,
               (Lines{longValue}));
     OdbcCancel cancel;
-    std::thread stopper([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t before = stub_->Statements().size();
+    std::thread stopper([&] {
+        // Once the server sends the rows, however slow the machine.
+        WaitFor([&] { return stub_->Statements().size() > before; }, std::chrono::seconds(60));
         cancel.Cancel();
     });
     const AdminRunOutcome out = runner_.Run(settings_, {"select n"}, AdminOdbcRunner::Rows, &cancel);

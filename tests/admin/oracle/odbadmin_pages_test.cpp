@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -33,6 +32,7 @@
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
 
 namespace {
 
@@ -210,10 +210,8 @@ class ODBAdminPagesTest : public adminwindow::WindowFixture {
     // build; `poll` runs it from the event loop of the copy. `closed` gets what the close returned.
     void CloseOnceSent(TFODBAdmin* w, const std::string& target, size_t count, QTimer& poll,
                        bool* closed = nullptr) {
-        auto waited = std::make_shared<QElapsedTimer>();
-        waited->start();
-        QObject::connect(&poll, &QTimer::timeout, w, [this, w, target, count, waited, closed, &poll] {
-            if (Execs(target).size() < count && waited->elapsed() < 20000) return;
+        QObject::connect(&poll, &QTimer::timeout, w, [this, w, target, count, closed, &poll] {
+            if (Execs(target).size() < count) return;
             poll.stop();
             dialogs_.Answer(DialogAnswer::Yes());
             const bool done = w->close();
@@ -450,10 +448,12 @@ TEST_F(ODBAdminPagesTest, TheWorkbenchsCloseDuringAnAlterEndsIt) {
         form_->CloseApplication();
     });
     poll.start(10);
-    QElapsedTimer took;
-    took.start();
-    ClickOk(*w, DialogAnswer::Yes());
-    EXPECT_LT(took.elapsed(), 15000);
+    {
+        // An OK that waited for the GRANT would wait for this gate.
+        Rescue rescue([&] { std::ofstream(gate) << "go"; });
+        ClickOk(*w, DialogAnswer::Yes());
+        EXPECT_TRUE(rescue.Done()) << "the OK waited for the server";
+    }
     ASSERT_GT(sent, 0u);
     EXPECT_EQ(stub_->Statements().size(), sent);
     for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
@@ -725,10 +725,7 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     // The copy stopped at the statement that was waiting: nothing after it, no completion.
     EXPECT_EQ(Execs("ORA5").size(), 2u);
     for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos);
-    QElapsedTimer gone;
-    gone.start();
-    while (!alive.isNull() && gone.elapsed() < 5000) QApplication::processEvents();
-    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
 }
 
 // A close while a copy to "ALL" waits on its last target stops it; the report of what each target got
@@ -750,10 +747,7 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyToAllStillReportsEachTarget) {
     QTimer poll;
     CloseOnceSent(w, "ORA5", 2, poll);
     w->SBOKClick();
-    QElapsedTimer gone;
-    gone.start();
-    while (!alive.isNull() && gone.elapsed() < 20000) QApplication::processEvents();
-    ASSERT_TRUE(alive.isNull());
+    ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
     std::string report;
     for (int i = paneBefore; i < form_->PaneLines().Count(); ++i) report += form_->PaneLines()[i] + "\n";
     while (std::optional<StringList> batch = TakeCommandFile())

@@ -28,6 +28,7 @@
 #include "tests/support/logincatcher.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/releasedchild.h"
+#include "tests/support/rescue.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
@@ -489,19 +490,23 @@ TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {
         std::lock_guard<std::mutex> lock(logMutex);
         log.push_back(line);
     });
+    // Each client waits at the gather until all three have come: run one after another, none of
+    // them would record that it met the others.
+    standin_.SetScenario("[isql]\nmatch slowly\ngather slots 3 met\nresult name id:n\nrow select | 1\n"
+                         "row O'Brien \"q\" ^ | -2\n");
     std::vector<CurrentJob> jobs;
     for (int slot = 1; slot <= 3; ++slot)
         jobs.push_back(Script(slot, std::to_string(40 + slot), "select slowly", ".xls"));
-    const auto start = std::chrono::steady_clock::now();
     for (const CurrentJob& job : jobs) workers.Start(job, HandOff(job));
     std::vector<FinishedJobRecord> records;
-    while (records.size() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    ASSERT_TRUE(WaitFor([&] {
         for (FinishedJobRecord& r : queue.TakeAll()) records.push_back(r);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return records.size() >= 3;
+    }, std::chrono::minutes(5)));
     ASSERT_EQ(records.size(), 3u);
-    // Each client sends its rows slowly: run one after another they would take three times as long.
-    const auto took = std::chrono::steady_clock::now() - start;
+    for (int rank = 1; rank <= 3; ++rank)
+        EXPECT_TRUE(std::filesystem::exists(standin_.Path("gather-slots." + std::to_string(rank) + ".met")))
+            << rank;
     std::string first;
     ASSERT_TRUE(ReadFileText(jobs[0].outputFile, first).ok());
     EXPECT_EQ(first, "name\tid\t\r\n\r\nselect\t1\t\r\n\r\nO'Brien \"q\" ^\t-2\t\r\n\r\n");
@@ -520,7 +525,6 @@ TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& l) { return l.rfind("--> ex", 0) == 0; }),
               2);
-    EXPECT_LT(took, std::chrono::seconds(6));
 }
 
 TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
@@ -534,11 +538,11 @@ TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
     const CurrentJob job = Script(3, "51", "select waitforever", ".tab");
     workers->Start(job, HandOff(job));
     // The client has started once the stand-in logged its run.
-    WaitFor([this] { return !standin_.Log().empty(); }, std::chrono::seconds(10));
+    WaitFor([this] { return !standin_.Log().empty(); }, std::chrono::seconds(60));
     ASSERT_EQ(standin_.Log().size(), 1u);
-    const auto stop = std::chrono::steady_clock::now();
-    workers->ReleaseAndJoin(std::chrono::milliseconds(3000));
-    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(2500));
+    // A worker that waited for its client would still be waiting at the bound, left there without
+    // its record: the record found at once says the stop did not wait.
+    workers->ReleaseAndJoin(std::chrono::minutes(2));
     const std::vector<FinishedJobRecord> records = queue.TakeAll();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "agent_stopped..");
@@ -1803,17 +1807,20 @@ TEST_F(SlotWorkerTest, StopDoesNotWaitForAServerThatIgnoresIt) {
     workers->Start(job, HandOff(job));
     WaitFor([&] { return !stub.Statements().empty(); }, std::chrono::seconds(20));
     ASSERT_FALSE(stub.Statements().empty());
-    const auto stop = std::chrono::steady_clock::now();
-    workers->ReleaseAndJoin(std::chrono::milliseconds(500));
-    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(2));
+    {
+        // The stop returns while the server still holds the answer.
+        Rescue rescue([&] { WriteTextLines(gate, {"go"}); });
+        workers->ReleaseAndJoin(std::chrono::milliseconds(500));
+        EXPECT_TRUE(rescue.Done()) << "the stop waited for the server";
+    }
     EXPECT_TRUE(queue.Empty());
     // The server answers at last: the worker ends its job on its own.
     ASSERT_TRUE(WriteTextLines(gate, {"go"}).ok());
     std::vector<FinishedJobRecord> records;
-    while (records.empty() && std::chrono::steady_clock::now() - stop < std::chrono::seconds(20)) {
+    EXPECT_TRUE(WaitFor([&] {
         records = queue.TakeAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return !records.empty();
+    }, std::chrono::minutes(2)));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].jobId, "75");
     workers.reset();

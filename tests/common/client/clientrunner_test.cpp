@@ -15,6 +15,7 @@
 #include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/releasedchild.h"
+#include "tests/support/rescue.h"
 
 using clientstandin::StandinFixture;
 using clientstandin::ToolPath;
@@ -465,7 +466,8 @@ TEST(ClientRunnerTest, AFailedExitKeepsWhatTheClientSaid) {
 
 TEST(ClientRunnerTest, AHangingClientIsStoppedByCancelEvenWhenItIgnoresTerminate) {
     for (const std::string end : {"hang", "hang stubborn"}) {
-        StandinFixture fx("[isql]\n| ^started^\n" + end + "\n");
+        // The gate opens only should the cancel not end the client: the test then fails, not hangs.
+        StandinFixture fx("[isql]\n| ^started^\n" + end + " until release\n");
         std::atomic<bool> cancel{false};
         ClientRunOptions options = InDir(fx);
         options.cancel = &cancel;
@@ -474,7 +476,9 @@ TEST(ClientRunnerTest, AHangingClientIsStoppedByCancelEvenWhenItIgnoresTerminate
         options.progress = [&](const ClientProgress& p) {
             if (p.outputBytes > 0) cancel = true;
         };
+        Rescue rescue([&] { std::ofstream(fx.Path("release")) << ""; });
         ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"x"}), options);
+        EXPECT_TRUE(rescue.Done()) << end << ": the cancel did not end the client";
         EXPECT_TRUE(r.cancelled) << end;
         EXPECT_FALSE(r.status.ok()) << end;
         EXPECT_NE(r.status.message().find("cancelled"), std::string::npos) << r.status.message();

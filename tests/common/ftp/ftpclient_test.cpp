@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -16,13 +17,21 @@
 #include "common/ftp/ftpfetch.h"
 #include "platform/files/files.h"
 #include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/rescue.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const kPassword = "pw 9\"x";
+
+size_t Count(const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
+    return n;
+}
 
 // Every byte value, line ends of all three kinds among them.
 std::string BinaryBytes(size_t size) {
@@ -303,12 +312,12 @@ TEST_F(FtpClientTest, ACancelEndsATransferAndASecondOperationIsRefusedMeanwhile)
     EXPECT_EQ(client.List(lines).message(), "Error: the FTP connection is busy with another operation");
     EXPECT_FALSE(client.Quit().ok());
 
-    const auto cancelledAt = std::chrono::steady_clock::now();
+    // The throttled transfer would take half a minute: a cancel not seen lets it end whole.
     cancel = true;
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(running.wait_for(std::chrono::minutes(2)), std::future_status::ready);
     Status st = running.get();
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(5));
     EXPECT_EQ(st.message(), "Error: FTP download of big.bin cancelled");
+    EXPECT_LT(client.BytesReceived(), 1024 * 1024);
     EXPECT_FALSE(fs::exists(Local("big.bin")));
     EXPECT_FALSE(client.Busy());
 
@@ -479,13 +488,19 @@ TEST_F(FtpClientTest, AServerThatStopsAnsweringTimesOutOrIsCancelled) {
     {
         FtpLimits limits;
         limits.stallSeconds = 1;
-        FtpClient client(limits);
+        std::atomic<bool> cancel{false};
+        FtpClient client(limits, &cancel);
         client.SetNotifications(Recorder());
         Connect(client);
-        const auto start = std::chrono::steady_clock::now();
-        Status st = client.Get("a.sql", Local("a.sql"));
+        // Should the limit of a second not hold, a cancel ends the wait long before the default
+        // limit would, and the message says cancelled instead of timed out.
+        Status st;
+        {
+            Rescue rescue([&] { cancel = true; }, std::chrono::seconds(30));
+            st = client.Get("a.sql", Local("a.sql"));
+            EXPECT_TRUE(rescue.Done()) << st.message();
+        }
         EXPECT_FALSE(st.ok());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(client.LastCode(), CURLE_OPERATION_TIMEDOUT) << st.message();
         EXPECT_EQ(events_.back(), "error 28");
         EXPECT_FALSE(fs::exists(Local("a.sql")));
@@ -495,10 +510,13 @@ TEST_F(FtpClientTest, AServerThatStopsAnsweringTimesOutOrIsCancelled) {
         std::atomic<bool> cancel{false};
         FtpClient client({}, &cancel);
         Connect(client);
+        const size_t asked = Count(server_.Log(), "RETR");
         auto running = std::async(std::launch::async, [&] { return client.Get("a.sql", Local("a.sql")); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The server has the command it never answers.
+        ASSERT_TRUE(WaitFor([&] { return Count(server_.Log(), "RETR") > asked; }, std::chrono::seconds(60)))
+            << server_.Log();
         cancel = true;
-        ASSERT_EQ(running.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        ASSERT_EQ(running.wait_for(std::chrono::minutes(2)), std::future_status::ready);
         EXPECT_EQ(running.get().message(), "Error: FTP download of a.sql cancelled");
     }
 }

@@ -181,18 +181,19 @@ TEST_P(ServerRepositoryTest, RunsOverOneKeptConnection) {
     EXPECT_TRUE(refused.lines.empty());
 }
 
+// The server would answer the delete after half a minute, a success: a failed, cancelled answer is
+// the cancel's.
 TEST_P(ServerRepositoryTest, ACancelEndsAHeldStatement) {
     OdbcCancel cancel;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WaitFor([&] { return Count(stub_.Statements(), "delete from qj_hists\r\nwhere jobid=1") > 0; },
+                std::chrono::seconds(60));
         cancel.Cancel();
     });
-    const auto start = std::chrono::steady_clock::now();
     RepoAnswer a = repo_->Run({"delete from qj_hists", "where jobid=1"}, false, {nullptr, &cancel});
     stopper.join();
     EXPECT_FALSE(a.status.ok());
     EXPECT_TRUE(a.cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_P(ServerRepositoryTest, ALostLinkIsOpenedAgainByTheNextRun) {
@@ -225,9 +226,8 @@ end
 
 TEST_P(ServerRepositoryTest, AStatementPastItsBoundIsCancelledAndTheLinkOpenedAgain) {
     MakeRepository(std::chrono::milliseconds(1000));
-    const auto start = std::chrono::steady_clock::now();
+    // The server answers after half a minute, a success: the failure is the bound's.
     const RepoAnswer slow = repo_->Run({"delete from qj_hists", "where jobid=1"}, false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(slow.status.ok());
     EXPECT_FALSE(slow.cancelled);
     EXPECT_EQ(slow.status.message(), "The job repository did not answer within 1 s");
@@ -277,14 +277,14 @@ TEST_P(ServerRepositoryTest, AStatementTheServerHoldsPastItsCancelIsLeftWithItsC
 TEST_P(ServerRepositoryTest, AStopFlagEndsAStatementOnTheServer) {
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WaitFor([&] { return Count(stub_.Statements(), "delete from qj_hists\r\nwhere jobid=1") > 0; },
+                std::chrono::seconds(60));
         stop = true;
     });
-    const auto start = std::chrono::steady_clock::now();
     const RepoAnswer a = repo_->Run({"delete from qj_hists", "where jobid=1"}, false, {&stop, nullptr});
     stopper.join();
+    EXPECT_FALSE(a.status.ok());
     EXPECT_TRUE(a.cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 INSTANTIATE_TEST_SUITE_P(

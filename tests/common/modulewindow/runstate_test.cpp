@@ -22,6 +22,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
 
 namespace {
 
@@ -225,14 +226,14 @@ TEST_F(RunStateTest, TheWorkbenchsCloseStopsTheRunsAndWaitsForThem) {
     QPointer<RunWindow> running(OpenRunning(kDelayedAnswer));
     QPointer<RunWindow> idle(Open("Test2"));
 
-    const auto start = Clock::now();
     CloseModuleWindowsForExit(*area_, 20s);
-    EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_TRUE(ModuleWindowsClosing());
-    // No question at exit; the run came back, stopped, before the windows closed.
+    // No question at exit; the run came back, stopped, before the windows closed: not given up at
+    // the limit (the server answers only after a minute unless cancelled).
     EXPECT_TRUE(dialogs_.Asked().empty());
     ASSERT_EQ(reports_->size(), 1u);
     EXPECT_TRUE((*reports_)[0].cancelled);
+    EXPECT_FALSE((*reports_)[0].givenUp);
     EXPECT_TRUE((*reports_)[0].closing);
     EXPECT_TRUE(PumpUntil([&] { return !running && !idle && area_->subWindowList().isEmpty(); }));
 }
@@ -242,11 +243,14 @@ TEST_F(RunStateTest, TheWorkbenchsCloseGivesUpAWorkerThatNeverReturns) {
     QPointer<RunWindow> window(OpenRunning(HeldAnswer(gate)));
     QPointer<QMdiSubWindow> frame = FrameOf(window);
 
-    const auto start = Clock::now();
-    CloseModuleWindowsForExit(*area_, 300ms);
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 5s);
+    {
+        // Waiting out its limit first, then giving the worker up, not waiting for the server's gate.
+        Rescue rescue([&] { std::ofstream(gate) << "go"; });
+        const auto start = Clock::now();
+        CloseModuleWindowsForExit(*area_, 300ms);
+        EXPECT_GE(Clock::now() - start, 300ms);
+        EXPECT_TRUE(rescue.Done()) << "the close waited for the server";
+    }
     ASSERT_TRUE(PumpUntil([&] { return !window && !frame; }));
     ASSERT_TRUE(PumpUntil([&] { return Logged("CANCEL"); }));
     EXPECT_EQ(Kinds(), (std::vector<std::string>{"CONNECT", "EXEC", "CANCEL"}));
@@ -280,7 +284,6 @@ TEST_F(RunStateTest, AStopTheServerIgnoresIsGivenUpAfterTheGrace) {
         QPointer<RunWindow> window(w);
         QPointer<QMdiSubWindow> frame = FrameOf(w);
 
-        const auto start = Clock::now();
         if (stop == Stop::Cancel) w->CancelRun();
         if (stop == Stop::Close) {
             dialogs_.Answer(DialogAnswer::Yes());
@@ -288,8 +291,8 @@ TEST_F(RunStateTest, AStopTheServerIgnoresIsGivenUpAfterTheGrace) {
         }
         // A limit far above the grace: the give-up, not the limit, ends the wait.
         if (stop == Stop::Exit) CloseModuleWindowsForExit(*area_, 60s);
+        // The gate stays shut: only the give-up can bring the report.
         ASSERT_TRUE(PumpUntil([&] { return !reports_->empty(); }));
-        EXPECT_LT(Clock::now() - start, 30s);
         EXPECT_TRUE((*reports_)[0].givenUp);
         EXPECT_TRUE((*reports_)[0].cancelled);
         EXPECT_EQ((*reports_)[0].closing, stop != Stop::Cancel);
@@ -353,17 +356,20 @@ TEST_F(RunStateTest, TheWorkbenchsCloseUnderAWaitStopsItWithoutWaitingForIt) {
     RunWindow* w = Open("Test1");
     QPointer<RunWindow> window(w);
     RunGuard guard = w->TryBeginRun("The switch", [] {});
-    std::chrono::steady_clock::duration closeTook{};
+    // A close that waited out its limit instead would wait for the rescue's release of the guard.
+    bool rescued = false;
     QTimer::singleShot(20ms, area_.get(), [&] {
-        const auto start = Clock::now();
-        CloseModuleWindowsForExit(*area_, 5s);
-        closeTook = Clock::now() - start;
+        Rescue rescue([&] {
+            QMetaObject::invokeMethod(area_.get(), [&] { guard.Release(); }, Qt::QueuedConnection);
+        });
+        CloseModuleWindowsForExit(*area_, 10min);
+        rescued = !rescue.Done();
     });
 
     EXPECT_EQ(WaitWhileRunning(
                   guard, [] { return false; }, 20s),
               RunWaitEnd::Cancelled);
-    EXPECT_LT(closeTook, 2s);
+    EXPECT_FALSE(rescued) << "the close waited out its limit";
     EXPECT_TRUE(dialogs_.Asked().empty());
     ASSERT_TRUE(window);
     guard.Release();

@@ -727,14 +727,18 @@ TEST(RowCopyStubTest, CancelDuringTheRead) {
                 std::ofstream(hold) << "go";
             }
         });
-        const auto start = std::chrono::steady_clock::now();
         const TransferReport r =
             TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, TransferOptions{}, &cancel);
         stopper.join();
         EXPECT_TRUE(r.cancelled);
         EXPECT_FALSE(r.status.ok());
         EXPECT_EQ(r.targetRows, 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // The read was ended by the server's cancel, not by its answer coming in its own time.
+        EXPECT_TRUE(WaitFor([&] {
+            for (const odbcstub::LogEntry& e : stub.Log())
+                if (e.kind == "CANCEL") return true;
+            return false;
+        }, std::chrono::seconds(60)));
         EXPECT_EQ(stub.Statements().size(), 2u) << "nothing sent after the cancel";
     }
 }

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "platform/process/coredumps.h"
 #include "platform/process/workers.h"
 #include "tests/support/releasedchild.h"
+#include "tests/support/rescue.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
@@ -242,11 +245,14 @@ TEST(ProcessTest, TheEndIsSeenAtOnceWhateverThePumpInterval) {
         run.stdoutTarget = target;
         run.stderrTarget = target;
         WaitOptions options;
-        options.pumpInterval = std::chrono::seconds(60);
-        const auto start = std::chrono::steady_clock::now();
-        ProcessResult r = RunProcess(run, options);
+        // Far beyond the bound below: an end seen only at the next pump comes too late for it.
+        options.pumpInterval = std::chrono::hours(1);
+        auto ran = std::make_shared<std::promise<ProcessResult>>();
+        std::future<ProcessResult> result = ran->get_future();
+        std::thread([ran, run, options] { ran->set_value(RunProcess(run, options)); }).detach();
+        ASSERT_EQ(result.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+        const ProcessResult r = result.get();
         EXPECT_TRUE(r.status.ok()) << r.status.message();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
 }
 
@@ -502,11 +508,15 @@ TEST(ProcessTest, KillRunningChildrenEndsWhatIsStillBeingStoppedButNotAReleasedC
     // Stopped as a window's client is: SIGTERM, then SIGKILL only after a grace far beyond the test.
     std::thread stopping([&] { stubborn.Terminate(std::chrono::seconds(600)); });
     const bool beingStopped = WaitFor([&] { return fs::exists(termed); }, std::chrono::seconds(60));
-    const auto start = std::chrono::steady_clock::now();
-    KillRunningChildren();
-    stopping.join();
+    {
+        // Were it left to its grace, the stop would end only by this kill.
+        const pid_t group = stubborn.Pid();
+        Rescue rescue([group] { ::kill(-group, SIGKILL); });
+        KillRunningChildren();
+        stopping.join();
+        EXPECT_TRUE(rescue.Done()) << "the child was left to its grace";
+    }
     ASSERT_TRUE(beingStopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_FALSE(stubborn.Running());
     // The group went with it.
     EXPECT_TRUE(WaitFor([&] { return !Alive(grandchild); }, std::chrono::seconds(60)));
@@ -613,12 +623,10 @@ TEST(MarkedProcessGroupsTest, FindsTheGroupsThatCarryTheMarkOnly) {
     ASSERT_TRUE(other.Start(sleeper({{"VELMORA_TEST_MARK", value + "2"}})).ok());
     // A child whose exec has just closed our pipe may not show its new environment yet.
     std::vector<pid_t> groups;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
+    WaitFor([&] {
         groups = MarkedProcessGroups("VELMORA_TEST_MARK", value);
-        if (!groups.empty()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < until);
+        return !groups.empty();
+    }, std::chrono::seconds(60));
     EXPECT_EQ(groups, std::vector<pid_t>{marked.Pid()});
     EXPECT_TRUE(MarkedProcessGroups("VELMORA_TEST_MARK", "/srv/velmora").empty());
     EXPECT_TRUE(EndProcessGroup(marked.Pid(), std::chrono::milliseconds(2000)));

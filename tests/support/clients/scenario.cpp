@@ -158,12 +158,17 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
             if (!ToInt(rest, sc.exitCode)) return fail("exit needs a number");
             sc.end = Scenario::End::Exit;
         } else if (word == "hang") {
-            if (rest.empty()) {
-                sc.end = Scenario::End::Hang;
-            } else if (Lower(rest) == "stubborn") {
+            // hang [stubborn] [until NAME]
+            std::vector<std::string> w = Words(rest);
+            sc.end = Scenario::End::Hang;
+            if (!w.empty() && Lower(w[0]) == "stubborn") {
                 sc.end = Scenario::End::HangStubborn;
-            } else {
-                return fail("hang takes nothing or 'stubborn'");
+                w.erase(w.begin());
+            }
+            if (w.size() == 2 && Lower(w[0]) == "until") {
+                sc.hangUntil = w[1];
+            } else if (!w.empty()) {
+                return fail("hang takes nothing, 'stubborn' or 'until NAME'");
             }
         } else if (word == "crash") {
             if (rest.empty()) {

@@ -37,6 +37,8 @@ struct Scenario {
     int exitCode = 0;
     enum class End { Exit, Hang, HangStubborn, Crash, Killed };
     End end = End::Exit;
+    // Hang: a file beside the log whose appearance ends the hang (with exitCode); empty: none does.
+    std::string hangUntil;
     bool noOutput = false;  // write no output file at all
     // What another user puts where the tool writes, after the caller's checks and before the tool
     // opens its files: a link to `target`, or an empty file everyone may read and write.

@@ -540,14 +540,19 @@ void WriteLog(const Record& r) {
     ::close(fd);
 }
 
+// The folder of the log, where a gather's and a hang's gate files are.
+std::string LogDir() {
+    const char* log = std::getenv("VELMORA_CLIENT_LOG");
+    const std::string path = log && *log ? log : "./x";
+    return path.substr(0, path.rfind('/'));
+}
+
 // The "gather" step: the run takes the next arrival number of gather NAME (a file "gather-NAME.N"
 // beside the log), then waits, up to a generous bound, for the COUNT-th arrival. A run that saw it
 // writes "gather-NAME.N.met" holding its label: the first COUNT runs then were alive at once, which a
 // test reads instead of comparing times. Past the bound it goes on without that record.
 void Gather(const Step& step) {
-    const char* log = std::getenv("VELMORA_CLIENT_LOG");
-    std::string dir = log && *log ? log : "./x";
-    dir = dir.substr(0, dir.rfind('/'));
+    const std::string dir = LogDir();
     const std::string base = dir + "/gather-" + step.text + ".";
     int rank = 0;
     for (int n = 1; rank == 0; ++n) {
@@ -808,7 +813,13 @@ int main(int argc, char** argv) {
     }
     if (sc.end == Scenario::End::HangStubborn) ::signal(SIGTERM, SIG_IGN);
     if (sc.end == Scenario::End::Hang || sc.end == Scenario::End::HangStubborn) {
-        for (;;) ::pause();
+        if (sc.hangUntil.empty())
+            for (;;) ::pause();
+        // A gate the test opens: a run it expects to be stopped first cannot hang the test.
+        if (out != stdout) std::fflush(out);
+        const std::string gate = LogDir() + "/" + sc.hangUntil;
+        struct stat st;
+        while (::stat(gate.c_str(), &st) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (out != stdout) std::fclose(out);
     return exitCode;

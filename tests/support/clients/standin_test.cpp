@@ -1,5 +1,6 @@
 // The stand-in's own formats, which tests of the windows and the agent rely on.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -104,6 +105,36 @@ TEST(ClientStandinTest, BatchesAnsweredInTheScriptsOrder) {
     EXPECT_EQ(RunTool(fx, "isql", {"-Usa", "-SSYB1", "-s~", "-ia.sql"}, "pw\n"),
               "Password: first\n~n~\n~-~\n~1~\n\n(1 row affected)\nit's 2\nMsg 207, Level 16, State 1:\n"
               "Server 'SYB1', Line 1:\nInvalid column name 'x'.\n");
+}
+
+// A hang with a gate holds its run, through a SIGTERM when stubborn, until the test opens the gate:
+// the run is still going once its output is written and the signal sent, and it ends with its exit
+// code after the gate's file is there.
+TEST(ClientStandinTest, AGatedHangEndsWhenItsGateOpens) {
+    StandinFixture fx("[isql]\n| held\nexit 3\nhang stubborn until open-now\n");
+    std::ofstream(fx.Path("1.sql")) << "select 1\ngo\n";
+    Process run;
+    ProcessLaunch launch;
+    launch.program = ToolPath("isql");
+    launch.args = {"-Usa", "-SSYB1", "-i1.sql", "-oheld.out"};
+    launch.workingDir = fx.Dir();
+    launch.stdinText = "pw\n";
+    ASSERT_TRUE(run.Start(launch).ok());
+    bool termed = false, opened = false;
+    WaitOptions options;
+    options.pump = [&] {
+        if (!termed && FileText(fx.Path("held.out")) == "held\n") {
+            ::kill(run.Pid(), SIGTERM);
+            termed = true;
+        } else if (termed && !opened) {
+            std::ofstream(fx.Path("open-now")) << "";
+            opened = true;
+        }
+    };
+    const ProcessResult r = run.Wait(options);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.signal, 0);
 }
 
 // A gather holds each run until the last of them has come: two runs started one after the other,
