@@ -1691,9 +1691,8 @@ void TFSqlRun::KeepResultSet() {
     StringGrid& to = view->Grid();
     to.BeginUpdate();
     to.SetDefaultRowHeight(19);
-    to.SetColCount(from.ColCount());
-    to.SetRowCount(from.RowCount());
-    for (int row = 0; row < from.RowCount(); ++row) to.SetRows(row, from.Rows(row));
+    // Rows copied as stored, a block each: no cell is read out and written again.
+    to.CopyCellsFrom(from, 0, from.RowCount());
     for (int col = 0; col < from.ColCount(); ++col) to.SetColWidths(col, from.ColWidths(col));
     to.EndUpdate();
     view->setContextMenuPolicy(Qt::CustomContextMenu);
