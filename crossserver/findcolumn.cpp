@@ -44,19 +44,19 @@ std::string FindColumnConnection(const std::string& kind, const std::string& con
     return connectionString;
 }
 
-std::vector<std::vector<std::string>> FindColumnGrid(const ScriptRunResult& result) {
-    std::vector<std::vector<std::string>> rows;
+std::vector<std::vector<ScriptCell>> FindColumnGrid(const ScriptRunResult& result) {
+    std::vector<std::vector<ScriptCell>> rows;
     for (const ScriptResultSet& set : result.resultSets) {
-        std::vector<std::string> title = {rows.empty() ? "Sr#" : std::to_string(rows.size())};
-        for (const ColumnInfo& c : set.columns) title.push_back(c.name.substr(0, 31));
+        std::vector<ScriptCell> title = {{rows.empty() ? "Sr#" : std::to_string(rows.size())}};
+        for (const ColumnInfo& c : set.columns) title.push_back({c.name});
         rows.push_back(std::move(title));
         for (const auto& values : set.rows) {
-            std::vector<std::string> row = {std::to_string(rows.size())};
-            for (const ScriptCell& cell : values) row.push_back(cell.null ? "NULL" : cell.text);
+            std::vector<ScriptCell> row = {{std::to_string(rows.size())}};
+            row.insert(row.end(), values.begin(), values.end());
             rows.push_back(std::move(row));
         }
     }
-    if (rows.empty()) rows.push_back({"Sr#", ""});
+    if (rows.empty()) rows.push_back({{"Sr#"}, {""}});
     if (rows.size() < 2) rows.push_back({});
     return rows;
 }

@@ -21,6 +21,6 @@ std::vector<std::string> FindColumnSql(const std::string& kind, int version, con
 std::string FindColumnConnection(const std::string& kind, const std::string& connectionString,
                                  const std::string& database);
 
-// The grid rows: a title row with "Sr#" and the result's column names (at most 31 characters), then
-// each row numbered from 1 with its values ("NULL" for a NULL); at least one row below the titles.
-std::vector<std::vector<std::string>> FindColumnGrid(const ScriptRunResult& result);
+// The grid rows: a title row with "Sr#" and the result's column names whole, then each row numbered
+// from 1 with its values, a NULL kept as one; at least one row below the titles.
+std::vector<std::vector<ScriptCell>> FindColumnGrid(const ScriptRunResult& result);

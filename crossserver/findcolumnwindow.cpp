@@ -70,11 +70,30 @@ void TFFindColumn::Search() {
     const int timeout = FData ? FData->LoginTimeout : 30;
     auto work = [lines, connection, timeout](WorkerStop& stop) {
         OdbcScriptRunner runner;
-        return runner.Run(lines, OdbcScriptRunner::Choice::Own, connection, timeout, &stop.odbc);
+        Found found;
+        found.run = runner.Run(lines, OdbcScriptRunner::Choice::Own, connection, timeout, &stop.odbc);
+        const auto rows = FindColumnGrid(found.run);
+        size_t cols = 2;
+        for (const auto& row : rows) cols = std::max(cols, row.size());
+        found.grid = std::make_shared<StringGrid>(static_cast<int>(cols), static_cast<int>(rows.size()));
+        std::vector<std::string_view> cells;
+        std::vector<CellMark> marks;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            cells.clear();
+            marks.clear();
+            for (const ScriptCell& cell : rows[i]) {
+                cells.push_back(cell.null ? std::string_view("NULL") : std::string_view(cell.text));
+                marks.push_back(cell.null ? CellMark::Null : CellMark::None);
+            }
+            found.grid->SetRowCells(static_cast<int>(i), cells.data(), static_cast<int>(cells.size()),
+                                    marks.data());
+        }
+        found.rows = static_cast<int>(rows.size());
+        return found;
     };
     std::string refusal;
     if (!run_.Start(
-            *this, "The search", work, [this](RunOutcome<ScriptRunResult>&& o) { Show(std::move(o)); },
+            *this, "The search", work, [this](RunOutcome<Found>&& o) { Show(std::move(o)); },
             &refusal)) {
         AppDialogs().ShowMessage(refusal);
         return;
@@ -86,19 +105,14 @@ void TFFindColumn::Search() {
         for (int c = 0; c < 2; ++c) grid.SetCells(c, r, "");
 }
 
-void TFFindColumn::Show(RunOutcome<ScriptRunResult>&& outcome) {
+void TFFindColumn::Show(RunOutcome<Found>&& outcome) {
     if (outcome.closing) return;
-    const ScriptRunResult& r = outcome.result;
-    const auto rows = FindColumnGrid(r);
+    const ScriptRunResult& r = outcome.result.run;
     StringGrid& grid = SG1->Grid();
-    size_t cols = 2;
-    for (const auto& row : rows) cols = std::max(cols, row.size());
-    grid.SetColCount(static_cast<int>(cols));
-    grid.SetRowCount(static_cast<int>(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t c = 0; c < cols; ++c)
-            grid.SetCells(static_cast<int>(c), static_cast<int>(i), c < rows[i].size() ? rows[i][c] : "");
-    FinishGridLayout(grid, static_cast<int>(rows.size()));
+    if (outcome.result.grid) {
+        grid.SwapCells(*outcome.result.grid);
+        FinishGridLayout(grid, outcome.result.rows);
+    }
     if (!outcome.failure.empty()) AppDialogs().ShowMessage(outcome.failure);
     if (!outcome.cancelled) {
         for (const std::string& m : r.messages) AppDialogs().ShowMessage(MaskSecrets(m));

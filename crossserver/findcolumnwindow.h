@@ -7,6 +7,7 @@
 // and closes the window when it returns.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "common/modulewindow/modulewindow.h"
@@ -15,6 +16,7 @@
 
 class QLineEdit;
 class QPushButton;
+class StringGrid;
 class StringGridView;
 
 class TFFindColumn : public ModuleWindow {
@@ -31,8 +33,14 @@ class TFFindColumn : public ModuleWindow {
     void SBHelpClick();
 
   private:
-    void Show(RunOutcome<ScriptRunResult>&& outcome);
-    WorkerRun<ScriptRunResult> run_;
+    // The search's answer with the grid built from it on the worker, swapped in whole.
+    struct Found {
+        ScriptRunResult run;
+        std::shared_ptr<StringGrid> grid;
+        int rows = 0;
+    };
+    void Show(RunOutcome<Found>&& outcome);
+    WorkerRun<Found> run_;
 };
 
 inline constexpr const char* kFindColumnKind = "FindColumn";

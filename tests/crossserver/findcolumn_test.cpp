@@ -67,16 +67,18 @@ TEST(FindColumnSqlTest, ConnectionPerKind) {
     EXPECT_EQ(FindColumnConnection("REP", "DSN=x", "db1"), "DSN=x");
 }
 
+// Titles whole, however long; a NULL stays a NULL, apart from the text "NULL".
 TEST(FindColumnGridTest, NumberedRowsUnderTheTitles) {
+    using Rows = std::vector<std::vector<ScriptCell>>;
     ScriptRunResult r;
-    EXPECT_EQ(FindColumnGrid(r), (std::vector<std::vector<std::string>>{{"Sr#", ""}, {}}));
+    EXPECT_EQ(FindColumnGrid(r), (Rows{{{"Sr#"}, {""}}, {}}));
     ScriptResultSet set;
     set.columns = {ColumnInfo{"column"}, ColumnInfo{std::string(40, 'c')}};
-    set.rows = {{{"id", false}, {"", true}}, {{"name", false}, {"t", false}}};
+    set.rows = {{{"id", false}, {"", true}}, {{"name", false}, {"NULL", false}}};
     r.resultSets = {set};
-    EXPECT_EQ(FindColumnGrid(r),
-              (std::vector<std::vector<std::string>>{
-                  {"Sr#", "column", std::string(31, 'c')}, {"1", "id", "NULL"}, {"2", "name", "t"}}));
+    EXPECT_EQ(FindColumnGrid(r), (Rows{{{"Sr#"}, {"column"}, {std::string(40, 'c')}},
+                                       {{"1"}, {"id"}, {"", true}},
+                                       {{"2"}, {"name"}, {"NULL"}}}));
 }
 
 class FindColumnWindowTest : public ::testing::Test {
@@ -141,6 +143,25 @@ TEST_F(FindColumnWindowTest, EnterSearchesTheSessionsDatabase) {
     QTest::keyClick(w.Edit1, Qt::Key_Return);
     EXPECT_FALSE(w.RunActive());
     EXPECT_EQ(stub.Statements().size(), 1u);
+}
+
+// The grid is the server's answer as it stands: a title of any length whole, a NULL marked apart
+// from a value that reads "NULL".
+TEST_F(FindColumnWindowTest, LongTitlesAndNullsAsTheServerGivesThem) {
+    odbcstub::StubFixture stub;
+    const std::string title(40, 't');
+    stub.WriteScript("match prefix select distinct 'column'\n  columns column VARCHAR(30) | " + title +
+                     " VARCHAR(20)\n  row cust_id | \\N\n  row cust_name | NULL\nend\n");
+    TFFindColumn w("FindColumn1");
+    w.Edit1->setText("cust%");
+    QTest::keyClick(w.Edit1, Qt::Key_Return);
+    WaitFor([&] { return !w.RunActive(); });
+    const StringGrid& g = w.SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cells(2, 0), title);
+    EXPECT_EQ(g.Mark(2, 1), CellMark::Null);
+    EXPECT_EQ(g.Cells(2, 2), "NULL");
+    EXPECT_EQ(g.Mark(2, 2), CellMark::None);
 }
 
 TEST_F(FindColumnWindowTest, AHeldSearchMeetsSecondEnterCloseAndExit) {

@@ -992,7 +992,11 @@ end
     const ScriptRunResult result = runner.Run(
         FindColumnSql("SYB", 157, "key"), OdbcScriptRunner::Choice::Own,
         FindColumnConnection("SYB", "DRIVER={Adaptive Server Enterprise};Server=SRC", "select"), 5);
-    const auto grid = FindColumnGrid(result);
+    std::vector<Lines> grid;
+    for (const auto& row : FindColumnGrid(result)) {
+        grid.emplace_back();
+        for (const ScriptCell& cell : row) grid.back().push_back(cell.text);
+    }
     ASSERT_EQ(grid.size(), 5u);
     EXPECT_EQ(grid[1], (Lines{"1", "key", "int", "4", "orders", "dbo"}));
     EXPECT_EQ(grid[2], (Lines{"2", "key", "int", "4", "orders", "joe"}));
