@@ -13,7 +13,7 @@ int DbeResultList::RowCount() const {
 std::vector<std::string> TitleCells(const DbeResultSet& set) {
     std::vector<std::string> cells;
     cells.reserve(set.columns.size());
-    for (const ColumnInfo& c : set.columns) cells.push_back(c.name.substr(0, 31));
+    for (const ColumnInfo& c : set.columns) cells.push_back(c.name);
     return cells;
 }
 

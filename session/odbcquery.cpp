@@ -17,8 +17,7 @@ class LineSink : public OdbcSink {
         std::string line;
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) line += separator_;
-            // The registration window read titles into a 32-byte buffer.
-            line += columns[i].name.substr(0, 31);
+            line += columns[i].name;
         }
         lines_.Add(line);
     }

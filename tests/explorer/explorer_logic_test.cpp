@@ -411,7 +411,7 @@ TEST(ExplorerRows, EachResultSetTakesItsOwnColumnTypes) {
     EXPECT_EQ(rows[3][0], "4");
     EXPECT_EQ(rows[4][0], "NULL");
     ColumnInfo longName{std::string(40, 'c'), 12, "varchar", 30};
-    EXPECT_EQ(TitleCells({{longName}, true, {}})[0].size(), 31u);
+    EXPECT_EQ(TitleCells({{longName}, true, {}})[0], longName.name);
 }
 
 TEST(ExplorerCells, PaintRulesAndTypeAhead) {

@@ -124,7 +124,7 @@ TEST(TestOdbcConnection, TitlesFirstCaretSeparatorAndQuietFailure) {
                      " VARCHAR(5)\n  row 1 | \\N\nend\n");
     TestQueryResult ok = TestOdbcConnection(stub.ConnectionString("PWD=right"), "select", 30, false);
     EXPECT_FALSE(ok.failed);
-    EXPECT_EQ(ok.lines.Lines(), (std::vector<std::string>{"a^" + longTitle.substr(0, 31), "1^NULL"}));
+    EXPECT_EQ(ok.lines.Lines(), (std::vector<std::string>{"a^" + longTitle, "1^NULL"}));
 
     TestQueryResult quiet = TestOdbcConnection(stub.ConnectionString("PWD=wrong"), "select", 30, true);
     EXPECT_TRUE(quiet.failed);
