@@ -1698,7 +1698,7 @@ TEST_F(SlotWorkerTest, ADatedDataPumpImportReadsEachDaysDumpBackFirst) {
     standin_.SetScenario(
         "[sqlplus]\nmatch get_dumpfile_info('scott.dmp.261216', 'DPDIR'\n"
         "[sqlplus]\nmatch get_dumpfile_info\n"
-        "ora 39000 bad dump file specification\nora 31640 unable to open dump file for read\n"
+        "ora 39001 invalid argument value\nora 31640 unable to open dump file for read\n"
         "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 03:00\n");
     DumpLoadDefinition def =
         OracleDefinition({"USERID=system/pw@orcl", "DIRECTORY=dpdir", "DUMPFILE=scott.dmp", "SCHEMAS=SCOTT"});

@@ -334,7 +334,7 @@ TEST(DumpLoadPlan, ExcusedStepErrors) {
     EXPECT_TRUE(LoginRefused("ORA-01017: invalid username/password; logon denied"));
     EXPECT_TRUE(LoginRefused("ORA-28000: the account is locked"));
     EXPECT_FALSE(LoginRefused("Msg 8009, Level 16, State 1: Error encountered by Backup Server."));
-    EXPECT_FALSE(LoginRefused("ORA-39000: bad dump file specification"));
+    EXPECT_FALSE(LoginRefused("ORA-39001: invalid argument value"));
 }
 
 // The reads before a run: sizes in the server's own pages, the database asked for where the operation
