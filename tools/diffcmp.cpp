@@ -348,8 +348,11 @@ void TFDiffCmp::ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::fun
         marks_ = std::move(out.result.marks);
     }
     if (step == Step::Second && Label2->isVisible()) {
+        // A read that ended whole shows all its lines: the worker's last progress may lag its end.
         const int n = static_cast<int>(state_->secondLines.size());
-        Label2->setText(RowCaption(std::min(progressIndex_->load() + 1, n), n));
+        const bool whole = !out.cancelled && !out.closing && !out.givenUp && out.failure.empty() &&
+                           out.result.error.empty();
+        Label2->setText(RowCaption(whole ? n : std::min(progressIndex_->load() + 1, n), n));
     }
     CPBar1->setMaximum(
         std::max<int>(1, step == Step::First ? state_->firstLines.size() : state_->secondLines.size()));
