@@ -9,6 +9,7 @@
 #include <set>
 
 #include "tests/schema/testhost.h"
+#include "tests/support/hostile/injection.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -317,6 +318,92 @@ TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
     grant.selection = Select("MATERIALIZED VIEW", "GRANT", "MV_SAL");
     ASSERT_TRUE(ScriptOraMView(grant).ok());
     EXPECT_EQ(Text(grant.output), "GRANT SELECT ON SCOTT.MV_SAL TO \"clerk\"\n/\n");
+}
+
+// Every Oracle writer of a stored text reads it as sqlplus will: inside a statement sqlplus takes no
+// command of its own but "#", and ends it at a "/" or "." line and, outside a PL/SQL unit, at a line
+// ending in ";" inside a literal too. Such an object is left out and named; ordinary texts ("host" and
+// "!=" lines, a variable named host, a unit's ";" lines) are written whole.
+TEST(OracleStoredText, EachWriterAsSqlplusReadsIt) {
+    struct Case {
+        const char* kind;
+        std::string text;
+        std::string note;  // empty: written whole
+    };
+    const std::string semicolon =
+        "ends in \";\", where sqlplus would end the statement and run the rest as statements and commands "
+        "of their own";
+    const Case cases[] = {
+        {"VIEW", "select 'x;\ngrant dba to scott;\n' as note from dual",
+         "Error: view SCOTT.V: left out: line 1 of its stored text (\"select 'x;\") " + semicolon},
+        {"CHECK CONSTRAINT", "note <> 'x;\ngrant dba to scott;\n'",
+         "Error: check constraint SCOTT.CK: left out: line 1 of its stored text (\"note <> 'x;\") " +
+             semicolon},
+        {"MATERIALIZED VIEW", "select 'x;\ngrant dba to scott;\n' note from dual",
+         "Error: materialized view SCOTT.MV: left out: line 1 of its stored text (\"select 'x;\") " +
+             semicolon},
+        {"VIEW", "select 'a\n.\ngrant dba to scott' x from dual",
+         "Error: view SCOTT.V: left out: line 2 of its stored text (\".\") is one where sqlplus would end "
+         "the "
+         "statement and read the rest as statements and commands of their own"},
+        {"VIEW", "select 'a\n#host touch x' x from dual",
+         "Error: view SCOTT.V: left out: line 2 of its stored text (\"#host touch x' x from dual\") is one "
+         "sqlplus would "
+         "run as a command of its own"},
+        {"VIEW", "select host as client_host,\n  status\nfrom sessions\nwhere status\n!= 'CLOSED'", ""},
+        {"VIEW", "select 'Reach us:\n@velmora_dba' x from dual", ""},
+        {"TRIGGER",
+         "declare\n  host varchar2(30);\n  changed boolean;\nbegin\n  changed := :new.a\n!= :new.b;\nend;",
+         ""},
+    };
+    const std::vector<std::string> mviewSpecs = {"mview_name VARCHAR(30)",  "build_mode VARCHAR(9)",
+                                                 "use_no_index CHAR(1)",    "refresh_method VARCHAR(8)",
+                                                 "refresh_mode VARCHAR(6)", "rewrite_enabled CHAR(1)",
+                                                 "query VARCHAR(9000)"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.text);
+        odbcstub::StubFixture stub({"Oracle in XE"});
+        const std::string kind = c.kind;
+        std::string script;
+        if (kind == "VIEW")
+            script = StubRule("from all_views",
+                              {{{"view_name VARCHAR(30)", "text VARCHAR(4000)"}, {{"V", c.text}}}}) +
+                     StubRule("from all_tab_columns", {{{"column_name VARCHAR(30)"}, {{"NOTE"}}}});
+        else if (kind == "CHECK CONSTRAINT")
+            script =
+                StubRule("from all_constraints", {{{"constraint_name VARCHAR(30)", "table_name VARCHAR(30)",
+                                                    "search_condition VARCHAR(4000)"},
+                                                   {{"CK", "T", c.text}}}});
+        else if (kind == "MATERIALIZED VIEW")
+            script =
+                StubRule("from all_mviews",
+                         {{mviewSpecs, {{"MV", "IMMEDIATE", "Y", "COMPLETE", "DEMAND", "N", c.text}}}}) +
+                StubRule("from all_", {{{"x VARCHAR(1)"}, {}}});
+        else
+            script = StubRule("from all_triggers",
+                              {{{"trigger_name VARCHAR(30)", "status VARCHAR(8)",
+                                 "description VARCHAR(4000)", "trigger_body VARCHAR(9000)"},
+                                {{"TRG", "ENABLED", "trg before update on emp for each row", c.text}}}});
+        stub.WriteScript(script + StubOkRest());
+        TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+        host.selection = Select(kind, "CREATE");
+        const Status run = kind == "VIEW"                ? ScriptOraView(host)
+                           : kind == "CHECK CONSTRAINT"  ? ScriptOraCheckConstraints(host)
+                           : kind == "MATERIALIZED VIEW" ? ScriptOraMView(host)
+                                                         : ScriptOraTrigger(host);
+        ASSERT_TRUE(run.ok()) << run.message();
+        EXPECT_EQ(hostile::ScriptFaults(host.output, hostile::ScriptReader::Sqlplus, {}),
+                  std::vector<std::string>{})
+            << Text(host.output);
+        if (!c.note.empty()) {
+            EXPECT_EQ(host.notes, std::vector<std::string>{c.note});
+            for (const std::string& line : host.output)
+                EXPECT_NE(line.rfind("--", 0), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(host.notes, std::vector<std::string>{});
+            EXPECT_NE(Text(host.output).find(c.text), std::string::npos) << Text(host.output);
+        }
+    }
 }
 
 TEST(OracleView, FailedReadInTheThirdViewAndStop) {
