@@ -711,6 +711,13 @@ Status CheckClientScriptName(const std::string& typeCode, const std::string& nam
     return Status::Ok();
 }
 
+Status CheckComposedLines(const std::string& typeCode, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (line.find_first_of("\r\n") != std::string::npos)
+            if (Status st = CheckClientScriptName(typeCode, line); !st) return st;
+    return Status::Ok();
+}
+
 Status CheckClientScript(SqlDialect dialect, const std::vector<std::string>& lines) {
     if (dialect == SqlDialect::Standard) return Status::Ok();
     const std::vector<ScannedLine> scanned = ScanScript(lines, dialect);

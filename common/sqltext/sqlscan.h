@@ -141,6 +141,11 @@ bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line);
 // it ends in ";" before a line break, where sqlplus ends the statement.
 Status CheckClientScriptName(const std::string& typeCode, const std::string& name);
 
+// Lines a writer composed of its own words and of names or values the server holds: each line that
+// holds a line break (a name's or a value's, since the writer's own words hold none) is read as
+// CheckClientScriptName reads a name; the first refusal, or ok.
+Status CheckComposedLines(const std::string& typeCode, const std::vector<std::string>& lines);
+
 // The one guard of a script a command-line client is about to read, line by line whatever the
 // quotes: refused, naming the line (from 1) and what it holds, where a line that starts inside a
 // literal, a quoted name or a comment is one the client reads as a command of its own
