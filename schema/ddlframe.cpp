@@ -440,13 +440,18 @@ void DdlRun::Unread(const std::vector<std::string>& lines, const std::string& wh
 
 void DdlRun::EndObject(const std::string& owner, const std::string& name, bool secret) {
     if (!host.SavesObjects()) return;
+    // Names meet on the file they are saved as ("A/B" and "A_B" are both "A_B"), never on the name.
     std::string fileName = name;
-    if (savedNames_.count(fileName)) {
-        fileName = Trim(owner) + "." + name;
-        Info(name + " of " + Trim(owner) + " saved as " + fileName + ": another owner's " + name +
-             " has that file");
+    if (const auto taken = savedNames_.find(SafeFileComponent(fileName)); taken != savedNames_.end()) {
+        const std::string holder = taken->second == name ? "another owner's " + name
+                                                         : "\"" + LineComment(taken->second, "") + "\"";
+        const std::string base = Trim(owner).empty() ? name : Trim(owner) + "." + name;
+        fileName = base;
+        for (int n = 2; savedNames_.count(SafeFileComponent(fileName)); ++n)
+            fileName = base + "~" + std::to_string(n);
+        Info(name + " of " + Trim(owner) + " saved as " + fileName + ": " + holder + " has that file");
     }
-    savedNames_.insert(fileName);
+    savedNames_.emplace(SafeFileComponent(fileName), name);
     Status saved = secret ? host.EndSecretObject(fileName) : host.EndObject(fileName);
     if (!saved) {
         Error(saved.message());

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,8 +203,9 @@ class DdlRun {
     void Info(const std::string& text) { host.Note("Info: " + text); }
 
     // The end of one object in the modes that write DDL: saved in its own file when the host saves
-    // objects. Two objects of one name in one run (two owners) would overwrite one file: the second
-    // is saved as owner.name, with a note. A file that cannot be saved ends the run.
+    // objects. Two objects whose names make one file in one run (two owners of one name, or "A/B"
+    // and "A_B", as SafeFileComponent writes them) would overwrite one file: the second is saved as
+    // owner.name (then owner.name~2, ...), with a note. A file that cannot be saved ends the run.
     // `secret`: the lines hold password hashes (EndSecretObject).
     void EndObject(const std::string& owner, const std::string& name, bool secret = false);
 
@@ -222,7 +224,7 @@ class DdlRun {
   private:
     bool collecting_ = false;
     std::vector<std::string> collected_;
-    std::set<std::string> savedNames_;
+    std::map<std::string, std::string> savedNames_;  // each file component saved, with the name it holds
 };
 
 // Runs a generator body: ok when it ran to its end, the reason when it stopped.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/files/files.h"
 #include "tests/schema/testhost.h"
 #include "tests/support/hostile/injection.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -318,6 +319,33 @@ TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
     grant.selection = Select("MATERIALIZED VIEW", "GRANT", "MV_SAL");
     ASSERT_TRUE(ScriptOraMView(grant).ok());
     EXPECT_EQ(Text(grant.output), "GRANT SELECT ON SCOTT.MV_SAL TO \"clerk\"\n/\n");
+}
+
+// Names meet on the file they are saved as: "X/Y" and "X_Y" are both X_Y.sql. The second is saved
+// apart, as another owner's would be, and said; a name taken that way too gets a number.
+TEST(OracleView, TwoNamesOfOneFileAreSavedApart) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule("from all_views", {{{"view_name VARCHAR(30)"}, {{"SCOTT.X_Y"}, {"X/Y"}, {"X_Y"}}}}) +
+        StubOkRest());
+    TempDir dir("velmora-oraview-");
+    TestHost save(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    save.selection = Select("VIEW", "DROP");
+    save.saveFolder = dir.path();
+    save.saveExtension = ".sql";
+    ASSERT_TRUE(ScriptOraView(save).ok());
+    EXPECT_EQ(save.savedFiles, (std::vector<std::string>{"SCOTT.X_Y.sql", "X/Y.sql", "SCOTT.X_Y~2.sql"}));
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"SCOTT.X_Y.sql", "X_Y.sql", "SCOTT.X_Y~2.sql"}));
+    EXPECT_EQ(save.notes,
+              (std::vector<std::string>{"Info: X_Y of SCOTT saved as SCOTT.X_Y~2: \"X/Y\" has that file"}));
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir.path() + "/X_Y.sql", text).ok());
+    EXPECT_NE(text.find("SCOTT.\"X/Y\""), std::string::npos) << text;
+    ASSERT_TRUE(ReadFileText(dir.path() + "/SCOTT.X_Y~2.sql", text).ok());
+    EXPECT_NE(text.find("SCOTT.X_Y CASCADE"), std::string::npos) << text;
 }
 
 // Every Oracle writer of a stored text reads it as sqlplus will: inside a statement sqlplus takes no
