@@ -30,6 +30,13 @@ DdlSelection Select(const std::string& kind, const std::string& mode, const std:
     return selection;
 }
 
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.insert(entry.path().filename().string());
+    return files;
+}
+
 // A view text past 8000 characters holding "^=": the text arrives whole.
 std::string LongViewText() {
     std::string text = "select a, b, \"Mixed\"\nfrom t\nwhere a ^= 1";
@@ -154,10 +161,7 @@ TEST(OracleView, DropGrantRevokeAndFiles) {
     save.saveExtension = ".sql";
     ASSERT_TRUE(ScriptOraView(save).ok());
     EXPECT_TRUE(save.output.empty());
-    std::set<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        files.insert(entry.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"V1.sql", "A_B.sql", "...sql"}));
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"V1.sql", "A_B.sql", "...sql"}));
 }
 
 TEST(OracleTrigger, BothFormsAndDisabledTriggers) {
@@ -335,10 +339,7 @@ TEST(OracleView, TwoNamesOfOneFileAreSavedApart) {
     save.saveExtension = ".sql";
     ASSERT_TRUE(ScriptOraView(save).ok());
     EXPECT_EQ(save.savedFiles, (std::vector<std::string>{"SCOTT.X_Y.sql", "X/Y.sql", "SCOTT.X_Y~2.sql"}));
-    std::set<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        files.insert(entry.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"SCOTT.X_Y.sql", "X_Y.sql", "SCOTT.X_Y~2.sql"}));
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"SCOTT.X_Y.sql", "X_Y.sql", "SCOTT.X_Y~2.sql"}));
     EXPECT_EQ(save.notes,
               (std::vector<std::string>{"Info: X_Y of SCOTT saved as SCOTT.X_Y~2: \"X/Y\" has that file"}));
     std::string text;
