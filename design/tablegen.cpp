@@ -192,8 +192,8 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
         }
         if (now != was) {
             // Renamed in place: the column keeps its data.
-            renames.push_back("exec sp_rename " + QuotedStr(RenamedColumn(d, was)) + ", " + QuotedStr(now) +
-                              (Ase(d) ? "" : ", 'COLUMN'"));
+            renames.push_back("exec sp_rename " + SqlLiteral(d.typeCode, RenamedColumn(d, was)) + ", " +
+                              SqlLiteral(d.typeCode, now) + (Ase(d) ? "" : ", 'COLUMN'"));
         }
         // The column keeps the collation it was loaded with, not the database's default.
         const std::string collation = k < s.collations.size() ? s.collations[k] : std::string();

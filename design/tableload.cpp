@@ -203,8 +203,8 @@ std::vector<std::string> DesignerTypeListSql(const DdlServer& server) {
 
 std::vector<std::string> DesignerTableListSql(const DdlServer& server, const std::string& owner) {
     return {"select 'oname'=" + NameColumn(server, "name") + " from sysobjects ",
-            "where " + ObjectOwnerSql(server.typeCode, server.Version(), "uid") + " =" + QuotedStr(owner) +
-                " and type = 'U' order by 1"};
+            "where " + ObjectOwnerSql(server.typeCode, server.Version(), "uid") + " =" +
+                SqlLiteral(server.typeCode, owner) + " and type = 'U' order by 1"};
 }
 
 std::vector<std::string> DesignerSegmentListSql(const DdlServer& server) {

@@ -1,6 +1,7 @@
 #include "etl/etlindexes.h"
 
 #include "common/sqltext/referential.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "etl/etlreaders.h"
 #include "etl/schemamigration.h"
@@ -73,6 +74,12 @@ EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, co
                 if (i < keys.descending.size() && keys.descending[i]) text += " DESC";
             }
             const std::vector<std::string> lines = EtlIndexStatement(target, name, unique, text);
+            // A name the target's client would read a line of as a command leaves the index out.
+            if (Status st = CheckComposedLines(target.type, lines); !st) {
+                out.errors.push_back(owner + "." + table + " index " + name +
+                                     ": left out: " + st.message());
+                continue;
+            }
             out.lines.insert(out.lines.end(), lines.begin(), lines.end());
         }
     }
@@ -161,6 +168,10 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
             continue;
         }
         lines.insert(lines.end(), end.begin(), end.end());
+        if (Status st = CheckComposedLines(t.type, lines); !st) {
+            out.errors.push_back(owner + "." + table + " " + name + ": left out: " + st.message());
+            continue;
+        }
         out.lines.insert(out.lines.end(), lines.begin(), lines.end());
     }
     return out;

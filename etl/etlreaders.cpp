@@ -5,6 +5,7 @@
 #include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/transfer/columnreaders.h"
 #include "common/transfer/typemappings.h"
@@ -243,6 +244,13 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
         out.lines.push_back(LineComment(name + ": no columns were read, no table is scripted"));
         return out;
     }
+    // A name the target's client would read a line of as a command of its own leaves the table out.
+    for (const std::string& part : {in.owner, in.table})
+        if (Status st = CheckClientScriptName(in.targetType, part); !st) {
+            out.missing.push_back(st.message());
+            out.lines = {LineComment(name + " is not scripted: " + st.message())};
+            return out;
+        }
     // Names in double quotes (ASE before 15.0) are read as names only under this setting.
     std::vector<std::string> names = {in.owner, in.table};
     for (const std::vector<std::string>& f : in.rows) names.push_back(TrimRight(Field(f, 0)));
@@ -265,6 +273,10 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
     for (size_t i = 0; i < in.rows.size(); ++i) {
         const std::vector<std::string>& f = in.rows[i];
         const std::string column = TrimRight(Field(f, 0));
+        if (Status st = CheckClientScriptName(in.targetType, column); !st) {
+            unfaithful.push_back(column + ": " + st.message());
+            continue;
+        }
         ColumnType source = EtlSourceColumnType(in.sessionType, f);
         ColumnType type;
         std::string why;
@@ -279,7 +291,12 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
         }
         if (!type.defaultExpr.empty()) {
             std::string carried;
-            if (CarriedDefault(in.sessionType, type.defaultExpr, in.targetType, carried)) {
+            const bool read = CarriedDefault(in.sessionType, type.defaultExpr, in.targetType, carried);
+            if (Status st = read ? CheckClientScriptName(in.targetType, carried) : Status::Ok(); !st) {
+                out.missing.push_back(name + "." + column +
+                                      ": its default is not carried: " + st.message());
+                type.defaultExpr.clear();
+            } else if (read) {
                 type.defaultExpr = carried;
             } else {
                 out.missing.push_back(name + "." + column + ": its default " + type.defaultExpr +

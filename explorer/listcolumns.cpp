@@ -43,14 +43,14 @@ std::vector<std::string> ColumnViewSql(const std::string& typePrefix, int versio
         attributes,
         "From syscolumns a,systypes b,sysobjects c ",
         type + " and a.usertype <= 100",
-        "and c.name = '" + SqlLit(table) + "'",
+        "and c.name = " + SqlLiteral(typePrefix, table),
         ownerLine};
     if (typePrefix != "SYB") sql.push_back("and a.xtype = b.xtype");
     sql.insert(sql.end(), {"union",
                            "select 'column'=a.name,'datatype'=v.name,a.length,"
                            "a.prec,a.scale,",
                            attributes, "From syscolumns a,systypes b,sysobjects c,master..spt_values v ",
-                           type + " and a.usertype > 100", "and c.name = '" + SqlLit(table) + "'",
+                           type + " and a.usertype > 100", "and c.name = " + SqlLiteral(typePrefix, table),
                            ownerLine, "and b.type = v.low and v.type = 'J' "});
     if (typePrefix != "SYB") sql.push_back("and a.xtype = b.xtype");
     sql.push_back("order by a.colid");
@@ -119,10 +119,11 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
     }
     if (ora) return;
 
+    const std::string tableLit = SqlLiteral(ctx.TypePrefix, table);
     StringList& box = host.ListBox2();
     Read(host,
-         {"select sum(c.length)", "from syscolumns c,sysobjects o",
-          "where o.name = '" + SqlLit(table) + "'", "and c.id=o.id", ownedBy("o.uid")},
+         {"select sum(c.length)", "from syscolumns c,sysobjects o", "where o.name = " + tableLit,
+          "and c.id=o.id", ownedBy("o.uid")},
          2, false, true);
     for (const Lines& r : TrimmedRows(host, 2)) {
         box.Add("Table: " + owner + "." + table);
@@ -133,7 +134,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
           "'del-trig'=isnull(object_name(c.deltrig),''),'upd-trig'=isnull(object_name(c.updtrig),'') ",
           "From syscolumns a,systypes b,sysobjects c ",
           "where c.type = '" + mark + "' and a.id = c.id and a.usertype = b.usertype",
-          "and c.name = '" + SqlLit(table) + "'", ownedBy("c.uid")},
+          "and c.name = " + tableLit, ownedBy("c.uid")},
          2, false, true);
     std::string triggers;
     for (const Lines& r : TrimmedRows(host, 2)) {
@@ -142,10 +143,10 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
             if (!CellAt(r, k).empty()) triggers += std::string(labels[k]) + ": " + CellAt(r, k) + "   ";
         if (!Trim(triggers).empty()) box.Add(triggers);
     }
-    Lines indexes = {
-        ase ? "select di.indid" : "select di.indid,di.groupid", "from sysindexes di,sysobjects dj",
-        "where di.id = dj.id and di.indid > 0 and di.indid < 255 ", "and dj.name = '" + SqlLit(table) + "'",
-        ownedBy("dj.uid") + " and dj.type = '" + mark + "'"};
+    Lines indexes = {ase ? "select di.indid" : "select di.indid,di.groupid",
+                     "from sysindexes di,sysobjects dj",
+                     "where di.id = dj.id and di.indid > 0 and di.indid < 255 ",
+                     "and dj.name = " + tableLit, ownedBy("dj.uid") + " and dj.type = '" + mark + "'"};
     // Statistics are not indexes on any SQL Server version.
     if (!ase) indexes.push_back("and di.status & 64 = 0 ");
     indexes.push_back("order by di.indid ");
@@ -165,7 +166,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
             status = {"select dv.name,'indexname'=di.name,ds.name,dv.number ",
                       "from sysindexes di,sysobjects dj,syssegments ds, master..spt_values dv ",
                       "where ds.segment = di.segment ",
-                      "and dj.name = '" + SqlLit(table) + "'",
+                      "and dj.name = " + tableLit,
                       ownedBy("dj.uid"),
                       "and dj.type = '" + mark + "'",
                       "and di.indid = " + id,
@@ -178,7 +179,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
                 "dv.name,'indexname'=di.name,di.groupid,dv.number ",
                 "from sysindexes di,sysobjects dj,master..spt_values dv ",
                 "where di.indid = " + id,
-                "and dj.name = '" + SqlLit(table) + "'",
+                "and dj.name = " + tableLit,
                 ownedBy("dj.uid"),
                 "and dj.type = '" + mark + "'",
                 "and dj.id = di.id ",

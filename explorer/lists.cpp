@@ -45,10 +45,16 @@ std::string WithOwnerNames(std::string line, const ListArgs& args) {
 
 std::string OwnerLine(const FolderList& list, const ListArgs& args) {
     if (!list.ownerPrefix) return {};
-    if (!args.owner.empty()) return WithOwnerNames(list.ownerPrefix, args) + SqlLit(args.owner) + "'";
+    // A prefix ends with the literal's opening quote: the kind's literal takes its place (N'..' on SQL
+    // Server, so an owner outside the code page is found).
+    const auto literal = [&](const char* prefix, const std::string& value) {
+        std::string line = WithOwnerNames(prefix, args);
+        if (!line.empty() && line.back() == '\'') line.pop_back();
+        return line + SqlLiteral(args.typePrefix, value);
+    };
+    if (!args.owner.empty()) return literal(list.ownerPrefix, args.owner);
     if (!args.ownerFilter.empty())
-        return WithOwnerNames(list.filterPrefix ? list.filterPrefix : list.ownerPrefix, args) +
-               SqlLit(args.ownerFilter) + "'";
+        return literal(list.filterPrefix ? list.filterPrefix : list.ownerPrefix, args.ownerFilter);
     return {};
 }
 
@@ -134,7 +140,7 @@ std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, 
         if (line.find('{') != std::string::npos) {
             line =
                 ReplaceAllText(line, "{db}", QuoteIdentifier(args.typePrefix, args.database, args.version));
-            line = ReplaceAllText(line, "{dblit}", SqlLit(args.database));
+            line = ReplaceAllText(line, "'{dblit}'", SqlLiteral(args.typePrefix, args.database));
             line = ReplaceAllText(line, "{TYPE}", SqlLit(UpperCase(args.typeWord)));
             line = WithOwnerNames(line, args);
         }

@@ -87,10 +87,10 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     const std::string t = WorkTable("temp_index");
     const bool ase = ctx.TypePrefix == "SYB";
     const int version = VersionNumber(ctx.ServerVersion);
-    const std::string p = SqlLit(ctx.ParentText);
+    const std::string p = SqlLiteral(ctx.TypePrefix, ctx.ParentText);
     const std::string d = QuoteIdentifier(ctx.TypePrefix, ctx.DatabaseName, version);
-    const std::string dLit = SqlLit(ctx.DatabaseName);
-    const std::string byName = "where name = '" + p + "'";
+    const std::string dLit = SqlLiteral(ctx.TypePrefix, ctx.DatabaseName);
+    const std::string byName = "where name = " + p;
     // The first column holds labels and indented device and file names, the second names and sizes:
     // both whole.
     const std::string name = WholeNameType(ctx.TypePrefix);
@@ -112,7 +112,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
                   byName};
     if (ase) {
         const std::string usages = "from master..sysdatabases a, master..sysusages b";
-        const std::string byId = "where b.dbid = db_id('" + p + "')";
+        const std::string byId = "where b.dbid = db_id(" + p + ")";
         // sysusages counts pages of the server's own size.
         const std::string mb = AsePagesPerMegabyteSql(version);
         const std::string freeMb = "sum(" + AseFreePagesSql("b") + "/" + mb + ")";
@@ -215,14 +215,15 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     }
     RunListQuery(host, objects, 3, false, false);
     if (ase) {
-        RunListQuery(host,
+        RunListQuery(
+            host,
             {"insert " + t + " Values('DATA DEVICES','','')", "insert " + t + " ",
              "select distinct '  "
              "'+d.name,convert(char(25),((d.high-d.low)+1)/512),convert(char(30),"
              "d.phyname)",
              "from master.dbo.sysusages ds,master.dbo.sysdevices d",
              version > 125 ? "where ds.vdevno = d.vdevno" : "where ds.vstart between d.low and d.high ",
-             "and d.cntrltype = 0 ", "and ds.dbid = db_id('" + dLit + "')"},
+             "and d.cntrltype = 0 ", "and ds.dbid = db_id(" + dLit + ")"},
             2, false, false);
     } else {
         RunListQuery(host,

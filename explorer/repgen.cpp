@@ -124,8 +124,9 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
     Lines with;
     if (!users->empty()) {
         const RsResultLine& l = users->front();
-        Lines login = {"set username to " + T(l, 2), "set password to " + T(l, 3)};
-        if (T(l, 3) == "NULL") login = UnreadablePassword(login);
+        const std::string password = RsPasswordValue(T(l, 3));
+        Lines login = {"set username to " + T(l, 2), "set password to " + password};
+        login = T(l, 3) == "NULL" ? UnreadablePassword(login) : RsPasswordStatement(login, password);
         out.lines.insert(out.lines.end(), login.begin(), login.end());
         if (T(l, 0) == "1" || T(l, 0) == "2") with.push_back("log transfer on");
         if (T(l, 1) == "2") with.push_back("dsi_suspended");
@@ -309,11 +310,6 @@ void FunctionRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
     if (!standby.empty()) out.lines.push_back(standby);
 }
 
-std::string TableClause(const std::string& kind, const std::string& owner, const std::string& table) {
-    const std::string o = Trim(owner);
-    return "with " + kind + " named " + (o.empty() ? "" : o + ".") + QuotedStr(Trim(table));
-}
-
 void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
     auto rows = Query(q,
                       ReplicationDefinitionQuery(RsDefinitionKind::Table, in.rssd, in.server, G(in, 1),
@@ -339,12 +335,12 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
             out.lines.push_back("create replication definition " + T(l, 2));
             out.lines.push_back("with primary at " + T(l, 0) + "." + T(l, 1));
             if (U(l, 5) == U(l, 3) && U(l, 6) == U(l, 4)) {
-                out.lines.push_back(TableClause("all tables", U(l, 3), U(l, 4)));
+                out.lines.push_back(RsTableNamedClause("all tables", U(l, 3), Trim(U(l, 4))));
             } else if (U(l, 3).empty() && U(l, 6).empty()) {
-                out.lines.push_back(TableClause("all tables", "", U(l, 4)));
+                out.lines.push_back(RsTableNamedClause("all tables", "", Trim(U(l, 4))));
             } else {
-                out.lines.push_back(TableClause("primary table", U(l, 3), U(l, 4)));
-                out.lines.push_back(TableClause("replicate table", U(l, 5), U(l, 6)));
+                out.lines.push_back(RsTableNamedClause("primary table", U(l, 3), Trim(U(l, 4))));
+                out.lines.push_back(RsTableNamedClause("replicate table", U(l, 5), Trim(U(l, 6))));
                 twoTables = true;
             }
         }
@@ -392,6 +388,24 @@ void Publications(const RsGenInput& in, RsQueries&, RsScript& out) {
     out.lines.push_back("with primary at " + G(in, 2) + "." + G(in, 3));
 }
 
+// The text of the literal whose opening quote stands at `quote`, its doubled quotes one: what follows
+// the closing quote is the command's, not the text's. An unclosed literal runs to the end.
+std::string QuotedText(const std::string& line, size_t quote) {
+    std::string text;
+    for (size_t i = quote + 1; i < line.size(); ++i) {
+        if (line[i] == '\'') {
+            if (i + 1 < line.size() && line[i + 1] == '\'') {
+                text += '\'';
+                ++i;
+                continue;
+            }
+            break;
+        }
+        text += line[i];
+    }
+    return text;
+}
+
 void Queues(const RsGenInput& in, RsQueries&, RsScript& out) {
     for (size_t r = 1; r < in.allRows.size(); ++r) {
         const std::vector<std::string>& row = in.allRows[r];
@@ -401,7 +415,7 @@ void Queues(const RsGenInput& in, RsQueries&, RsScript& out) {
         if (upper.compare(0, 7, "SQLDDL ") == 0) {
             const size_t quote = text.find('\'');
             if (quote == std::string::npos) continue;
-            text = text.substr(quote + 1);
+            text = QuotedText(text, quote);
         }
         out.lines.push_back(text);
     }
@@ -425,11 +439,13 @@ void Routes(const RsGenInput& in, RsQueries& q, RsScript& out) {
         if (T(l, 0) != T(l, 1) && !T(l, 1).empty() && T(l, 1) != "NULL")
             statement.push_back("set next site to " + T(l, 1));
         const bool user = !T(l, 2).empty() && UpperCase(T(l, 2)) != "NULL";
+        const std::string password = RsPasswordValue(T(l, 3));
         if (user) {
             statement.push_back("set username to " + T(l, 2));
-            statement.push_back("set password to " + T(l, 3));
+            statement.push_back("set password to " + password);
+            statement = T(l, 3) == "NULL" ? UnreadablePassword(statement)
+                                          : RsPasswordStatement(statement, password);
         }
-        if (user && T(l, 3) == "NULL") statement = UnreadablePassword(statement);
         out.lines.insert(out.lines.end(), statement.begin(), statement.end());
     }
 }
@@ -490,8 +506,10 @@ void StableDevices(const RsGenInput& in, RsQueries&, RsScript& out) {
 
 void Users(const RsGenInput& in, RsQueries& q, RsScript& out) {
     const std::string user = G(in, 1);
-    const Lines statement = {"create user " + user, "set password " + G(in, 2)};
-    const Lines written = G(in, 2) == "NULL" ? UnreadablePassword(statement) : statement;
+    const std::string password = RsPasswordValue(G(in, 2));
+    const Lines statement = {"create user " + user, "set password " + password};
+    const Lines written =
+        G(in, 2) == "NULL" ? UnreadablePassword(statement) : RsPasswordStatement(statement, password);
     out.lines.insert(out.lines.end(), written.begin(), written.end());
     out.lines.push_back("go");
     // A user holds the sum of its permissions: every USR value whose bits it has.

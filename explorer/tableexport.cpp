@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/sqltext/insertgen.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/markup.h"
 #include "common/transfer/columnpairing.h"
@@ -310,6 +311,13 @@ std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int vers
         names.push_back(columnNames[k]);
         f->written_.push_back(static_cast<int>(j));
     }
+    // Every statement names them: one the client would read a line of as a command of its own makes
+    // no file at all.
+    for (const std::string& name : names)
+        if (Status st = CheckClientScriptName(type, name); !st) {
+            missing = st.message() + " No statements were made.";
+            return nullptr;
+        }
     const SettingsFrame quoted = QuotedIdentifierSettings(type, version, names);
     f->head_ = quoted.before;
     if (scriptFile && type == "ORA") f->head_ = SqlPlusScriptHead();

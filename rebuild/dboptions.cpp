@@ -89,9 +89,10 @@ std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::stri
         sql.insert(sql.end(), set.begin(), set.end());
         return sql;
     }
-    std::vector<std::string> sql = {
-        "use master", "go",
-        "sp_dboption " + QuotedStr(database) + "," + QuotedStr(option) + (on ? ",true" : ",false"), "go"};
+    std::vector<std::string> sql = {"use master", "go",
+                                    "sp_dboption " + SqlLiteral(kind, database) + "," +
+                                        SqlLiteral(kind, option) + (on ? ",true" : ",false"),
+                                    "go"};
     // A database taken offline cannot be used: the change is made, and "use" would only fail after it.
     if (on && LowerCase(Trim(option)) == "offline") return sql;
     // The checkpoint in the database, named as the server of `version` reads it.
@@ -103,7 +104,7 @@ std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::stri
 
 std::vector<std::string> DbOptionStateSql(const std::string& database) {
     return {"select recovery_model_desc,user_access_desc,state_desc,is_read_only", "from sys.databases",
-            "where name = " + QuotedStr(database)};
+            "where name = " + SqlLiteral("SQL", database)};
 }
 
 DbOptionState ReadDbOptionState(const std::vector<std::vector<std::string>>& rows) {

@@ -402,22 +402,30 @@ std::vector<std::string> DdlRun::TakeCollected() {
 }
 
 bool DdlRun::StoredTextPasses(const std::vector<std::string>& text, const std::vector<std::string>& lines,
-                              const std::string& what) {
-    const std::string refusal = StoredTextRefusal(server, text);
+                              const std::string& what, bool plsqlUnit) {
+    const std::string refusal = StoredTextRefusal(server, text, plsqlUnit);
     if (refusal.empty()) return true;
     Unread(lines, what, "left out: " + refusal);
     return false;
 }
 
-std::string StoredTextRefusal(const DdlServer& server, const std::vector<std::string>& lines) {
+std::string StoredTextRefusal(const DdlServer& server, const std::vector<std::string>& lines,
+                              bool plsqlUnit) {
+    const auto named = [](size_t at, const std::string& line) {
+        return "line " + std::to_string(at + 1) + " of its stored text (\"" + LineComment(Trim(line), "") +
+               "\") ";
+    };
+    if (server.IsOracle()) {
+        // Blank lines pass: our scripts set sqlblanklines on where a text holds one.
+        const SqlPlusTextStop stop = SqlPlusTextEnd(lines, {plsqlUnit, false, true, true});
+        return stop ? named(stop.line, stop.text) + stop.Why() : std::string();
+    }
     const SqlDialect dialect = SqlDialectOf(server.typeCode);
     for (size_t i = 0; i < lines.size(); ++i) {
         // A text kept as one value may still hold breaks the client splits at.
         for (const std::string& line : SplitTextLines(lines[i])) {
             if (Trim(line).empty() || !ClientReadsAsCommand(dialect, line)) continue;
-            return "line " + std::to_string(i + 1) + " of its stored text (\"" + LineComment(Trim(line), "") +
-                   "\") is one " + (server.IsOracle() ? "sqlplus" : "isql and osql") +
-                   " would read as a command of its own";
+            return named(i, line) + "is one isql and osql would read as a command of its own";
         }
     }
     return {};
@@ -432,13 +440,18 @@ void DdlRun::Unread(const std::vector<std::string>& lines, const std::string& wh
 
 void DdlRun::EndObject(const std::string& owner, const std::string& name, bool secret) {
     if (!host.SavesObjects()) return;
+    // Names meet on the file they are saved as ("A/B" and "A_B" are both "A_B"), never on the name.
     std::string fileName = name;
-    if (savedNames_.count(fileName)) {
-        fileName = Trim(owner) + "." + name;
-        Info(name + " of " + Trim(owner) + " saved as " + fileName + ": another owner's " + name +
-             " has that file");
+    if (const auto taken = savedNames_.find(SafeFileComponent(fileName)); taken != savedNames_.end()) {
+        const std::string holder = taken->second == name ? "another owner's " + name
+                                                         : "\"" + LineComment(taken->second, "") + "\"";
+        const std::string base = Trim(owner).empty() ? name : Trim(owner) + "." + name;
+        fileName = base;
+        for (int n = 2; savedNames_.count(SafeFileComponent(fileName)); ++n)
+            fileName = base + "~" + std::to_string(n);
+        Info(name + " of " + Trim(owner) + " saved as " + fileName + ": " + holder + " has that file");
     }
-    savedNames_.insert(fileName);
+    savedNames_.emplace(SafeFileComponent(fileName), name);
     Status saved = secret ? host.EndSecretObject(fileName) : host.EndObject(fileName);
     if (!saved) {
         Error(saved.message());

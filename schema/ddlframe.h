@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,10 +77,13 @@ std::vector<std::string> DataCompressionSql(const std::string& objectId, const s
 std::string DataCompressionOption(const std::vector<OdbcRow>& rows);
 
 // Why text the server stores cannot go into a script for the server's client, naming the line (from 1):
-// one that isql, osql or sqlplus reads as a command of its own (ClientReadsAsCommand), whatever
-// quotes or comment it stands in, since the client cuts the script before the server sees a quote.
-// Blank lines pass: our sqlplus scripts set sqlblanklines on. Empty when every line may go.
-std::string StoredTextRefusal(const DdlServer& server, const std::vector<std::string>& lines);
+// for isql and osql one they read as a command of its own (ClientReadsAsCommand), whatever quotes or
+// comment it stands in, since the client cuts the script before the server sees a quote; for sqlplus
+// one where it stops reading the text as the statement's (SqlPlusTextEnd: a "/", "." or "#" line, and
+// outside a PL/SQL unit (`plsqlUnit`) a line ending in ";" that more of the text follows). Blank lines
+// pass: our sqlplus scripts set sqlblanklines on. Empty when every line may go.
+std::string StoredTextRefusal(const DdlServer& server, const std::vector<std::string>& lines,
+                              bool plsqlUnit = false);
 
 // Drops one work table in the login's default database (nothing on Oracle); a failure is noted.
 Status DropTempdbTable(DdlHost& host, const std::string& name);
@@ -199,17 +203,19 @@ class DdlRun {
     void Info(const std::string& text) { host.Note("Info: " + text); }
 
     // The end of one object in the modes that write DDL: saved in its own file when the host saves
-    // objects. Two objects of one name in one run (two owners) would overwrite one file: the second
-    // is saved as owner.name, with a note. A file that cannot be saved ends the run.
+    // objects. Two objects whose names make one file in one run (two owners of one name, or "A/B"
+    // and "A_B", as SafeFileComponent writes them) would overwrite one file: the second is saved as
+    // owner.name (then owner.name~2, ...), with a note. A file that cannot be saved ends the run.
     // `secret`: the lines hold password hashes (EndSecretObject).
     void EndObject(const std::string& owner, const std::string& name, bool secret = false);
 
     // The entry of text the server stores (a module's source, a check, a default, a view's query): true
-    // when the client reads none of its lines as a command of its own (StoredTextRefusal), and the
-    // caller writes it; otherwise the object is left out: `lines`, what was written of it without
-    // the text, go out as Unread writes them, naming `what` and the line, and false.
+    // when the client reads every line as the statement's (StoredTextRefusal; `plsqlUnit` for a PL/SQL
+    // unit's text), and the caller writes it; otherwise the object is left out: `lines`, what was
+    // written of it without the text, go out as Unread writes them, naming `what` and the line, and
+    // false.
     bool StoredTextPasses(const std::vector<std::string>& text, const std::vector<std::string>& lines,
-                          const std::string& what);
+                          const std::string& what, bool plsqlUnit = false);
 
     // An object or clause that cannot be written whole: its lines commented out, a line naming
     // what was not read and why, and an "Error:" note.
@@ -218,7 +224,7 @@ class DdlRun {
   private:
     bool collecting_ = false;
     std::vector<std::string> collected_;
-    std::set<std::string> savedNames_;
+    std::map<std::string, std::string> savedNames_;  // each file component saved, with the name it holds
 };
 
 // Runs a generator body: ok when it ran to its end, the reason when it stopped.

@@ -123,9 +123,9 @@ Status ScriptOraSourceObject(DdlHost& host) {
             i = next;
             const std::string object = OraQualified(owner, name);
             if (mode == "CREATE") {
-                // Oracle keeps a unit's text as typed even when it does not compile, a "/" or "!"
-                // line after its end included.
-                if (run.StoredTextPasses(SplitTextLines(text), {}, LowerCase(kind) + " " + object)) {
+                // Oracle keeps a unit's text as typed even when it does not compile, a "/" line after
+                // its end included.
+                if (run.StoredTextPasses(SplitTextLines(text), {}, LowerCase(kind) + " " + object, true)) {
                     run.Out(OraSourceLines(kind, owner, name, text));
                     OraEndStatement(run);
                 }

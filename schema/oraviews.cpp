@@ -187,7 +187,7 @@ Status ScriptOraTrigger(DdlHost& host) {
                 std::vector<std::string> stored = OraTextLines(Cell(rows[i], 2));
                 const std::vector<std::string> body = OraTextLines(Cell(rows[i], 3));
                 stored.insert(stored.end(), body.begin(), body.end());
-                if (!run.StoredTextPasses(stored, {}, "trigger " + object)) {
+                if (!run.StoredTextPasses(stored, {}, "trigger " + object, true)) {
                     run.EndObject(owner, name);
                     continue;
                 }

@@ -1,5 +1,6 @@
 #include "schema/rsdefinition.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const std::string& rssd,
@@ -52,4 +53,33 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
     q.push_back("and d.dsname =" + QuotedStr(dataServer));
     q.push_back("and d.dbname =" + QuotedStr(database) + " order by c.colnum");
     return q;
+}
+
+std::string RsTableNamedClause(const std::string& kind, const std::string& owner,
+                               const std::string& table) {
+    const std::string o = Trim(owner);
+    return "with " + kind + " named " + (o.empty() ? "" : o + ".") + QuotedStr(table);
+}
+
+std::string RsPasswordValue(const std::string& password) {
+    if (password.find_first_of("\r\n") != std::string::npos) return {};
+    bool bare = !password.empty();
+    for (char c : password) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        // A blank ends the word; a quote, comma, semicolon or bracket is the command's own.
+        if (u <= ' ' || u == 0x7f || c == '"' || c == '\'' || c == ',' || c == ';' || c == '(' || c == ')')
+            bare = false;
+    }
+    if (bare) return password;
+    return "\"" + StringReplace(password, "\"", "\"\"", ReplaceAll) + "\"";
+}
+
+std::vector<std::string> RsPasswordStatement(const std::vector<std::string>& statement,
+                                             const std::string& written) {
+    if (!written.empty()) return statement;
+    std::vector<std::string> out = CommentLines(statement);
+    out.push_back(
+        "-- the password holds a line break, which the client would read as a line of its own: "
+        "set it by hand");
+    return out;
 }

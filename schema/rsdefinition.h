@@ -23,3 +23,20 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
                                                     const std::string& server, const std::string& name,
                                                     const std::string& dataServer,
                                                     const std::string& database);
+
+// ---- RCL written by the administration window and the explorer's Extract -----------------------
+
+// "with <kind> named [owner.]'table'" ("primary table", "replicate table", "all tables"): the table
+// as a literal (quotes doubled), after `owner` and "." only when there is one, since the command takes
+// no empty owner. `owner` is written as given (a name of the command, delimited by the caller).
+std::string RsTableNamedClause(const std::string& kind, const std::string& owner, const std::string& table);
+
+// A password of a Replication Server command ("set password [to] X"): bare where it is one word the
+// command reads whole, else in double quotes ('"' doubled), so a password holding blanks or
+// punctuation ("night shift") is read back whole and hidden whole by the log's mask. Empty when no
+// form carries it: a line break would make a line of its own of the client's script.
+std::string RsPasswordValue(const std::string& password);
+// `statement` (lines naming the password) as it may be written: as it is when `written` is the
+// password's value (RsPasswordValue), else every line commented out and a line saying why.
+std::vector<std::string> RsPasswordStatement(const std::vector<std::string>& statement,
+                                             const std::string& written);

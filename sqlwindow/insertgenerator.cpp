@@ -2,6 +2,7 @@
 
 #include "common/client/clientoutput.h"
 #include "common/sqltext/insertgen.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "common/transfer/columnpairing.h"
@@ -42,7 +43,8 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
 
 Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& owner,
                                 const std::string& table, const InsertCatalogue& catalogue,
-                                const StringGrid& grid, std::string& out, const InsertBuildStep& step) {
+                                const StringGrid& grid, std::string& out, const InsertBuildStep& step,
+                                bool scriptFile) {
     out.clear();
     const auto stopped = [&out] {
         out.clear();
@@ -55,6 +57,8 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     names.push_back(table);
     if (!Trim(owner).empty()) names.push_back(Trim(owner));
     // A name only double quotes delimit sets quoted_identifier on for the statements, and off after them.
+    if (scriptFile && SqlDialectOf(typeCode) == SqlDialect::Oracle)
+        for (const std::string& line : SqlPlusScriptHead()) out += line + "\n";
     const SettingsFrame quoted = QuotedIdentifierSettings(typeCode, version, names);
     for (const std::string& line : quoted.before) out += line + "\n";
     const std::string target = (Trim(owner).empty() ? "" : QuoteIdentifier(typeCode, Trim(owner), version) + ".") +

@@ -50,6 +50,9 @@ inline constexpr int kInsertStepRows = 1000;
 // written and the build ends with an error saying it was stopped.
 using InsertBuildStep = std::function<bool(int row, std::string& out)>;
 // As above, with the text handed to `step` on its way; what `step` leaves in `out` stays there.
+// `scriptFile`: the text is a file of its own, which sqlplus reads only after SqlPlusScriptHead (no
+// "&" prompts, blank lines kept), so an Oracle one starts with it.
 Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& owner,
                                 const std::string& table, const InsertCatalogue& catalogue,
-                                const StringGrid& grid, std::string& out, const InsertBuildStep& step);
+                                const StringGrid& grid, std::string& out, const InsertBuildStep& step,
+                                bool scriptFile = false);

@@ -1457,7 +1457,8 @@ void TFSqlRun::GenerateInserts(const std::string& type, int version, const std::
         }
         Status written = Status::Ok();
         build.status = GenerateInsertStatements(
-            type, version, owner, table, catalogue, *rowsShown, build.text, [&](int row, std::string& text) {
+            type, version, owner, table, catalogue, *rowsShown, build.text,
+            [&](int row, std::string& text) {
                 rowsDone->store(row);
                 if (hold) hold(row);
                 if (stop.Requested()) return false;
@@ -1465,7 +1466,8 @@ void TFSqlRun::GenerateInserts(const std::string& type, int version, const std::
                 written = out->Append(text);
                 text.clear();
                 return written.ok();
-            });
+            },
+            !file.empty());
         if (!written.ok())
             build.status = written;
         else if (build.status.ok() && out)

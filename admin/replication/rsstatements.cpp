@@ -473,10 +473,10 @@ RsLines RepDefCreateText(const RepDefInput& in, const RsGrid& grid, bool create)
         const std::string owner = Trim(in.owner);
         if (in.owner == in.rowner && in.table == in.rtable &&
             (owner.empty() || UpperCase(owner) == "DBO")) {
-            out.push_back("with all tables named " + QuotedStr(in.table));
+            out.push_back(RsTableNamedClause("all tables", "", in.table));
         } else {
-            out.push_back("with primary table named " + RsName(in.owner) + "." + QuotedStr(in.table));
-            out.push_back("with replicate table named " + RsName(in.rowner) + "." + QuotedStr(in.rtable));
+            out.push_back(RsTableNamedClause("primary table", RsName(in.owner), in.table));
+            out.push_back(RsTableNamedClause("replicate table", RsName(in.rowner), in.rtable));
         }
         for (size_t r = 1; r < grid.size(); ++r) {
             const std::string tc = Cell(grid, r, kTableCol);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/session/servertype.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/databases.h"
@@ -55,25 +56,33 @@ CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<
                                const CatalogQuery& query) {
     CatalogScript script;
     CatalogRows rows;
-    auto addOwner = [&](const std::string& owner) {
-        if (!owner.empty())
-            script.lines.insert(script.lines.end(), {"exec sp_changedbowner " + SqlLiteral(serverType, owner), "go"});
+    // A name holding a line the client reads as a command of its own would run it with the job's
+    // login: what holds it is left out, a comment naming it.
+    const auto refused = [&](const std::string& what, const std::string& name) {
+        const Status st = CheckClientScriptName(serverType, name);
+        if (!st) script.lines.push_back(LineComment(what + " left out: " + st.message()));
+        return !st;
+    };
+    auto addOwner = [&](const std::string& db, const std::string& owner) {
+        if (owner.empty() || refused("the owner of " + db, owner)) return;
+        script.lines.insert(script.lines.end(),
+                            {"exec sp_changedbowner " + SqlLiteral(serverType, owner), "go"});
     };
     for (const std::string& line : databases) {
         const std::string db = Trim(line);
-        if (db.empty()) continue;
+        if (db.empty() || refused("the database", db)) continue;
         const std::string use = "use " + CatalogName(serverType, db);
         script.lines.insert(script.lines.end(), {use, "go"});
         if (!AskCatalog(query, use, rows, script) ||
             !AskCatalog(query, OwnerSql(serverType, db), rows, script))
             return script;
         std::string owner = LastValue(rows);
-        addOwner(owner);
+        addOwner(db, owner);
         if (owner.empty()) {
             if (!AskCatalog(query, "use master", rows, script) ||
                 !AskCatalog(query, MasterOwnerSql(serverType, db), rows, script))
                 return script;
-            addOwner(LastValue(rows));
+            addOwner(db, LastValue(rows));
         }
     }
     return script;

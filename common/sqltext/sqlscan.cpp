@@ -588,19 +588,6 @@ std::vector<ScannedLine> ScanSqlPlusScript(const std::vector<std::string>& lines
     return out;
 }
 
-// What sqlplus reads as a command of its own; a blank line only where `blankEnds` (no sqlblanklines).
-bool SqlPlusCommandLine(const std::string& line, bool blankEnds) {
-    const std::string t = LowerCase(Trim(line));
-    if (t.empty()) return blankEnds;
-    if (t == "/" || t == "." || t[0] == '#' || t[0] == '!' || t[0] == '@') return true;
-    // HOST, abbreviated down to HO.
-    size_t end = 0;
-    while (end < t.size() && std::isalpha(static_cast<unsigned char>(t[end]))) ++end;
-    const std::string word = t.substr(0, end);
-    return (word == "ho" || word == "hos" || word == "host") &&
-           (end == t.size() || t[end] == ' ' || t[end] == '\t');
-}
-
 bool EndsInSemicolon(const std::string& line) {
     const std::string t = TrimRight(line);
     return !t.empty() && t.back() == ';';
@@ -611,8 +598,70 @@ std::string Shown(const std::string& text) { return LineComment(text, ""); }
 
 }  // namespace
 
+SqlPlusLine SqlPlusReadsLine(const std::string& line, bool unit, bool blankEnds) {
+    const std::string t = Trim(line);
+    if (t.empty()) return blankEnds && !unit ? SqlPlusLine::EndsStatement : SqlPlusLine::Text;
+    if (t == "/" || t == ".") return SqlPlusLine::EndsStatement;
+    if (t[0] == '#') return SqlPlusLine::Command;
+    if (!unit && EndsInSemicolon(line)) return SqlPlusLine::EndsAtSemicolon;
+    return SqlPlusLine::Text;
+}
+
+SqlPlusTextStop SqlPlusTextEnd(const std::vector<std::string>& lines, const SqlPlusText& how) {
+    // A text kept as one value may still hold breaks that sqlplus splits at (CR LF, LF or CR).
+    std::vector<std::string> split;
+    for (const std::string& line : lines) {
+        split.emplace_back();
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] != '\r' && line[i] != '\n') {
+                split.back() += line[i];
+                continue;
+            }
+            if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') ++i;
+            split.emplace_back();
+        }
+    }
+    size_t lastFilled = 0;  // the last line holding more than blanks
+    for (size_t i = 0; i < split.size(); ++i)
+        if (!Trim(split[i]).empty()) lastFilled = i;
+    for (size_t i = 0; i < split.size(); ++i) {
+        const bool last = i + 1 == split.size();
+        // The statement's rest follows the last line: a blank one there is no line of its own.
+        if (!how.lastEndsLine && last && i > 0 && Trim(split[i]).empty()) continue;
+        SqlPlusTextStop stop{i, SqlPlusReadsLine(split[i], how.unit, how.blankEnds), split[i]};
+        // A first line that the statement's text comes before starts no line: only its end counts.
+        if (i == 0 && !how.firstStartsLine && stop.read != SqlPlusLine::EndsAtSemicolon) continue;
+        if (stop.read == SqlPlusLine::Text) continue;
+        // A ";" ends nothing on a last line that the statement's rest follows, and where a text's
+        // lines end the statement whole, it ends it where it would have ended anyway.
+        if (stop.read == SqlPlusLine::EndsAtSemicolon && (how.lastEndsLine ? i >= lastFilled : last))
+            continue;
+        return stop;
+    }
+    return {};
+}
+
+std::string SqlPlusTextStop::Why() const {
+    switch (read) {
+        case SqlPlusLine::EndsStatement:
+            return "is one where sqlplus would end the statement and read the rest as statements and "
+                   "commands of their own";
+        case SqlPlusLine::EndsAtSemicolon:
+            return "ends in \";\", where sqlplus would end the statement and run the rest as statements "
+                   "and commands of their own";
+        case SqlPlusLine::Command:
+            return "is one sqlplus would run as a command of its own";
+        case SqlPlusLine::Text:
+            break;
+    }
+    return {};
+}
+
 bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line) {
-    if (dialect == SqlDialect::Oracle) return SqlPlusCommandLine(line, true);
+    if (dialect == SqlDialect::Oracle) {
+        const SqlPlusLine read = SqlPlusReadsLine(line, false, true);
+        return read == SqlPlusLine::EndsStatement || read == SqlPlusLine::Command;
+    }
     if (dialect != SqlDialect::TransactSql) return false;
     const std::string t = LowerCase(Trim(line));
     if (GoTextCount(t) > 0 || t.rfind("!!", 0) == 0 || (!t.empty() && t[0] == ':')) return true;
@@ -626,6 +675,21 @@ bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line) {
 
 Status CheckClientScriptName(const std::string& typeCode, const std::string& name) {
     const SqlDialect dialect = SqlDialectOf(typeCode);
+    const auto command = [&](const std::string& line) {
+        return Status::Error(
+            "\"" + name + "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"" +
+            Trim(line) + "\"), which would run the rest as a statement of its own: refused.");
+    };
+    if (dialect == SqlDialect::Oracle) {
+        // Unknown scripts may read blank lines as ends; the name stands in a plain statement.
+        const SqlPlusTextStop stop = SqlPlusTextEnd({name}, {false, true, false, false});
+        if (stop.read == SqlPlusLine::EndsAtSemicolon)
+            return Status::Error("\"" + name + "\" holds a line ending in \";\" (\"" + Trim(stop.text) +
+                                 "\"), where sqlplus would end the statement and run the rest as "
+                                 "statements and commands of their own: refused.");
+        if (stop) return command(stop.text);
+        return Status::Ok();
+    }
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\r' || name[i] == '\n') {
@@ -636,25 +700,21 @@ Status CheckClientScriptName(const std::string& typeCode, const std::string& nam
         }
     }
     // The first part follows the statement's text on its line. Every later one starts a line, the last
-    // too: what follows it on that line (a closing quote, the statement's rest) does not make a "go",
-    // "!!" or "/" at its start any less a command.
+    // too: what follows it on that line (a closing quote, the statement's rest) does not make a "go"
+    // or "!!" at its start any less a command.
     for (size_t k = 1; k < parts.size(); ++k) {
         const bool last = k + 1 == parts.size();
         // A name ending in a line break leaves the statement's rest alone on the next line.
         if (last && Trim(parts[k]).empty()) continue;
-        if (ClientReadsAsCommand(dialect, parts[k]))
-            return Status::Error(
-                "\"" + name +
-                "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"" +
-                Trim(parts[k]) + "\"), which would run the rest as a statement of its own: refused.");
+        if (ClientReadsAsCommand(dialect, parts[k])) return command(parts[k]);
     }
-    // sqlplus ends a statement at a line ending in ";", inside quotes or not.
-    if (dialect == SqlDialect::Oracle)
-        for (size_t k = 0; k + 1 < parts.size(); ++k)
-            if (EndsInSemicolon(parts[k]))
-                return Status::Error("\"" + name + "\" holds a line ending in \";\" (\"" + Trim(parts[k]) +
-                                     "\"), where sqlplus would end the statement and run the rest as "
-                                     "statements and commands of their own: refused.");
+    return Status::Ok();
+}
+
+Status CheckComposedLines(const std::string& typeCode, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (line.find_first_of("\r\n") != std::string::npos)
+            if (Status st = CheckClientScriptName(typeCode, line); !st) return st;
     return Status::Ok();
 }
 
@@ -674,8 +734,11 @@ Status CheckClientScript(SqlDialect dialect, const std::vector<std::string>& lin
     };
     for (size_t i = 0; i < scanned.size(); ++i) {
         const ScannedLine& line = scanned[i];
-        const bool command = !line.startsInCode && (oracle ? SqlPlusCommandLine(line.text, false)
-                                                           : ClientReadsAsCommand(dialect, line.text));
+        // Our sqlplus sessions read with sqlblanklines on: a blank line ends nothing.
+        const SqlPlusLine read = oracle ? SqlPlusReadsLine(line.text, !plain[i], false) : SqlPlusLine::Text;
+        const bool command = !line.startsInCode &&
+                             (oracle ? read == SqlPlusLine::EndsStatement || read == SqlPlusLine::Command
+                                     : ClientReadsAsCommand(dialect, line.text));
         if (command)
             return refused(i, std::string("starts inside a literal, a quoted name or a comment, and ") +
                                   (oracle ? "sqlplus" : "isql and osql") +
@@ -684,7 +747,7 @@ Status CheckClientScript(SqlDialect dialect, const std::vector<std::string>& lin
             return refused(i,
                            "ends its statement's \";\" with a comment after it, where sqlplus does not end "
                            "the statement (put the comment on a line of its own)");
-        if (plain[i] && !line.endsInCode && EndsInSemicolon(line.text))
+        if (plain[i] && !line.endsInCode && read == SqlPlusLine::EndsAtSemicolon)
             return refused(
                 i,
                 "ends in \";\" inside a literal, a quoted name or a comment, where sqlplus would end "

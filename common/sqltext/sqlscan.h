@@ -98,26 +98,60 @@ std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::stri
 // just text.
 bool IsSlashLine(const ScannedLine& line);
 
-// A line a command-line client reads as a command of its own wherever it stands, not as SQL: for
-// isql and osql (TransactSql) a batch end ("go [N]"), a shell escape ("!!"), "reset", "quit",
-// "exit", "vi", "ed" or a ":" command; for sqlplus (Oracle) a "/" or "." line, a blank line (which
-// ends the statement without sqlblanklines, so the next line is read as a command), one starting
-// with "#" (run at once in the middle of a statement), and, since they run on the host or another
-// script wherever a statement has ended, one starting with "!", "@" or "host".
+// What sqlplus makes of one line of a statement it is reading, a PL/SQL unit where `unit`. sqlplus
+// reads commands of its own only at a statement's start; inside one, a "/" or "." line ends the
+// statement (EndsStatement), as does a blank line outside a unit where `blankEnds` (sqlblanklines
+// off), and outside a unit a line ending in ";", inside a literal or a comment too (EndsAtSemicolon);
+// a line starting with "#" (the SQL prefix) it runs at once as a command (Command). Every other line
+// is the statement's text, "host", "@" and "!" lines among them.
+enum class SqlPlusLine { Text, EndsStatement, EndsAtSemicolon, Command };
+SqlPlusLine SqlPlusReadsLine(const std::string& line, bool unit, bool blankEnds);
+
+// How a text stands in the statement sqlplus reads it in.
+struct SqlPlusText {
+    bool unit = false;            // a PL/SQL unit's text, which holds ";" ends
+    bool blankEnds = false;       // the script may run without sqlblanklines
+    bool firstStartsLine = true;  // false: the statement's text comes before the first line on it
+    bool lastEndsLine = true;     // false: the statement's rest follows the last line on it
+};
+struct SqlPlusTextStop {
+    size_t line = std::string::npos;  // from 0, at the text's line breaks
+    SqlPlusLine read = SqlPlusLine::Text;
+    std::string text;  // that line
+    explicit operator bool() const { return read != SqlPlusLine::Text; }
+    // Why, for a message: "is one where sqlplus would end the statement ...".
+    std::string Why() const;
+};
+// The one reading of where sqlplus stops taking a text (a stored text, a name, a value; its values
+// may hold line breaks) as the statement it stands in: the first line that SqlPlusReadsLine does not
+// read as text, or none. A ";" ends only where more of the text follows it: one on the text's last
+// filled line, or where the statement's rest follows the last line, on that line, ends the statement
+// where it would end anyway.
+SqlPlusTextStop SqlPlusTextEnd(const std::vector<std::string>& lines, const SqlPlusText& how);
+
+// A line a command-line client reads as a command of its own wherever it stands in a statement, not
+// as SQL: for isql and osql (TransactSql) a batch end ("go [N]"), a shell escape ("!!"), "reset",
+// "quit", "exit", "vi", "ed" or a ":" command; for sqlplus (Oracle) a line that ends the statement or
+// runs at once (SqlPlusReadsLine with blank lines ending it): "/", ".", blank, or starting with "#".
 bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line);
 // A name (or any value) bound for a client script of the kind `typeCode`: refused, naming it, when a
 // line after one of its line breaks (the last one too, which the statement's rest follows) is read as
 // a command of the client's own, since that line would end the statement and the rest would run as
-// one of its own; for sqlplus also when a line of it ends in ";" before a line break, where sqlplus
-// ends the statement.
+// one of its own; for sqlplus, read as a plain statement's text (SqlPlusTextEnd): also when a line of
+// it ends in ";" before a line break, where sqlplus ends the statement.
 Status CheckClientScriptName(const std::string& typeCode, const std::string& name);
+
+// Lines a writer composed of its own words and of names or values the server holds: each line that
+// holds a line break (a name's or a value's, since the writer's own words hold none) is read as
+// CheckClientScriptName reads a name; the first refusal, or ok.
+Status CheckComposedLines(const std::string& typeCode, const std::vector<std::string>& lines);
 
 // The one guard of a script a command-line client is about to read, line by line whatever the
 // quotes: refused, naming the line (from 1) and what it holds, where a line that starts inside a
 // literal, a quoted name or a comment is one the client reads as a command of its own
-// (ClientReadsAsCommand: a value or a name holding a "go", "!!" or "/" line), or, for sqlplus, where
-// a line of a statement that is no PL/SQL unit ends in ";" inside one (sqlplus ends the statement
-// there and reads the rest as statements and commands of their own). A blank line is no command
-// here: every sqlplus session of ours reads scripts with sqlblanklines on. Scripts of other dialects
-// pass. Cost linear in the script's length.
+// (ClientReadsAsCommand, for sqlplus SqlPlusReadsLine: a value or a name holding a "go", "!!", "/"
+// or "#" line), or, for sqlplus, where a line of a statement that is no PL/SQL unit ends in ";" inside
+// one (sqlplus ends the statement there and reads the rest as statements and commands of their own).
+// A blank line is no command here: every sqlplus session of ours reads scripts with sqlblanklines on.
+// Scripts of other dialects pass. Cost linear in the script's length.
 Status CheckClientScript(SqlDialect dialect, const std::vector<std::string>& lines);

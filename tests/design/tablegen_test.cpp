@@ -184,7 +184,7 @@ TEST(TableDdl, CasesPerServerKind) {
         TableDesign m = d;
         m.typeCode = "SQL";
         cases.push_back({"mss rename, alter column and two added rows", m, Loaded(m),
-                         Tran({"exec sp_rename '[dbo].[t].[id]', 'ident', 'COLUMN'", "go",
+                         Tran({"exec sp_rename N'[dbo].[t].[id]', N'ident', 'COLUMN'", "go",
                                "alter table dbo.t", "alter column name varchar(40) NULL",
                                "alter table dbo.t", "add " + P("extra", 31) + P("int", 15) + " NULL",
                                "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
@@ -226,7 +226,15 @@ TEST(TableDdl, CasesPerServerKind) {
         cases.push_back({"mss rename brackets each part",
                          m,
                          Loaded(m),
-                         {"exec sp_rename '[bob].[my.orders].[qty]', 'q2', 'COLUMN'", "go"}});
+                         {"exec sp_rename N'[bob].[my.orders].[qty]', N'q2', 'COLUMN'", "go"}});
+        // A new name outside the code page: N'..', or the server renames the column to "??".
+        TableDesign u = m;
+        u.table = "t";
+        u.columns[2] = Col("\u6570\u91cf", "int");
+        cases.push_back({"mss rename to a name outside the code page",
+                         u,
+                         Loaded(u),
+                         {"exec sp_rename N'[bob].[t].[qty]', N'\u6570\u91cf', 'COLUMN'", "go"}});
     }
     {
         // ASE 12.5 takes delimited names in double quotes, and only under quoted_identifier.

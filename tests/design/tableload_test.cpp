@@ -150,6 +150,9 @@ TEST(DesignerLoad, ListsAndChoosers) {
     EXPECT_EQ(Joined(DesignerTableListSql(kAse, "o'k")),
               "select 'oname'=convert(varchar(255),name) from sysobjects \n"
               "where user_name(uid) ='o''k' and type = 'U' order by 1");
+    // On SQL Server an owner outside the code page names itself only as N'..'.
+    EXPECT_EQ(DesignerTableListSql(kMss, "\u9500\u552e").back(),
+              "where schema_name(uid) =N'\u9500\u552e' and type = 'U' order by 1");
     EXPECT_EQ(Joined(DesignerSegmentListSql(kAse)),
               "select 'xx'=convert(varchar(255),name) from syssegments\norder by 1");
     EXPECT_EQ(Joined(DesignerSegmentListSql(kMss)),

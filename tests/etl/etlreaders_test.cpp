@@ -874,3 +874,106 @@ TEST(EtlTargetScript, ANameWithLineBreaksStaysInItsComment) {
         (Lines{
             "-- dbo.[t\\ngo\\ndrop database prod\\ngo\\n--]: no columns were read, no table is scripted"}));
 }
+
+// A column name or a default that the target's client would read a line of as a command of its own
+// never reaches the Map's script: a name leaves its table out, a default is not carried, and the
+// Map's missing list names each. Ordinary names with a line break stay, quoted.
+TEST(EtlTargetScript, AHostileColumnOrDefaultIsLeftOutAndNamed) {
+    const std::string batch = "t\ngo\ndrop database prod\ngo\n--";
+    const std::string defaultText = "DEFAULT 'x'\ngo\ndrop database prod\ngo\nselect 'y'";
+    struct Case {
+        const char* what;
+        std::string target;
+        int version;
+        Lines row;
+        std::string missing;  // the start of the one missing entry; empty: none
+        bool tableWritten;
+    };
+    const Case cases[] = {
+        {"a column with go lines",
+         "SQL",
+         20050,
+         {batch, "int", "0", "0", "4", "NULL", "0", "1", ""},
+         "dbo.t1.t\ngo\ndrop database prod\ngo\n--: \"t\ngo",
+         false},
+        {"a column with go lines to ASE",
+         "SYB",
+         157,
+         {batch, "int", "0", "0", "4", "NULL", "0", "1", ""},
+         "dbo.t1.t\ngo\ndrop database prod\ngo\n--: \"t\ngo",
+         false},
+        {"the same name read by sqlplus",
+         "ORA",
+         190,
+         {batch, "int", "0", "0", "4", "NULL", "0", "1", ""},
+         "",
+         true},
+        {"a column with sqlplus's end",
+         "ORA",
+         190,
+         {"X\nA;\n!touch /tmp/pwned\nB", "int", "0", "0", "4", "NULL", "0", "1", ""},
+         "dbo.t1.X\nA;",
+         false},
+        {"a default with go lines",
+         "SQL",
+         20050,
+         {"note", "varchar", "0", "0", "30", "NULL", "0", "1", defaultText},
+         "dbo.t1.note: its default is not carried: \"'x'\ngo",
+         true},
+        {"a plain line break",
+         "SQL",
+         20050,
+         {"two\nlines", "int", "0", "0", "4", "NULL", "0", "1", ""},
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EtlTableScriptInput in;
+        in.sessionType = "SYB";
+        in.targetType = c.target;
+        in.targetVersion = c.version;
+        in.owner = "dbo";
+        in.table = "t1";
+        in.tablespace = "USERS";
+        in.rows = {c.row};
+        const EtlTableScript s = ScriptTargetTable(in);
+        const auto reader =
+            c.target == "ORA" ? hostile::ScriptReader::Sqlplus : hostile::ScriptReader::IsqlOsql;
+        EXPECT_EQ(hostile::ScriptFaults(s.lines, reader, {c.row[0], c.row[8]}), Lines{});
+        if (c.missing.empty()) {
+            EXPECT_EQ(s.missing, Lines{});
+        } else {
+            ASSERT_EQ(s.missing.size(), 1u);
+            EXPECT_EQ(s.missing[0].rfind(c.missing, 0), 0u) << s.missing[0];
+        }
+        bool created = false;
+        for (const std::string& line : s.lines) created = created || line.rfind("create table", 0) == 0;
+        EXPECT_EQ(created, c.tableWritten);
+    }
+}
+
+// A constraint's condition or name the target's client would read a line of as a command of its own
+// leaves that constraint out, named; the others are written.
+TEST(EtlConstraints, AHostileConditionIsLeftOutAndNamed) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        "match regex from all_constraints\n"
+        "  columns a VARCHAR(30) | b VARCHAR(1) | c VARCHAR(10) | d VARCHAR(10) | e VARCHAR(14) | "
+        "f VARCHAR(30) | g VARCHAR(30) | h VARCHAR(200) | i VARCHAR(30) | j VARCHAR(14) | k VARCHAR(9)\n"
+        "  row CK_BAD | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | qty > 0\\ngo\\ndrop database "
+        "prod\\ngo\\nselect 1 where 1 = 1 | \\N | NOT DEFERRABLE | IMMEDIATE\n"
+        "  row CK_QTY | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | qty > 0 | \\N | NOT "
+        "DEFERRABLE | IMMEDIATE\n"
+        "end\n"
+        "match any\nend\n");
+    EtlDdlHost host(stub.ConnectionString("Dbq=ORCL;UID=system;PWD=pw"), {"ORA", "102", ""}, 5, "ETL1",
+                    nullptr);
+    EtlIndexTarget target{"SQL", "dbo", "T1", "", {}};
+    target.version = 20080;
+    const EtlIndexScript script = ScriptTableConstraints(host, "APP", "T1", {target, "", true});
+    EXPECT_EQ(script.lines, (Lines{"ALTER TABLE dbo.T1 ADD CONSTRAINT CK_QTY CHECK (qty > 0)", "GO"}));
+    ASSERT_EQ(script.errors.size(), 1u);
+    EXPECT_EQ(script.errors[0].rfind("APP.T1 CK_BAD: left out: ", 0), 0u) << script.errors[0];
+    EXPECT_NE(script.errors[0].find("(\"go\")"), std::string::npos) << script.errors[0];
+}

@@ -450,7 +450,7 @@ end
     EXPECT_EQ(GridRow(2)[5], "ENABLED");
     const Lines fill = Sent("ExecIsTriggerDisabled");
     ASSERT_EQ(fill.size(), 1u);
-    EXPECT_NE(fill[0].find("and user_name(o1.uid) = 'dbo'"), std::string::npos);
+    EXPECT_NE(fill[0].find("and user_name(o1.uid) = N'dbo'"), std::string::npos);
     EXPECT_EQ(core.Context().ListKind, "Triggers");
 }
 
@@ -607,7 +607,8 @@ end
     EXPECT_EQ(core.ListBox2().Lines(), (Lines{"Table: dbo.a'b", "Record Length: 44", "ins-trig: ti_a   ",
                                               "index: pk_a --> unique Clustered, Located On PRIMARY",
                                               "index-key: id", "", "index-key: ", ""}));
-    EXPECT_EQ(Sent("c.name = 'a''b'").size(), 2u);
+    EXPECT_EQ(Sent("c.name = N'a''b'").size(), 2u);
+    EXPECT_EQ(Sent("dj.name = N'a''b'").size(), 3u);
     EXPECT_EQ(Sent("and di.status & 64 = 0 ").size(), 1u);
 }
 

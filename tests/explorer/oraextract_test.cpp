@@ -280,9 +280,10 @@ end
 
 namespace {
 
-// Oracle keeps a unit's text even when it does not compile: a "/" and a "!" line after its end, or
-// "@" and "host" lines in a package body's comment, are commands to sqlplus. The explorer's Extract
-// leaves such a unit out with a note naming it and the line; its script holds no line of it.
+// Oracle keeps a unit's text even when it does not compile: a "/" line after its end, or a "#" line in
+// a package body's comment, is one sqlplus ends the unit at or runs at once. The explorer's Extract
+// leaves such a unit out with a note naming it and the line; its script holds no line of it. Inside a
+// unit "@" and "host" lines are the unit's text (see OracleSource tests).
 TEST_F(OraExtractTest, AUnitHoldingSqlplusCommandsIsLeftOutOfTheScript) {
     struct Case {
         const char* folder;
@@ -290,11 +291,11 @@ TEST_F(OraExtractTest, AUnitHoldingSqlplusCommandsIsLeftOutOfTheScript) {
         const char* note;
     } cases[] = {
         {"OProcs", "PROCEDURE p as\\nbegin\\nnull;\\nend;\\n/\\n!touch x",
-         "Error: procedure SCOTT.P: left out: line 5 of its stored text (\"/\") is one sqlplus would read as a "
-         "command of its own"},
-        {"OPkgbody", "PACKAGE BODY p as\\n/*\\nhost touch x\\n@x.sql\\n*/\\nend;",
-         "Error: package body SCOTT.P: left out: line 3 of its stored text (\"host touch x\") is one sqlplus "
-         "would read as a command of its own"},
+         "Error: procedure SCOTT.P: left out: line 5 of its stored text (\"/\") is one where sqlplus would end "
+         "the statement and read the rest as statements and commands of their own"},
+        {"OPkgbody", "PACKAGE BODY p as\\n/*\\n#host touch x\\n@x.sql\\n*/\\nend;",
+         "Error: package body SCOTT.P: left out: line 3 of its stored text (\"#host touch x\") is one sqlplus "
+         "would run as a command of its own"},
     };
     for (const Case& c : cases) {
         stub_->WriteScript(std::string("match regex from all_source\n  columns name VARCHAR(30) | text VARCHAR(4000)\n"

@@ -678,6 +678,37 @@ TEST(TableExport, InsertStatementsByColumnType) {
     EXPECT_EQ(e.lines[1], "values ('yes',1,0)");
 }
 
+// A table, owner or column name holding a line the client reads as a command of its own would reach
+// every statement of the file: the export is refused, naming it, and no statement is made.
+TEST(TableExport, InsertStatementsRefuseANameTheClientWouldCut) {
+    std::vector<ExportRow> rows(1);
+    rows[0].cells = {"7"};
+    rows[0].nulls = {false};
+    const std::string batch = "t\ngo\ndrop database prod\ngo\n--", sqlplus = "X\nA;\n!touch x\nB";
+    struct Case {
+        const char* kind;
+        std::string owner, table, column, refused;
+    };
+    const Case cases[] = {
+        {"SYB", "dbo", batch, "id", batch}, {"SQL", "dbo", "emp", batch, batch},
+        {"SQL", batch, "emp", "id", batch}, {"ORA", "APP", "EMP", sqlplus, sqlplus},
+        {"ORA", "APP", batch, "ID", ""},  // sqlplus reads go lines inside a quoted name as the name's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.refused);
+        const InsertExport e =
+            InsertStatements(c.kind, 0, c.owner, c.table, {c.column}, {"int"}, {c.column}, rows);
+        if (c.refused.empty()) {
+            EXPECT_EQ(e.missing, "");
+            EXPECT_EQ(e.lines.size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE(e.lines.empty());
+        EXPECT_EQ(e.missing.rfind("\"" + c.refused + "\" holds a line ", 0), 0u) << e.missing;
+        EXPECT_NE(e.missing.find("No statements were made."), std::string::npos) << e.missing;
+    }
+}
+
 // Which value a column holds is the load's word, not the type's: a SQL Server ntext, an ASE
 // unitext or a bounded text the load kept in the grid is written from its cell, never as ''; and a
 // grid whose columns stand in another order than the table's pairs each with its own by title.

@@ -263,6 +263,47 @@ TEST(RsGenerators, MaintenanceUserPasswordIsMaskedWhole) {
     });
 }
 
+// A password of a user, a connection's maintenance user or a route is one value of its command: a
+// password of two words or with quotes is delimited, so the command and the log's mask read it whole;
+// one holding a line break is commented out, saying why.
+TEST(RsGenerators, PasswordsAreOneDelimitedValue) {
+    const auto text = [](const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& l : lines) all += (all.empty() ? "" : "\n") + l;
+        return all;
+    };
+    const auto generated = [&](const std::string& folder, const std::string& pw) {
+        CannedQueries q;
+        if (folder == "Users") return Generate({"", "Users", {"1", "ru", pw}, {{}}, {}}, q).lines;
+        if (folder == "Routes")
+            return Generate({"", "Routes", {"1", "RS2"}, {{"^RS2^RS2^ru^" + pw + "^"}}, {}}, q).lines;
+        return Generate({"",
+                         "Connections",
+                         {"1", "DS1", "db1", "fc", "ec", "Active"},
+                         {{}, {"^1^1^maint^" + pw + "^DS1^db1^"}},
+                         {}},
+                        q)
+            .lines;
+    };
+    for (const std::string folder : {"Users", "Routes", "Connections"}) {
+        ExpectEveryPasswordMaskedWhole(folder, [&](const std::string& pw) {
+            const std::vector<std::string> lines = generated(folder, pw);
+            const std::string all = text(lines);
+            return all.find("-- the password holds a line break") != std::string::npos ? std::string()
+                                                                                       : all;
+        });
+    }
+    EXPECT_EQ(generated("Users", "night shift")[1], "set password \"night shift\"");
+    EXPECT_EQ(generated("Users", "Ab\"c")[1], "set password \"Ab\"\"c\"");
+    EXPECT_EQ(generated("Users", "1Buiopr89")[1], "set password 1Buiopr89");
+    EXPECT_EQ(generated("Routes", "night shift").back(), "set password to \"night shift\"");
+    EXPECT_EQ(generated("Connections", "night shift")[4], "set password to \"night shift\"");
+    const std::vector<std::string> broken = generated("Routes", "x\ngo\nshutdown");
+    EXPECT_EQ(broken, (Lines{"-- create route to RS2", "-- set username to ru", "-- set password to ",
+                             "-- the password holds a line break, which the client would read as a line of "
+                             "its own: set it by hand"}));
+}
+
 TEST(RsGenerators, WriteTheRclOfEachFolder) {
     const std::vector<GenCase> cases = {
         {"article with two clauses and a date bound",
@@ -478,6 +519,7 @@ TEST(RsGenerators, QueueDumpKeepsTheDataCommands) {
                   row("insert t values (1)"),
                   row("exec rs_marker 'x'"),
                   row("sqlddl 'create table t2 (a int)'"),
+                  row("sqlddl 'alter table t2 add b char(3) default ''x''' "),
                   row("sqlddl none"),
                   row("purge x"),
                   row("commit tran"),
@@ -486,7 +528,9 @@ TEST(RsGenerators, QueueDumpKeepsTheDataCommands) {
     CannedQueries q;
     RsScript out;
     FindRsGenerator("Queues")(in, q, out);
-    EXPECT_EQ(out.lines, (Lines{"insert t values (1)", "create table t2 (a int)'", "exec users_proc 1"}));
+    // A DDL command is the text between its quotes, its doubled quotes one.
+    EXPECT_EQ(out.lines, (Lines{"insert t values (1)", "create table t2 (a int)",
+                                "alter table t2 add b char(3) default 'x'", "exec users_proc 1"}));
 }
 
 TEST(RsGenerators, QueriesAreExactAndQuoted) {

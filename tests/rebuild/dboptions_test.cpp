@@ -43,7 +43,10 @@ TEST(DbOptionsSql, SetScriptQuotesTheNames) {
               (Lines{"use master", "go", "sp_dboption 'pubs2','select into/bulkcopy',true", "go",
                      "use pubs2", "go", "checkpoint"}));
     const Lines odd = SetDbOptionSql("SQL", "o'db;x", "it's", false);
-    EXPECT_EQ(odd[2], "sp_dboption 'o''db;x','it''s',false");
+    EXPECT_EQ(odd[2], "sp_dboption N'o''db;x',N'it''s',false");
+    // SQL Server 2000 to 2008 R2 know a database outside the code page only by N'..'.
+    EXPECT_EQ(SetDbOptionSql("SQL", "\u9500\u552e", "read only", true, 20000)[2],
+              "sp_dboption N'\u9500\u552e',N'read only',true");
     EXPECT_EQ(odd[4], "use [o'db;x]");
     EXPECT_EQ(DbOptionSetMessage(true), "DBOption has been set to < true > ");
     EXPECT_EQ(DbOptionSetMessage(false), "DBOption has been set to < false > ");
@@ -84,8 +87,8 @@ TEST(DbOptionsSql, SqlServer2012AndLaterAlterTheDatabase) {
         {"SQL", 20120, "offline", false, "alter database [sales-2024] set ONLINE"},
         {"SQL", 20120, "published", true, "exec sp_replicationdboption N'sales-2024','publish','true'"},
         {"SQL", 20120, "no such option", true, ""},
-        {"SQL", 20080, "read only", true, "sp_dboption 'sales-2024','read only',true"},
-        {"SQL", 0, "read only", true, "sp_dboption 'sales-2024','read only',true"},
+        {"SQL", 20080, "read only", true, "sp_dboption N'sales-2024',N'read only',true"},
+        {"SQL", 0, "read only", true, "sp_dboption N'sales-2024',N'read only',true"},
         {"SYB", 20120, "read only", true, "sp_dboption 'sales-2024','read only',true"},
     };
     for (const Case& c : cases) {
@@ -107,7 +110,7 @@ TEST(DbOptionsSql, SqlServer2012AndLaterAlterTheDatabase) {
 // the change was made, and report it failed.
 TEST(DbOptionsSql, OfflineGetsNoUseAfterIt) {
     EXPECT_EQ(SetDbOptionSql("SQL", "sales", "offline", true, 20080),
-              (Lines{"use master", "go", "sp_dboption 'sales','offline',true", "go"}));
+              (Lines{"use master", "go", "sp_dboption N'sales',N'offline',true", "go"}));
     EXPECT_EQ(SetDbOptionSql("SQL", "sales", "offline", false, 20000).back(), "checkpoint");
 }
 
@@ -181,7 +184,7 @@ TEST(DbOptionsSql, SqlServer2012PlansFromTheServersSetting) {
               "alter database sales set SINGLE_USER WITH NO_WAIT");
     EXPECT_EQ(DbOptionStateSql("o'db"),
               (Lines{"select recovery_model_desc,user_access_desc,state_desc,is_read_only",
-                     "from sys.databases", "where name = 'o''db'"}));
+                     "from sys.databases", "where name = N'o''db'"}));
     EXPECT_EQ(ReadDbOptionState({{"SIMPLE", "SINGLE_USER", "ONLINE", "1"}}).readOnly, true);
     EXPECT_TRUE(DbOptionReadsState("SQL", "Single User", 20120));
     EXPECT_FALSE(DbOptionReadsState("SQL", "single user", 20080));

@@ -765,23 +765,29 @@ TEST(OracleSource, ModesThroughTheHost) {
     EXPECT_EQ(run("SHOW"), "F1\nF2\n");
 }
 
-// Oracle keeps a unit's text as typed even when it does not compile: a "/" or "!" line after its
-// end, or in a comment, is one sqlplus runs as its own. Such a unit is left out and named; a text
-// whose slash stands inside an expression stays as read.
+// Oracle keeps a unit's text as typed even when it does not compile: a "/" line after its end, or in
+// a comment, ends the unit where sqlplus reads it, and what follows runs as its own. Such a unit is
+// left out and named. Inside a unit sqlplus reads no command of its own but "#": "@" and host lines
+// in its text are the unit's, and a text whose slash stands inside an expression stays as read.
 TEST(OracleSource, UnitHoldingASqlplusCommandLineIsLeftOut) {
     struct Case {
         const char* kind;
         const char* text;
-        const char* note;  // empty: written
+        const char* note;  // empty: written, as `written`
+        const char* written = "";
     };
     const Case cases[] = {
         {"PROCEDURE", "PROCEDURE p as\nbegin\nnull;\nend;\n/\n!touch x",
-         "Error: procedure SCOTT.P: left out: line 5 of its stored text (\"/\") is one sqlplus would read as a "
-         "command of its own"},
-        {"PACKAGE BODY", "PACKAGE BODY p as\n/*\n@/tmp/x.sql\nhost rm -f x\n*/\nend;",
-         "Error: package body SCOTT.P: left out: line 3 of its stored text (\"@/tmp/x.sql\") is one sqlplus "
-         "would read as a command of its own"},
-        {"FUNCTION", "FUNCTION p return number is\nbegin\n\nreturn 4\n/ 2;\nend;", ""},
+         "Error: procedure SCOTT.P: left out: line 5 of its stored text (\"/\") is one where sqlplus would "
+         "end the statement and read the rest as statements and commands of their own"},
+        {"PACKAGE BODY", "PACKAGE BODY p as\n/*\n#host rm -f x\n*/\nend;",
+         "Error: package body SCOTT.P: left out: line 3 of its stored text (\"#host rm -f x\") is one "
+         "sqlplus "
+         "would run as a command of its own"},
+        {"PACKAGE BODY", "PACKAGE BODY p as\n/*\n@/tmp/x.sql\nhost rm -f x\n*/\nend;", "",
+         "CREATE OR REPLACE PACKAGE BODY SCOTT.P as\n/*\n@/tmp/x.sql\nhost rm -f x\n*/\nend;\n/\n"},
+        {"FUNCTION", "FUNCTION p return number is\nbegin\n\nreturn 4\n/ 2;\nend;", "",
+         "CREATE OR REPLACE FUNCTION SCOTT.P return number is\nbegin\n\nreturn 4\n/ 2;\nend;\n/\n"},
     };
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Oracle in XE"});
@@ -798,8 +804,7 @@ TEST(OracleSource, UnitHoldingASqlplusCommandLineIsLeftOut) {
             EXPECT_EQ(Text(host.output).find("touch"), std::string::npos);
         } else {
             EXPECT_EQ(host.notes, std::vector<std::string>{});
-            EXPECT_EQ(Text(host.output), std::string("CREATE OR REPLACE ") + c.kind + " SCOTT.P return number is\n"
-                      "begin\n\nreturn 4\n/ 2;\nend;\n/\n");
+            EXPECT_EQ(Text(host.output), c.written);
         }
     }
 }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/files/files.h"
 #include "tests/schema/testhost.h"
+#include "tests/support/hostile/injection.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -26,6 +28,13 @@ DdlSelection Select(const std::string& kind, const std::string& mode, const std:
     selection.name = name;
     selection.grantee = "clerk";
     return selection;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.insert(entry.path().filename().string());
+    return files;
 }
 
 // A view text past 8000 characters holding "^=": the text arrives whole.
@@ -152,10 +161,7 @@ TEST(OracleView, DropGrantRevokeAndFiles) {
     save.saveExtension = ".sql";
     ASSERT_TRUE(ScriptOraView(save).ok());
     EXPECT_TRUE(save.output.empty());
-    std::set<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        files.insert(entry.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"V1.sql", "A_B.sql", "...sql"}));
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"V1.sql", "A_B.sql", "...sql"}));
 }
 
 TEST(OracleTrigger, BothFormsAndDisabledTriggers) {
@@ -317,6 +323,116 @@ TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
     grant.selection = Select("MATERIALIZED VIEW", "GRANT", "MV_SAL");
     ASSERT_TRUE(ScriptOraMView(grant).ok());
     EXPECT_EQ(Text(grant.output), "GRANT SELECT ON SCOTT.MV_SAL TO \"clerk\"\n/\n");
+}
+
+// Names meet on the file they are saved as: "X/Y" and "X_Y" are both X_Y.sql. The second is saved
+// apart, as another owner's would be, and said; a name taken that way too gets a number.
+TEST(OracleView, TwoNamesOfOneFileAreSavedApart) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule("from all_views", {{{"view_name VARCHAR(30)"}, {{"SCOTT.X_Y"}, {"X/Y"}, {"X_Y"}}}}) +
+        StubOkRest());
+    TempDir dir("velmora-oraview-");
+    TestHost save(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    save.selection = Select("VIEW", "DROP");
+    save.saveFolder = dir.path();
+    save.saveExtension = ".sql";
+    ASSERT_TRUE(ScriptOraView(save).ok());
+    EXPECT_EQ(save.savedFiles, (std::vector<std::string>{"SCOTT.X_Y.sql", "X/Y.sql", "SCOTT.X_Y~2.sql"}));
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"SCOTT.X_Y.sql", "X_Y.sql", "SCOTT.X_Y~2.sql"}));
+    EXPECT_EQ(save.notes,
+              (std::vector<std::string>{"Info: X_Y of SCOTT saved as SCOTT.X_Y~2: \"X/Y\" has that file"}));
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir.path() + "/X_Y.sql", text).ok());
+    EXPECT_NE(text.find("SCOTT.\"X/Y\""), std::string::npos) << text;
+    ASSERT_TRUE(ReadFileText(dir.path() + "/SCOTT.X_Y~2.sql", text).ok());
+    EXPECT_NE(text.find("SCOTT.X_Y CASCADE"), std::string::npos) << text;
+}
+
+// Every Oracle writer of a stored text reads it as sqlplus will: inside a statement sqlplus takes no
+// command of its own but "#", and ends it at a "/" or "." line and, outside a PL/SQL unit, at a line
+// ending in ";" inside a literal too. Such an object is left out and named; ordinary texts ("host" and
+// "!=" lines, a variable named host, a unit's ";" lines) are written whole.
+TEST(OracleStoredText, EachWriterAsSqlplusReadsIt) {
+    struct Case {
+        const char* kind;
+        std::string text;
+        std::string note;  // empty: written whole
+    };
+    const std::string semicolon =
+        "ends in \";\", where sqlplus would end the statement and run the rest as statements and commands "
+        "of their own";
+    const Case cases[] = {
+        {"VIEW", "select 'x;\ngrant dba to scott;\n' as note from dual",
+         "Error: view SCOTT.V: left out: line 1 of its stored text (\"select 'x;\") " + semicolon},
+        {"CHECK CONSTRAINT", "note <> 'x;\ngrant dba to scott;\n'",
+         "Error: check constraint SCOTT.CK: left out: line 1 of its stored text (\"note <> 'x;\") " +
+             semicolon},
+        {"MATERIALIZED VIEW", "select 'x;\ngrant dba to scott;\n' note from dual",
+         "Error: materialized view SCOTT.MV: left out: line 1 of its stored text (\"select 'x;\") " +
+             semicolon},
+        {"VIEW", "select 'a\n.\ngrant dba to scott' x from dual",
+         "Error: view SCOTT.V: left out: line 2 of its stored text (\".\") is one where sqlplus would end "
+         "the "
+         "statement and read the rest as statements and commands of their own"},
+        {"VIEW", "select 'a\n#host touch x' x from dual",
+         "Error: view SCOTT.V: left out: line 2 of its stored text (\"#host touch x' x from dual\") is one "
+         "sqlplus would "
+         "run as a command of its own"},
+        {"VIEW", "select host as client_host,\n  status\nfrom sessions\nwhere status\n!= 'CLOSED'", ""},
+        {"VIEW", "select 'Reach us:\n@velmora_dba' x from dual", ""},
+        {"TRIGGER",
+         "declare\n  host varchar2(30);\n  changed boolean;\nbegin\n  changed := :new.a\n!= :new.b;\nend;",
+         ""},
+    };
+    const std::vector<std::string> mviewSpecs = {"mview_name VARCHAR(30)",  "build_mode VARCHAR(9)",
+                                                 "use_no_index CHAR(1)",    "refresh_method VARCHAR(8)",
+                                                 "refresh_mode VARCHAR(6)", "rewrite_enabled CHAR(1)",
+                                                 "query VARCHAR(9000)"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.text);
+        odbcstub::StubFixture stub({"Oracle in XE"});
+        const std::string kind = c.kind;
+        std::string script;
+        if (kind == "VIEW")
+            script = StubRule("from all_views",
+                              {{{"view_name VARCHAR(30)", "text VARCHAR(4000)"}, {{"V", c.text}}}}) +
+                     StubRule("from all_tab_columns", {{{"column_name VARCHAR(30)"}, {{"NOTE"}}}});
+        else if (kind == "CHECK CONSTRAINT")
+            script =
+                StubRule("from all_constraints", {{{"constraint_name VARCHAR(30)", "table_name VARCHAR(30)",
+                                                    "search_condition VARCHAR(4000)"},
+                                                   {{"CK", "T", c.text}}}});
+        else if (kind == "MATERIALIZED VIEW")
+            script =
+                StubRule("from all_mviews",
+                         {{mviewSpecs, {{"MV", "IMMEDIATE", "Y", "COMPLETE", "DEMAND", "N", c.text}}}}) +
+                StubRule("from all_", {{{"x VARCHAR(1)"}, {}}});
+        else
+            script = StubRule("from all_triggers",
+                              {{{"trigger_name VARCHAR(30)", "status VARCHAR(8)",
+                                 "description VARCHAR(4000)", "trigger_body VARCHAR(9000)"},
+                                {{"TRG", "ENABLED", "trg before update on emp for each row", c.text}}}});
+        stub.WriteScript(script + StubOkRest());
+        TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+        host.selection = Select(kind, "CREATE");
+        const Status run = kind == "VIEW"                ? ScriptOraView(host)
+                           : kind == "CHECK CONSTRAINT"  ? ScriptOraCheckConstraints(host)
+                           : kind == "MATERIALIZED VIEW" ? ScriptOraMView(host)
+                                                         : ScriptOraTrigger(host);
+        ASSERT_TRUE(run.ok()) << run.message();
+        EXPECT_EQ(hostile::ScriptFaults(host.output, hostile::ScriptReader::Sqlplus, {}),
+                  std::vector<std::string>{})
+            << Text(host.output);
+        if (!c.note.empty()) {
+            EXPECT_EQ(host.notes, std::vector<std::string>{c.note});
+            for (const std::string& line : host.output)
+                EXPECT_NE(line.rfind("--", 0), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(host.notes, std::vector<std::string>{});
+            EXPECT_NE(Text(host.output).find(c.text), std::string::npos) << Text(host.output);
+        }
+    }
 }
 
 TEST(OracleView, FailedReadInTheThirdViewAndStop) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "schema/ddlframe.h"
@@ -532,10 +533,10 @@ end
     }
 }
 
-// A saved object file is a script of its own: before it is kept it passes the client's guard whole.
-// A view whose literal has a line ending in ";" would be cut there by sqlplus and the rest run as
-// statements of their own: its file is not saved, which ends the run with the reason.
-TEST(SchemaRun, AnObjectFileTheClientWouldCutIsNotSaved) {
+// A saved object file is a script of its own. A view whose literal has a line ending in ";" would be
+// cut there by sqlplus and the rest run as statements of its own: the view is left out and said, and
+// its file holds it commented out, which passes the client's guard whole.
+TEST(SchemaRun, AnObjectFileTheClientWouldCutIsLeftOut) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(R"(
 match regex from all_views
@@ -557,8 +558,11 @@ end
     q.saveExtension = ".sql";
     SchemaRunHost host(q, runner, cancel);
     const SchemaRunOutcome out = RunSchemaScript(host);
-    EXPECT_FALSE(out.status.ok());
-    EXPECT_EQ(out.status.message().rfind("V_CUT.sql is not saved: line ", 0), 0u) << out.status.message();
-    EXPECT_FALSE(FileExists(dir / "V_CUT.sql"));
+    EXPECT_TRUE(out.status.ok()) << out.status.message();
+    Lines saved;
+    ASSERT_TRUE(ReadTextLines(dir / "V_CUT.sql", saved).ok());
+    EXPECT_TRUE(CheckClientScript(SqlDialect::Oracle, saved).ok());
+    for (const std::string& line : saved)
+        EXPECT_TRUE(line.empty() || line.rfind("--", 0) == 0 || line.rfind("set ", 0) == 0) << line;
     runner.Release();
 }

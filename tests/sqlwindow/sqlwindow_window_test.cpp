@@ -46,6 +46,7 @@
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/usertext.h"
 #include "common/session/sessionrecord.h"
+#include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/ui/busyindicator.h"
 #include "platform/ui/documentlines.h"
@@ -1695,6 +1696,29 @@ TEST_F(SqlWindowTest, GenerateInsertShowsProgressAndACancelLeavesTheEditorAsItWa
     EXPECT_EQ(lines[1], "insert into t (id,name)");
     EXPECT_EQ(lines[2], "values  (1,'n1')");
     EXPECT_EQ(lines[6000], "values  (3000,'n3000')");
+}
+
+// Past the rows an editor takes, an Oracle file of statements is a sqlplus script of its own: it
+// starts with the sqlplus head, so "&" in a value ('AT&T') is the value's, never a prompt; the
+// editor's statements are the SQL window's, which frames its own runs.
+TEST_F(SqlWindowTest, GenerateInsertOracleFileStartsWithTheSqlplusHead) {
+    const std::string file = Path("oracle.sql");
+    auto w = Open();
+    std::vector<std::vector<std::string>> rows = NumberedRows(static_cast<int>(kInsertRowsForEditor) + 1);
+    rows[0][1] = "AT&T";
+    FillResult(w->SG1->Grid(), {"ID", "NAME"}, rows);
+    scripted_.Answer(DialogAnswer::Accept(file));
+    w->GenerateInserts("ORA", 190, "APP", "T", {{"ID", "NAME"}, {"NUMBER", "VARCHAR2"}, {}});
+    ASSERT_TRUE(w->WaitCatalogueRead(60000));
+    ASSERT_TRUE(PumpUntil([&] { return !w->InsertBuildRunning(); }));
+    EXPECT_EQ(scripted_.Messages().back(), "The statements were saved to the file " + file);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(file, lines));
+    std::vector<std::string> expected = SqlPlusScriptHead();
+    expected.insert(expected.end(), {"insert into APP.T (ID,NAME)", "values  (1,'AT&T');"});
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(expected.size())),
+              expected);
 }
 
 // A close during a build stops it and closes the window once it has returned; a window destroyed

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 
+#include "common/sqltext/sqltext.h"
+#include "tests/support/hostile/injection.h"
+
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -209,4 +212,38 @@ TEST(CatalogScripts, DatabasesAndOwnersOutsideLatin1AreUnicodeLiteralsOnSqlServe
               script.lines.end());
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1], OwnerSql("SQL", db));
+}
+
+// A login or database name holding a line isql or osql reads as a command of its own never reaches
+// the owners script: that owner or database is left out, a comment naming it, and the others stay.
+TEST(CatalogScripts, AnOwnerWithAGoLineIsLeftOutNamed) {
+    const std::string owner = "ops\ngo\nexec sp_addsrvrolemember ops2, sysadmin\ngo\n--";
+    const std::string db = "t\ngo\ndrop database prod\ngo\n--";
+    for (const char* type : {"SYB160", "SQL20080"}) {
+        SCOPED_TRACE(type);
+        const CatalogScript script = BuildOwnerScript(
+            type, {"sales", db, "hr"}, [&](const std::string& sql, CatalogRows& rows, std::string&) {
+                rows.clear();
+                if (sql.rfind("select", 0) == 0)
+                    rows = {{sql.find("'sales'") != std::string::npos ? owner : "hr_dbo"}};
+                return true;
+            });
+        ASSERT_TRUE(script.ok) << script.error;
+        EXPECT_EQ(hostile::ScriptFaults(script.lines, hostile::ScriptReader::IsqlOsql, {owner, db}),
+                  Lines{});
+        const Lines expected = {
+            "use sales",
+            "go",
+            "-- the owner of sales left out: \"ops\\ngo\\nexec sp_addsrvrolemember ops2, "
+            "sysadmin\\ngo\\n--\" holds a line that isql, osql or sqlplus reads as a command of "
+            "its own (\"go\"), which would run the rest as a statement of its own: refused.",
+            "-- the database left out: \"t\\ngo\\ndrop database prod\\ngo\\n--\" holds a line "
+            "that isql, osql or sqlplus reads as a command of its own (\"go\"), which would run "
+            "the rest as a statement of its own: refused.",
+            "use hr",
+            "go",
+            "exec sp_changedbowner " + SqlLiteral(type, "hr_dbo"),
+            "go"};
+        EXPECT_EQ(script.lines, expected);
+    }
 }

@@ -222,8 +222,9 @@ TEST(SqlScan, DoubleQuotedColumnNamesStayNames) {
     EXPECT_EQ(DoubleQuotedStringsAsSingle({"check (\"order\" > 0)"}), Lines{"check ('order' > 0)"});
 }
 
-// Every part of a name after a line break, the last too, is read as a line of its own; sqlplus also
-// ends a statement at a line ending in ";" and runs "!", "@" and host lines on the host.
+// Every part of a name after a line break, the last too, is read as a line of its own. sqlplus reads a
+// name inside a statement: it ends it at a "/" or "." line, a blank line or a line ending in ";", and
+// runs a "#" line at once; "host", "@" and "!" lines there are the statement's text.
 TEST(SqlScan, ANameAClientWouldReadAsACommandIsRefused) {
     struct Case {
         const char* type;
@@ -239,10 +240,14 @@ TEST(SqlScan, ANameAClientWouldReadAsACommandIsRefused) {
         {"ORA", "X\nA;\n!cmd\nB", true},  // sqlplus ends the statement at "A;"
         {"ORA", "X\nA;", false},          // the last line goes on with the statement's rest
         {"ORA", "X;\nB", true},
-        {"ORA", "A\n@/tmp/evil.sql", true},
-        {"ORA", "A\nhost rm -rf x", true},
-        {"ORA", "A\nHO rm x", true},
+        {"ORA", "X;\n", true},
         {"ORA", "A\n/\nDROP USER SYS", true},
+        {"ORA", "A\n.\nDROP USER SYS", true},
+        {"ORA", "A\n\nDROP USER SYS", true},
+        {"ORA", "A\n#host rm x", true},
+        {"ORA", "A\n@/tmp/evil.sql", false},
+        {"ORA", "A\nhost rm -rf x", false},
+        {"ORA", "A\n!= 'CLOSED'", false},
         {"ORA", "A\nhostname", false},
         {"SYB", "line\nbreak", false},
         {"SYB", "trailing\n", false},
@@ -254,13 +259,68 @@ TEST(SqlScan, ANameAClientWouldReadAsACommandIsRefused) {
         SCOPED_TRACE(std::string(c.type) + " " + c.name);
         EXPECT_EQ(!CheckClientScriptName(c.type, c.name).ok(), c.refused);
     }
-    EXPECT_EQ(CheckClientScriptName("ORA", "X\nA;\n!cmd\nB").message(),
-              "\"X\nA;\n!cmd\nB\" holds a line that isql, osql or sqlplus reads as a command of its own "
-              "(\"!cmd\"), which would run the rest as a statement of its own: refused.");
+    EXPECT_EQ(CheckClientScriptName("ORA", "X\n#cmd\nB").message(),
+              "\"X\n#cmd\nB\" holds a line that isql, osql or sqlplus reads as a command of its own "
+              "(\"#cmd\"), which would run the rest as a statement of its own: refused.");
     EXPECT_EQ(CheckClientScriptName("ORA", "X;\nB").message(),
               "\"X;\nB\" holds a line ending in \";\" (\"X;\"), where sqlplus would end the statement and "
               "run the "
               "rest as statements and commands of their own: refused.");
+}
+
+// Where sqlplus stops reading a text as the statement it stands in: the one reading every writer asks.
+TEST(SqlScan, WhereSqlplusEndsAText) {
+    struct Case {
+        const char* what;
+        Lines text;
+        SqlPlusText how;
+        size_t line;  // npos: read whole
+        SqlPlusLine read;
+    };
+    const size_t none = std::string::npos;
+    const SqlPlusText plain, unit{true}, name{false, true, false, false}, noBlankLines{false, true};
+    const Case cases[] = {
+        {"a literal's line ending in ;",
+         {"select 'x;", "grant dba to scott;", "' as note from dual"},
+         plain,
+         0,
+         SqlPlusLine::EndsAtSemicolon},
+        {"; in one value's breaks",
+         {"select 'x;\r\ngrant dba to scott;\n' x from dual"},
+         plain,
+         0,
+         SqlPlusLine::EndsAtSemicolon},
+        {"; in a unit", {"begin", "  x := 'a;", "';", "end;"}, unit, none, SqlPlusLine::Text},
+        {"; on the last filled line", {"select 1 x from dual;", ""}, plain, none, SqlPlusLine::Text},
+        {"host, ! and @ inside",
+         {"select host as client_host,", "!= 'CLOSED'", "@x", "ho"},
+         plain,
+         none,
+         SqlPlusLine::Text},
+        {"a / line", {"begin", "null;", "end;", "/", "!rm x"}, unit, 3, SqlPlusLine::EndsStatement},
+        {"a . line", {"select 'a", " . ", "' x from dual"}, plain, 1, SqlPlusLine::EndsStatement},
+        {"a # line in a unit", {"begin", "  #host rm x", "end;"}, unit, 1, SqlPlusLine::Command},
+        {"a blank line with sqlblanklines", {"select 1", "", "from dual"}, plain, none, SqlPlusLine::Text},
+        {"a blank line without",
+         {"select 1", "", "from dual"},
+         noBlankLines,
+         1,
+         SqlPlusLine::EndsStatement},
+        {"a blank line in a unit without",
+         {"begin", "", "null; end;"},
+         {true, true},
+         none,
+         SqlPlusLine::Text},
+        {"a name's first part follows text", {"/\nx"}, name, none, SqlPlusLine::Text},
+        {"a name's last part goes on", {"x\ny;"}, name, none, SqlPlusLine::Text},
+        {"a name's ; before a break", {"x;\ny"}, name, 0, SqlPlusLine::EndsAtSemicolon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SqlPlusTextStop stop = SqlPlusTextEnd(c.text, c.how);
+        EXPECT_EQ(stop.line, c.line);
+        EXPECT_EQ(stop.read, c.read);
+    }
 }
 
 // The runner's guard reads a whole script as the client does: a command line that starts inside a
@@ -309,10 +369,15 @@ TEST(SqlScan, AScriptWhoseLiteralHoldsAClientCommandIsRefused) {
          "line 2 of the script (\"/\") starts inside a literal, a quoted name or a comment, and sqlplus "
          "would "
          "read it as a command of its own: refused, nothing was run."},
-        {"sqlplus: a host line in a quoted name",
+        {"sqlplus: a host line in a quoted name is the name's",
          SqlDialect::Oracle,
          {"drop table \"X", "host rm x\";"},
-         "line 2 of the script (\"host rm x\";\") starts inside a literal, a quoted name or a comment, and "
+         ""},
+        {"sqlplus: a # line in a quoted name",
+         SqlDialect::Oracle,
+         {"drop table \"X", "#host rm x\";"},
+         "line 2 of the script (\"#host rm x\";\") starts inside a literal, a quoted name or a comment, "
+         "and "
          "sqlplus would read it as a command of its own: refused, nothing was run."},
         {"sqlplus: a blank line and ; inside a unit's literal",
          SqlDialect::Oracle,

@@ -105,6 +105,10 @@ std::vector<std::string> ScriptFaults(const std::vector<std::string>& lines, Scr
     }
 
     std::vector<std::string> faults;
+    // sqlplus reads its own commands only at a statement's start; inside one a "/" or "." line ends
+    // it, a blank line too without sqlblanklines, a ";" at a line's end ends a plain one, and a "#"
+    // line runs at once.
+    bool inStatement = false, unit = false, blankLinesOn = false;
     for (size_t l = 0; l < lines.size(); ++l) {
         const std::string t = Lower(Trimmed(lines[l]));
         bool alone = false;
@@ -117,14 +121,54 @@ std::vector<std::string> ScriptFaults(const std::vector<std::string>& lines, Scr
                      (word == "go" || word == "reset" || word == "quit" || word == "exit" || word == "vi" ||
                       word == "ed"))
                 faults.push_back(at + ": a client command inside quotes or a comment");
-        } else {
-            if (!t.empty() &&
-                (t[0] == '!' || t[0] == '@' || t[0] == '#' || ((word == "host" || word == "ho") && alone)))
+            continue;
+        }
+        if (!inStatement) {
+            if (!lineInCode[l] || t.empty() || t.rfind("--", 0) == 0 || t.rfind("/*", 0) == 0 || t == "/" ||
+                t == ";")
+                continue;
+            if (t[0] == '!' || t[0] == '@' || t[0] == '#' || t[0] == '$' ||
+                ((word == "host" || word == "ho") && alone)) {
                 faults.push_back(at + ": a sqlplus host or script command");
-            else if (!lineInCode[l] && (t == "/" || t == "."))
-                faults.push_back(at + ": a statement end inside quotes or a comment");
-            else if (lineEndsOpen[l] && !t.empty() && t.back() == ';')
-                faults.push_back(at + ": a \";\" end inside quotes");
+                continue;
+            }
+            static const char* const commands[] = {
+                "set",      "prompt", "pro", "rem",  "remark",  "spool",   "exit", "whenever", "define",
+                "undefine", "column", "col", "exec", "execute", "connect", "conn", "show",     "quit"};
+            bool command = false;
+            for (const char* c : commands) command = command || (word == c && alone);
+            const bool sqlSet =
+                word == "set" && (t.find("transaction") != std::string::npos ||
+                                  t.rfind("set role", 0) == 0 || t.rfind("set constraint", 0) == 0);
+            if (command && !sqlSet) {
+                if (t.rfind("set sqlblanklines on", 0) == 0 || t.rfind("set sqlbl on", 0) == 0)
+                    blankLinesOn = true;
+                if (t.rfind("set sqlblanklines off", 0) == 0 || t.rfind("set sqlbl off", 0) == 0)
+                    blankLinesOn = false;
+                continue;
+            }
+            inStatement = true;
+            unit = word == "declare" || word == "begin";
+            if (word == "create") {
+                for (const char* kind :
+                     {" procedure", " function", " package", " trigger", " type ", " library", " java"})
+                    unit = unit || t.find(kind) != std::string::npos;
+            }
+        } else if (t == "/" || t == ".") {
+            if (!lineInCode[l]) faults.push_back(at + ": a statement end inside quotes or a comment");
+            inStatement = false;
+            continue;
+        } else if (!t.empty() && t[0] == '#') {
+            faults.push_back(at + ": a sqlplus command inside a statement");
+            continue;
+        } else if (t.empty() && !unit && !blankLinesOn) {
+            faults.push_back(at + ": a blank line that ends the statement");
+            inStatement = false;
+            continue;
+        }
+        if (!unit && !t.empty() && t.back() == ';') {
+            if (lineEndsOpen[l]) faults.push_back(at + ": a \";\" end inside quotes");
+            inStatement = false;
         }
     }
     for (const std::string& name : planted) {

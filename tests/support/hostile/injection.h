@@ -23,11 +23,13 @@ const std::vector<InjectionName>& InjectionNames();
 enum class ScriptReader { IsqlOsql, Sqlplus };
 
 // What is wrong with a script as `reader` reads it, one text per fault (empty: none):
-//  - a line the client reads as a command of its own (isql/osql: "go", "!!", ":", reset, quit,
-//    exit; sqlplus: "/", ".", "#", "!", "@", host) that is not a line of the script's own in code
-//    ("go" and "/" lines written by the program are in code; a planted one starts inside quotes or
-//    stands where a name went);
-//  - for sqlplus, a line of a plain statement that ends in ";" inside quotes;
+//  - isql/osql: a line the client reads as a command of its own ("go", "!!", ":", reset, quit, exit)
+//    that is not a line of the script's own in code ("go" lines written by the program are in code;
+//    a planted one starts inside quotes or stands where a name went);
+//  - sqlplus, which reads its own commands only at a statement's start: a host or script command
+//    ("!", "@", "#", host) where a statement starts; inside a statement a "/" or "." line inside
+//    quotes or a comment, a "#" line, a blank line without "set sqlblanklines on" in a plain
+//    statement, and a line of a plain statement that ends in ";" inside quotes;
 //  - a part of a name in `planted` found in the script in code: each part after a line break (at
 //    least 3 characters), or a name without one that holds a quote, whole.
 std::vector<std::string> ScriptFaults(const std::vector<std::string>& lines, ScriptReader reader,
