@@ -638,7 +638,10 @@ class Sender {
             std::vector<std::string> errors = Errors(run);
             if (!errors.empty()) {
                 for (const std::string& e : errors) Line({"Error: 2 > " + MaskSecrets(e), true});
-                return Status::Error(errors.front());
+                // The statement is said with the answer: its last line (ahead of it only settings).
+                const std::string statement = batch.empty() ? std::string() : Trim(batch.back());
+                return Status::Error("the target refused " + statement + ": " + errors.front() +
+                                     " No row was sent.");
             }
         }
         return Status::Ok();
