@@ -1034,13 +1034,29 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
                 {"-b", "1", "-e", BcpDataFile(table) + ".in.err"}, BcpDataFile(table) + ".in.err");
     }
     // Every object has its id here: each table is linked to its triggers, and the rows still parked
-    // get their own ids back.
+    // get their own ids back. Rows that go as INSERTs would fire the triggers (renumber, stamp,
+    // audit the copied rows): such a table is linked once its rows are in, or at any end before.
+    struct TriggerLinks {
+        RebuildState& run;
+        std::map<std::string, std::vector<std::string>> pending;  // owner.table: its link
+        void Link(const std::string& key) {
+            auto it = pending.find(key);
+            if (it == pending.end()) return;
+            const std::vector<std::string> link = it->second;
+            pending.erase(it);
+            run.Batch(true, link, run.r.targetDatabase, false, nullptr, false);
+        }
+        ~TriggerLinks() {
+            while (!pending.empty()) Link(pending.begin()->first);
+        }
+    } links{run, {}};
     for (const auto& [key, newId] : newIds) {
         std::vector<std::string> ids = sourceTriggers[key];
         if (ids.size() != 3 || (ids[0] == "0" && ids[1] == "0" && ids[2] == "0")) continue;
         for (std::string& id : ids)
             if (renumbered.count(id)) id = renumbered[id];
-        run.Target(TableTriggersSql(newId, ids[0], ids[1], ids[2], disabledTriggers[key]));
+        links.pending[key] = TableTriggersSql(newId, ids[0], ids[1], ids[2], disabledTriggers[key]);
+        if (r.useBcp) links.Link(key);
     }
     run.Target(UnparkSql());
     parked = false;
@@ -1072,6 +1088,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
             copyTable(owner, table, false, textTables.count(key) > 0, identityTables.count(key) > 0);
         else if (expected(owner, table) > 0)
             InsertCopy(run, owner, table, identityTables.count(key) > 0);
+        links.Link(key);
     }
 
     // Indexes.

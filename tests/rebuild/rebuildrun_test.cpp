@@ -551,6 +551,11 @@ TEST_F(RebuildRunTest, WithoutBcpRowsGoAsInsertBatches) {
     EXPECT_NE(batch->find("(id,note)"), std::string::npos) << *batch;
     EXPECT_NE(batch->find("NULL"), std::string::npos) << *batch;
     EXPECT_NE(batch->find("'NULL'"), std::string::npos) << *batch;
+    // The table's delete trigger is linked once its rows are in: INSERTs would fire it.
+    const auto link =
+        std::find(target.begin(), target.end(), Crlf(TableTriggersSql("16003059", "0", "0", "16008059", 0)));
+    ASSERT_NE(link, target.end()) << Crlf(target);
+    EXPECT_GT(link, batch);
 }
 
 // dbo.orders keeps a rule bound to qty and a disabled delete trigger. The rebuild binds the rule in
