@@ -648,15 +648,15 @@ TEST(EtlConstraints, EveryKeyBeforeAnyForeignKey) {
                "'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n  row " + table + " | " + column +
                " | APP\nend\n";
     };
-    stub.WriteScript("match regex from all_constraints[\\s\\S]*TABLE_NAME = 'ADDRESS'\n" + constraintColumns +
-                     key("FK_ADDRESS_PERSON", "R", "PK_PERSON") + key("PK_ADDRESS", "P", "NOREF") +
-                     "end\nmatch regex from all_constraints[\\s\\S]*TABLE_NAME = 'PERSON'\n" +
-                     constraintColumns + key("PK_PERSON", "P", "NOREF") +
-                     key("FK_PERSON_MANAGER", "R", "UQ_PERSON_CODE") + key("UQ_PERSON_CODE", "U", "NOREF") +
-                     "end\n" + columns("PK_ADDRESS", "ADDRESS", "ID") +
-                     columns("FK_ADDRESS_PERSON", "ADDRESS", "PERSON_ID") + columns("PK_PERSON", "PERSON", "ID") +
-                     columns("FK_PERSON_MANAGER", "PERSON", "MANAGER_CODE") +
-                     columns("UQ_PERSON_CODE", "PERSON", "CODE") + "match any\nend\n");
+    stub.WriteScript(
+        "match regex from all_constraints[\\s\\S]*TABLE_NAME = 'ADDRESS'\n" + constraintColumns +
+        key("FK_ADDRESS_PERSON", "R", "PK_PERSON") + key("PK_ADDRESS", "P", "NOREF") +
+        "end\nmatch regex from all_constraints[\\s\\S]*TABLE_NAME = 'PERSON'\n" + constraintColumns +
+        key("PK_PERSON", "P", "NOREF") + key("FK_PERSON_MANAGER", "R", "UQ_PERSON_CODE") +
+        key("UQ_PERSON_CODE", "U", "NOREF") + "end\n" + columns("PK_ADDRESS", "ADDRESS", "ID") +
+        columns("FK_ADDRESS_PERSON", "ADDRESS", "PERSON_ID") + columns("PK_PERSON", "PERSON", "ID") +
+        columns("FK_PERSON_MANAGER", "PERSON", "MANAGER_CODE") +
+        columns("UQ_PERSON_CODE", "PERSON", "CODE") + "match any\nend\n");
     EtlDdlHost host(stub.ConnectionString("Dbq=ORCL;UID=system;PWD=pw"), {"ORA", "102", ""}, 5, "ETL1",
                     nullptr);
     const EtlIndexScript script =
@@ -667,12 +667,13 @@ TEST(EtlConstraints, EveryKeyBeforeAnyForeignKey) {
     Lines added;
     for (const std::string& l : script.lines)
         if (l.rfind("ALTER TABLE", 0) == 0) added.push_back(l);
-    EXPECT_EQ(added,
-              (Lines{"ALTER TABLE SCOTT.ADDRESS ADD CONSTRAINT PK_ADDRESS PRIMARY KEY (ID)",
-                     "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT PK_PERSON PRIMARY KEY (ID)",
-                     "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT UQ_PERSON_CODE UNIQUE (CODE)",
-                     "ALTER TABLE SCOTT.ADDRESS ADD CONSTRAINT FK_ADDRESS_PERSON FOREIGN KEY (PERSON_ID)",
-                     "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT FK_PERSON_MANAGER FOREIGN KEY (MANAGER_CODE)"}));
+    EXPECT_EQ(
+        added,
+        (Lines{"ALTER TABLE SCOTT.ADDRESS ADD CONSTRAINT PK_ADDRESS PRIMARY KEY (ID)",
+               "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT PK_PERSON PRIMARY KEY (ID)",
+               "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT UQ_PERSON_CODE UNIQUE (CODE)",
+               "ALTER TABLE SCOTT.ADDRESS ADD CONSTRAINT FK_ADDRESS_PERSON FOREIGN KEY (PERSON_ID)",
+               "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT FK_PERSON_MANAGER FOREIGN KEY (MANAGER_CODE)"}));
 }
 
 // A checked box a source cannot serve is said: indexes come from ASE and SQL Server, constraints from
