@@ -248,8 +248,8 @@ class OdbcTargetImpl : public EtlTarget {
     }
 
     TransferRunResult RunArray(const std::vector<std::string>& setup, const std::string& insert,
-                               const std::vector<bool>& binary, const std::vector<OdbcRow>& rows,
-                               bool& sent) override {
+                               const std::vector<bool>& binary, const std::vector<bool>& numbers,
+                               const std::vector<OdbcRow>& rows, bool& sent) override {
         TransferRunResult result;
         sent = !noArrays_;
         if (noArrays_) return result;
@@ -293,6 +293,7 @@ class OdbcTargetImpl : public EtlTarget {
         }
         // Binary data goes as its bytes, not as characters of the connection's encoding.
         insert_->SetBinaryParameters(binary);
+        insert_->SetNumberParameters(numbers);
         const ArrayBatchResult batch = SendArrayBatch(*c, *insert_, rows, cancel_);
         if (batch.cancelled) result.cancelled = true;
         if (!batch.committed && !batch.cancelled) {
@@ -879,7 +880,7 @@ class MappingRun {
         bool sent = false;
         if (arrays_) {
             r = Noted(target_->RunArray(arraySetup_, arrayInsert_, BinaryParameters(shape_, quote_),
-                                        arrayRows_, sent));
+                                        NumberParameters(shape_, quote_), arrayRows_, sent));
             arrayRows_.clear();
             arrays_ = sent;
         }

@@ -67,10 +67,11 @@ class EtlTarget {
     // bytes), after the `setup` statements, in one transaction committed only when every row went in.
     // `sent` false: the target's driver takes no parameter arrays, nothing was sent and the caller
     // sends text batches.
+    // `numbers` flags the markers whose values are numbers.
     virtual TransferRunResult RunArray(const std::vector<std::string>& setup, const std::string& insert,
-                                       const std::vector<bool>& binary, const std::vector<OdbcRow>& rows,
-                                       bool& sent) {
-        (void)setup, (void)insert, (void)binary, (void)rows;
+                                       const std::vector<bool>& binary, const std::vector<bool>& numbers,
+                                       const std::vector<OdbcRow>& rows, bool& sent) {
+        (void)setup, (void)insert, (void)binary, (void)numbers, (void)rows;
         sent = false;
         return {};
     }

@@ -408,6 +408,13 @@ std::vector<bool> BinaryParameters(const TransferTableShape& table, const QuoteO
     return binary;
 }
 
+std::vector<bool> NumberParameters(const TransferTableShape& table, const QuoteOptions& quote) {
+    std::vector<bool> numbers;
+    for (size_t j = 0; j < table.classes.size(); ++j)
+        if (!LeftOut(table, j)) numbers.push_back(BoundAsNumber(RuleAt(table, j, quote)));
+    return numbers;
+}
+
 Status BoundRowOf(const TransferTableShape& table, const std::vector<TransferValue>& values,
                   const QuoteOptions& quote, OdbcRow& bound) {
     bound.clear();
@@ -710,6 +717,7 @@ class Sender {
             s = prepared_.Prepare(*connection_, sql);
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
             prepared_.SetBinaryParameters(BinaryParameters(table_, quote_));
+            prepared_.SetNumberParameters(NumberParameters(table_, quote_));
         }
         return Status::Ok();
     }

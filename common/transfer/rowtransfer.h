@@ -253,6 +253,8 @@ Status ArrayInsertSql(const TransferTableShape& table, const std::string& target
 // Per marker of that INSERT, whether its values are bound as bytes (OdbcPreparedStatement's binary
 // parameters).
 std::vector<bool> BinaryParameters(const TransferTableShape& table, const QuoteOptions& quote);
+// Per marker, whether its values are numbers (OdbcPreparedStatement's number parameters).
+std::vector<bool> NumberParameters(const TransferTableShape& table, const QuoteOptions& quote);
 // Read values as that INSERT binds them (TransferBound): the same digits, instants and bytes as the
 // text form writes.
 Status BoundRowOf(const TransferTableShape& table, const std::vector<TransferValue>& values,
