@@ -441,6 +441,7 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     if (!copied.status.ok() && !copied.cancelled && !copied.refused)
         report.failedRows = std::max(report.failedRows, copied.sourceRows - copied.targetRows);
     report.failedFiles = copied.failedFiles;
+    target->continuation = copied.continuation;
     report.stopped = copied.stopped;
     report.cancelled = copied.cancelled;
     report.status = copied.status;
@@ -605,6 +606,18 @@ RetryReport RetryFailedBlocks(MigrationTarget& target, const std::vector<std::st
                 break;
             }
         }
+    }
+    // The rows it put in are numbered past as the copy's were.
+    for (const auto& sql :
+         report.recovered > 0 ? target.continuation : std::vector<std::vector<std::string>>{}) {
+        CollectingSink sink;
+        OdbcRunOptions options;
+        options.continueAfterError = true;
+        const OdbcRunResult run = target.connection.Execute(JoinCrLf(sql), sink, nullptr, options);
+        for (const std::string& e : TargetErrors(run))
+            say("Error: the numbering of " + target.table +
+                    " could not be set past the rows: " + MaskSecrets(e),
+                true);
     }
     say("Retried: " + std::to_string(report.retried) + ", recovered: " + std::to_string(report.recovered) +
         ", failed again: " + std::to_string(report.failedAgain));

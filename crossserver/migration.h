@@ -129,6 +129,8 @@ struct MigrationTarget {
     FrameOptions frame;
     std::string folder;
     std::string table;  // as typed, for the file names
+    // What sets the table's numbered columns past its rows: run again after the retry pass.
+    std::vector<std::vector<std::string>> continuation;
 };
 
 struct MigrationReport {

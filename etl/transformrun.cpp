@@ -441,7 +441,7 @@ class MappingRun {
         });
         if (!refusedBySource_.empty()) return Refuse(refusedBySource_);
         if (!prepareRefused_.empty()) {
-            EnableAgain();
+            Restore();
             return Refuse(WithLeftDisabled(prepareRefused_));
         }
         if (!targetLost_.empty() && !Cancelled()) {
@@ -453,7 +453,7 @@ class MappingRun {
                 arrayRows_.clear();
                 KeepFailedBatch(lines, rows, {"E:1 > " + targetLost_}, true);
             }
-            EnableAgain();
+            Restore();
             report_.notSentRows += notRead_;
             const long long notSent = notSentKept_ + notRead_;
             for (EtlPane pane : {EtlPane::Msg, EtlPane::Result}) {
@@ -470,7 +470,7 @@ class MappingRun {
                 " not read into a batch)."));
         }
         if (!read.ok() || Cancelled()) {
-            EnableAgain();
+            Restore();
             if (Cancelled()) {
                 report_.cancelled = true;
                 report_.status = Status::Error(WithLeftDisabled("The run was cancelled."));
@@ -483,7 +483,7 @@ class MappingRun {
             return false;
         }
         if (!batch_.empty()) SendBatch();
-        EnableAgain();
+        Restore();
         if (Cancelled()) {
             report_.cancelled = true;
             report_.status = Status::Error(WithLeftDisabled("The run was cancelled."));
@@ -745,6 +745,28 @@ class MappingRun {
             disabledTriggers_.push_back({o, name});
         }
         return true;
+    }
+
+    // The table as it was but for its rows: its numbering past them, its triggers and keys on again.
+    void Restore() {
+        ContinueNumbering();
+        EnableAgain();
+    }
+
+    // Each numbered column the rows gave values to goes on past them (IdentityContinuationSql); one
+    // that cannot is said as what stays disabled is.
+    void ContinueNumbering() {
+        if (inserted_ == 0) return;
+        for (const NumberedColumn& column : pairing_.numbered) {
+            const std::vector<std::string> sql = IdentityContinuationSql(
+                targetKind_, plan_.targetOwner, plan_.targetTable, column, version_);
+            if (sql.empty()) continue;
+            std::string answer;
+            if (!SendShown(sql, true, &answer))
+                LeftDisabled("Not numbered past the copied rows: the column " + column.name + " of " +
+                             QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_) + ": " +
+                             (answer.empty() ? std::string("no answer") : answer));
+        }
     }
 
     // Everything the preparation switched off, on again. What stays off is said in every pane and

@@ -6,7 +6,8 @@
 // and the run then ends as a failure. Before the first row the run may disable the target's triggers
 // (and on Oracle its enabled foreign keys) and empty the table, once a run however many mappings
 // fill it; a step the target refuses ends the run before any row goes in. Whatever it disabled is
-// enabled again at every end (done, cancelled, failed, no rows), and what cannot be fails the run.
+// enabled again at every end (done, cancelled, failed, no rows), and what cannot be fails the run;
+// a numbered column (an identity, a serial) is set past the rows that went in.
 // Each mapping leaves its log, the run its summary in etl9.log.
 //
 // The source and the target are interfaces, so the run is tested with fakes and with real drivers.
@@ -124,8 +125,8 @@ struct EtlRunReport {
     std::vector<std::string> msg;     // the last mapping's log
     Status status;                    // error: the run ended early, with the reason
     bool cancelled = false;
-    // Triggers and keys the run switched off and could not switch on again, each said whole: the run
-    // failed for them, cancelled or not.
+    // Triggers and keys the run switched off and could not switch on again, and numbered columns it
+    // could not set past the copied rows, each said whole: the run failed for them, cancelled or not.
     std::vector<std::string> leftDisabled;
 };
 

@@ -688,6 +688,32 @@ class Sender {
                                 table_.owner.empty() ? table_.table : table_.owner + "." + table_.table);
     }
 
+    // The numbered columns' generators past the rows that went in; the statements kept in the report.
+    Status Continue() {
+        for (const NumberedColumn& column : pairing_.numbered) {
+            const std::vector<std::string> sql =
+                IdentityContinuationSql(kind_, table_.owner, table_.table, column, options_.targetVersion);
+            if (!sql.empty()) report_.continuation.push_back(sql);
+        }
+        if (report_.continuation.empty() || report_.targetRows == 0) return Status::Ok();
+        // Every batch ended in its commit or rollback: the statements go in autocommit.
+        if (!connection_->autoCommit()) {
+            connection_->Rollback();
+            connection_->SetAutoCommit(true);
+        }
+        for (const std::vector<std::string>& sql : report_.continuation) {
+            // Also after a cancel: the rows that went in stay.
+            const OdbcRunResult run = Run(sql, nullptr);
+            if (Status lost = Lost(run); !lost.ok()) return lost;
+            if (const std::vector<std::string> errors = Errors(run); !errors.empty()) {
+                for (const std::string& e : errors) Line({"Error: 2 > " + MaskSecrets(e), true});
+                return Status::Error("the numbering of " + table_.table +
+                                     " could not be set past the copied rows: " + errors.front());
+            }
+        }
+        return Status::Ok();
+    }
+
     // Autocommit and the prepared INSERT, once the columns are paired.
     Status Prepare() {
         Status s;
@@ -796,7 +822,8 @@ class Sender {
         return Status::Ok();
     }
 
-    OdbcRunResult Run(const std::vector<std::string>& lines) {
+    OdbcRunResult Run(const std::vector<std::string>& lines) { return Run(lines, cancel_); }
+    OdbcRunResult Run(const std::vector<std::string>& lines, OdbcCancel* cancel) {
         CountingSink sink;
         OdbcRunOptions runOptions;
         runOptions.continueAfterError = true;
@@ -804,7 +831,7 @@ class Sender {
         for (const std::string& l : lines) {
             if (UpperCase(l) != "GO") sent.push_back(l);
         }
-        OdbcRunResult run = connection_->Execute(JoinCrLf(sent), sink, cancel_, runOptions);
+        OdbcRunResult run = connection_->Execute(JoinCrLf(sent), sink, cancel, runOptions);
         if (options_.messageLines) {
             for (const std::string& m : sink.messages) Line({MaskSecrets(m)});
         }
@@ -1034,12 +1061,19 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
     }
     reader.join();
     report.sourceRows = readRows;
+    // Rows that went in are numbered on whatever ended the copy, but a lost connection.
+    Status continued = Status::Ok();
+    if (sent.ok() || sent.message().find("connection was lost") == std::string::npos)
+        continued = sender.Continue();
     if (!refused.ok()) {
         report.refused = true;
         report.status = Status::Error("Error: " + refused.message());
         return report;
     }
-    if (report.stopped && !report.cancelled && sent.ok()) return report;
+    if (report.stopped && !report.cancelled && sent.ok()) {
+        if (!continued.ok()) report.status = Status::Error("Error: " + continued.message());
+        return report;
+    }
     if (report.cancelled || (cancel && cancel->cancelled())) {
         report.cancelled = true;
         report.status = Status::Error("The copy was cancelled.");
@@ -1051,5 +1085,7 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
                               : StripDriverPrefix(readResult.diagnostics[0].message);
         report.status = Status::Error("Error: the source rows could not be read: " + MaskSecrets(why));
     }
+    if (!continued.ok() && report.status.ok())
+        report.status = Status::Error("Error: " + continued.message());
     return report;
 }

@@ -220,6 +220,9 @@ struct TransferReport {
     bool setupRan = false;  // the setup batches were sent (rows came)
     // Refused before any row moved: a pair of columns that would change the source's values.
     bool refused = false;
+    // What set the target's numbered columns past the copied rows (IdentityContinuationSql), run
+    // after the rows went in; a later pass that adds rows runs it again.
+    std::vector<std::vector<std::string>> continuation;
 };
 
 struct TransferCallbacks {
@@ -278,7 +281,8 @@ ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatemen
 // target of no listed kind is asked what server it is, so a PostgreSQL target gets its own binary
 // literal. Before any row is read the target's columns are read (TargetColumnsSql, or what a
 // select of no rows describes) and the shape's names paired with them (PairShapeColumns): a copy
-// they refuse ends with that message, its setup batches not run.
+// they refuse ends with that message, its setup batches not run. Once rows went in, each numbered
+// column's generator is set past them (a failure there fails the copy, named).
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
                             const TransferTableShape& table, const std::string& targetKind,
                             const std::string& targetConnection, const TransferOptions& options,

@@ -93,6 +93,68 @@ end
                   "chr(10) || 'break|7=x|8=y')"));
 }
 
+// Into an identity GENERATED ALWAYS: the copied keys arrive (OVERRIDING SYSTEM VALUE), the last
+// block, refused for a duplicate, goes in by the retry pass, and the identity goes on past every key
+// either put in: the application's INSERT gets 9, where it got 1 and a duplicate key before.
+TEST_P(MigrationPgTest, TheIdentityGoesOnPastTheCopiedKeys) {
+    std::string why;
+    pgserver::PgServer* pg = pgserver::SharedServer(&why);
+    if (!pg) PGSERVER_MISSING(why);
+    pg->Psql("drop database if exists mig_ident");
+    ASSERT_TRUE(pg->Psql("create database mig_ident").ok());
+    const std::string target =
+        StringReplace(pg->DirectConnectionString(), "Database=postgres", "Database=mig_ident");
+    One(target,
+        "create table people (id integer generated always as identity primary key, name varchar(40))");
+    One(target, "insert into people (id, name) overriding system value values (7, 'already here')");
+    odbcstub::StubFixture stub;
+    stub.WriteScript(R"(
+match prefix select 'colname'
+  columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+  row id | int | 1 | 0
+  row name | varchar | 2 | 0
+end
+match prefix select * from
+  columns id INTEGER | name VARCHAR(40)
+  row 1 | a
+  row 2 | b
+  row 3 | c
+  row 4 | d
+  row 5 | e
+  row 6 | f
+  row 7 | dup
+  row 8 | h
+end
+)");
+    TempDir dir("velmora-migrate-pg-");
+    MigrationPlan plan;
+    MigrationChoices& c = plan.choices;
+    c.sourceKind = "SYBASE";
+    c.sourceDatabase = "db1";
+    c.sourceOwner = "dbo";
+    c.sourceTable = "people";
+    c.targetKind = "PostgreSQL";
+    c.targetDataSource = c.targetServer = "pg";
+    c.targetOwner = "public";
+    c.targetTable = "people";
+    c.batchSize = "3";
+    ASSERT_TRUE(CheckMigrationChoices(c, plan.batchSize).ok());
+    plan.sourceConnection = "DRIVER=" + odbcstub::DriverPath() + ";Server=SRC;UID=sa;PWD=x";
+    plan.targetConnection = target;
+    plan.mappings = InitTypeMappings(TransferMember::Migration, "SYB");
+    plan.folder = dir.path();
+    plan.sender = GetParam() ? MigrationPlan::Sender::ByDriver : MigrationPlan::Sender::Text;
+
+    const MigrationReport r = RunMigration(plan, nullptr, nullptr, {});
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 6);
+    ASSERT_TRUE(r.target);
+    const RetryReport retry = RetryFailedBlocks(*r.target, r.failedFiles, nullptr, nullptr, {});
+    EXPECT_EQ(retry.recovered, 1);
+    EXPECT_EQ(One(target, "insert into people (name) values ('app') returning id"), "9");
+    EXPECT_EQ(One(target, "select count(*) from people"), "9");
+}
+
 INSTANTIATE_TEST_SUITE_P(Senders, MigrationPgTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Arrays" : "Text"; });
 
