@@ -133,7 +133,11 @@ class RebuildState {
   public:
     RebuildState(const RebuildRequest& request, RebuildSink& sink, OdbcCancel* cancel,
                  const std::atomic<bool>* stop, RebuildHandover* handover)
-        : r(request), handover(handover), sink_(sink), cancel_(cancel), stop_(stop) {}
+        : r(request), handover(handover), sink_(sink), cancel_(cancel), stop_(stop) {
+        // One login a side for the whole run, whatever the count of tables and databases.
+        source_.SwitchDatabases("SYB", VersionNumber(r.sourceVersion));
+        target_.SwitchDatabases("SYB", VersionNumber(r.targetVersion));
+    }
 
     const RebuildRequest& r;
     std::vector<std::string> pane;
@@ -168,8 +172,9 @@ class RebuildState {
         // Given up: whoever gave the run up has put the target right; nothing more reaches a server.
         if (GivenUp()) return {{}, true, "The run was given up."};
         const std::string& conn = target ? r.target.connectionString : r.source.connectionString;
-        TransferRunResult run = main_.Run(WithDatabase(conn, database), lines, r.loginTimeout,
-                                          useCancel ? (cancel ? cancel : cancel_) : nullptr);
+        TransferRunResult run = (target ? target_ : source_)
+                                    .RunIn(conn, database, lines, r.loginTimeout,
+                                           useCancel ? (cancel ? cancel : cancel_) : nullptr);
         for (const std::string& line : run.traceLines) trace.lines.push_back(MaskSecrets(line, Secrets()));
         if (!quiet)
             for (const std::string& line : run.errorLines) Pane(line);
@@ -177,6 +182,20 @@ class RebuildState {
             Fail(run.lastError.empty() ? "a statement failed" : run.lastError);
         SaveLog();
         return {std::move(run.rows), run.errorFlag != 0 || run.cancelled, run.lastError};
+    }
+    // A side's one connection, in `database`, for a copy that sends on it itself; nullptr with the
+    // reason said and counted as a failure. Its database is not known after the copy.
+    OdbcConnection* Connection(bool target, const std::string& database) {
+        if (GivenUp()) return nullptr;
+        TransferRunResult result;
+        OdbcTransferContext& side = target ? target_ : source_;
+        OdbcConnection* c = side.KeptIn(target ? r.target.connectionString : r.source.connectionString,
+                                        database, r.loginTimeout, result);
+        side.DatabaseUnknown();
+        if (c) return c;
+        for (const std::string& line : result.errorLines) Pane(line);
+        Fail(result.lastError.empty() ? "the connection failed" : result.lastError);
+        return nullptr;
     }
     BatchRows Source(const std::vector<std::string>& lines, const std::string& database = "", bool quiet = false) {
         return Batch(false, lines, database.empty() ? r.sourceDatabase : database, quiet);
@@ -264,7 +283,7 @@ class RebuildState {
     RebuildSink& sink_;
     OdbcCancel* cancel_;
     const std::atomic<bool>* stop_;
-    OdbcTransferContext main_{TransferCaller::RebuildMain};
+    OdbcTransferContext source_{TransferCaller::RebuildMain}, target_{TransferCaller::RebuildMain};
     AppendedLinesFile log_{(std::filesystem::path(r.workDir) / "dbshrink.log").string()};
 };
 
@@ -672,6 +691,10 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
          WithQuotedIdentifiers("SYB", VersionNumber(r.sourceVersion), {owner, table},
                                {"select * from " + Qualified(r.sourceVersion, {owner, table})}))
         select += (select.empty() ? "" : "\r\n") + line;
+    // On the run's own connections: no login a table.
+    options.source = run.Connection(false, r.sourceDatabase);
+    options.target = run.Connection(true, r.targetDatabase);
+    if (!options.source || !options.target) return;
     const TransferReport report = TransferRows(
         WithDatabase(r.source.connectionString, r.sourceDatabase), select, shape, "SYB",
         WithDatabase(r.target.connectionString, r.targetDatabase), options, run.Cancel(), callbacks);

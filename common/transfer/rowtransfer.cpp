@@ -629,12 +629,27 @@ class Sender {
         if (options.target) connection_ = options.target;
     }
     ~Sender() {
-        // The caller's connection goes back as it came: no transaction of ours left open.
+        // The caller's connection goes back as it came: no transaction of ours left open, and no
+        // setting of the frames left on for the caller's next statements.
         prepared_.Close();
-        if (connection_ != &own_ && !connection_->autoCommit()) {
+        if (connection_ == &own_) return;
+        if (!connection_->autoCommit()) {
             connection_->Rollback();
             connection_->SetAutoCommit(true);
         }
+        if (!connection_->connected()) return;
+        CountingSink ignored;
+        if (frame_.identity && IsTsql(kind_))
+            connection_->Execute(
+                JoinCrLf(WithQuotedIdentifiers(
+                    TransferKind(kind_), frame_.version, {frame_.owner, frame_.table},
+                    {"set identity_insert " +
+                     (frame_.identityName.empty() ? TargetIdentifier(kind_, frame_.table, frame_.version)
+                                                  : frame_.identityName) +
+                     " off"})),
+                ignored, nullptr);
+        if (TransferKind(kind_) == "SYB")
+            connection_->Execute("set string_rtruncation off", ignored, nullptr);
     }
 
     // The caller's batches ahead of the first rows; an error stops the copy before any row.
@@ -1005,8 +1020,11 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
         ReaderSink sink(queue, options.batchSize, described);
         OdbcRunOptions runOptions;
         runOptions.fetch = options.fetch;
-        readResult = RunSourceSelect(sourceConnection, options.loginTimeoutSeconds, selectSql, sink,
-                                     &readerCancel, runOptions, &utcSession);
+        readResult =
+            options.source
+                ? RunSourceSelect(*options.source, selectSql, sink, &readerCancel, runOptions, &utcSession)
+                : RunSourceSelect(sourceConnection, options.loginTimeoutSeconds, selectSql, sink,
+                                  &readerCancel, runOptions, &utcSession);
         if (readResult.status.ok()) sink.Flush();
         readRows = sink.rows;
         queue.End();

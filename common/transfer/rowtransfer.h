@@ -184,8 +184,12 @@ struct TransferOptions {
     std::string identityName;
     bool goAfterQuotedIdentifier = false;
     // The caller's connected target: used instead of a connection of the copy's own and given back
-    // open, with no transaction left and autocommit on.
+    // open, with no transaction left, autocommit on and the identity_insert and string_rtruncation
+    // of its frames off again.
     OdbcConnection* target = nullptr;
+    // The caller's connected source, in the database the select reads: the rows are read on it (on
+    // the copy's reading thread, while the copy runs) instead of on a connection of the copy's own.
+    OdbcConnection* source = nullptr;
     // Once set (from any thread) the copy ends after the batch it is sending.
     const std::atomic<bool>* stopAfterBatch = nullptr;
     // The target's informational records become lines.

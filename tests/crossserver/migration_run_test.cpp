@@ -770,8 +770,11 @@ end
                   "data_scale scale ,nullable from all_tab_cols \r\nwhere owner = 'SCOTT'\r\n"
                   "and table_name ='EMP'\r\nand hidden_column = 'NO'\r\norder by column_id\r\n",
                   "select * from SCOTT.EMP\r\n"}));
-    const auto sent = stub.StatementsOf("TGT");
-    ASSERT_FALSE(sent.empty());
+    std::vector<std::string> sent = stub.StatementsOf("TGT");
+    // The run's connection goes back without the frames' setting, for the retry pass.
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), "set string_rtruncation off");
+    sent.pop_back();
     // The Oracle source's names find the target's of another case.
     EXPECT_NE(
         sent.back().find("insert into dbo.emp (id,hired,stamp,note) values (\r\n7,'20040102 03:04:05',"
