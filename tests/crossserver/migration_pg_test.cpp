@@ -23,6 +23,29 @@ std::string One(const std::string& connection, const std::string& sql) {
     return *sink.resultSets[0].rows[0][0];
 }
 
+// dbo.people of the stub's ASE into public.people of `target`, three rows a block.
+MigrationPlan PeoplePlan(const std::string& target, const std::string& folder, bool arrays) {
+    MigrationPlan plan;
+    MigrationChoices& c = plan.choices;
+    c.sourceKind = "SYBASE";
+    c.sourceDatabase = "db1";
+    c.sourceOwner = "dbo";
+    c.sourceTable = "people";
+    c.targetKind = "PostgreSQL";
+    c.targetDataSource = c.targetServer = "pg";
+    c.targetOwner = "public";
+    c.targetTable = "people";
+    c.batchSize = "3";
+    EXPECT_TRUE(CheckMigrationChoices(c, plan.batchSize).ok());
+    // The stub by its path: the server fixture holds the process's driver list.
+    plan.sourceConnection = "DRIVER=" + odbcstub::DriverPath() + ";Server=SRC;UID=sa;PWD=x";
+    plan.targetConnection = target;
+    plan.mappings = InitTypeMappings(TransferMember::Migration, "SYB");
+    plan.folder = folder;
+    plan.sender = arrays ? MigrationPlan::Sender::ByDriver : MigrationPlan::Sender::Text;
+    return plan;
+}
+
 TEST_P(MigrationPgTest, ADuplicateKeyBlockIsSavedAndTheRetryAddsItsGoodRowsOnce) {
     std::string why;
     pgserver::PgServer* pg = pgserver::SharedServer(&why);
@@ -53,24 +76,7 @@ match prefix select * from
 end
 )");
     TempDir dir("velmora-migrate-pg-");
-    MigrationPlan plan;
-    MigrationChoices& c = plan.choices;
-    c.sourceKind = "SYBASE";
-    c.sourceDatabase = "db1";
-    c.sourceOwner = "dbo";
-    c.sourceTable = "people";
-    c.targetKind = "PostgreSQL";
-    c.targetDataSource = c.targetServer = "pg";
-    c.targetOwner = "public";
-    c.targetTable = "people";
-    c.batchSize = "3";
-    ASSERT_TRUE(CheckMigrationChoices(c, plan.batchSize).ok());
-    // The stub by its path: the server fixture holds the process's driver list.
-    plan.sourceConnection = "DRIVER=" + odbcstub::DriverPath() + ";Server=SRC;UID=sa;PWD=x";
-    plan.targetConnection = target;
-    plan.mappings = InitTypeMappings(TransferMember::Migration, "SYB");
-    plan.folder = dir.path();
-    plan.sender = GetParam() ? MigrationPlan::Sender::ByDriver : MigrationPlan::Sender::Text;
+    const MigrationPlan plan = PeoplePlan(target, dir.path(), GetParam());
 
     const MigrationReport r = RunMigration(plan, nullptr, nullptr, [](const TransferLine& l) {
         if (l.red && l.text.rfind("Failed SQL", 0) != 0) ADD_FAILURE() << l.text;
@@ -127,23 +133,7 @@ match prefix select * from
 end
 )");
     TempDir dir("velmora-migrate-pg-");
-    MigrationPlan plan;
-    MigrationChoices& c = plan.choices;
-    c.sourceKind = "SYBASE";
-    c.sourceDatabase = "db1";
-    c.sourceOwner = "dbo";
-    c.sourceTable = "people";
-    c.targetKind = "PostgreSQL";
-    c.targetDataSource = c.targetServer = "pg";
-    c.targetOwner = "public";
-    c.targetTable = "people";
-    c.batchSize = "3";
-    ASSERT_TRUE(CheckMigrationChoices(c, plan.batchSize).ok());
-    plan.sourceConnection = "DRIVER=" + odbcstub::DriverPath() + ";Server=SRC;UID=sa;PWD=x";
-    plan.targetConnection = target;
-    plan.mappings = InitTypeMappings(TransferMember::Migration, "SYB");
-    plan.folder = dir.path();
-    plan.sender = GetParam() ? MigrationPlan::Sender::ByDriver : MigrationPlan::Sender::Text;
+    const MigrationPlan plan = PeoplePlan(target, dir.path(), GetParam());
 
     const MigrationReport r = RunMigration(plan, nullptr, nullptr, {});
     ASSERT_TRUE(r.status.ok()) << r.status.message();

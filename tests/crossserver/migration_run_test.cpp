@@ -93,6 +93,16 @@ MigrationChoices AseToSqlServer() {
     return c;
 }
 
+// Into SCOTT.T of an Oracle target, its keys and triggers switched off for the rows.
+MigrationChoices OracleScottT() {
+    MigrationChoices c = AseToSqlServer();
+    c.targetKind = "ORACLE";
+    c.targetOwner = "SCOTT";
+    c.targetTable = "T";
+    c.switchConstraints = true;
+    return c;
+}
+
 MigrationPlan PlanFor(const StubFixture& stub, const MigrationChoices& c, const std::string& folder) {
     MigrationPlan plan;
     plan.choices = c;
@@ -390,12 +400,7 @@ match any
 end
 )");
     TempDir dir("velmora-migrate-");
-    MigrationChoices c = AseToSqlServer();
-    c.targetKind = "ORACLE";
-    c.targetOwner = "SCOTT";
-    c.targetTable = "T";
-    c.switchConstraints = true;
-    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+    const MigrationReport r = RunMigration(PlanFor(stub, OracleScottT(), dir.path()), nullptr, nullptr, {});
     EXPECT_EQ(r.targetRows, 2);
     const std::string said =
         "Left disabled: the foreign key FK_PERSON of SCOTT.T: ORA-02298: cannot validate (SCOTT.FK_PERSON) "
@@ -446,12 +451,7 @@ match any
 end
 )");
     TempDir dir("velmora-migrate-");
-    MigrationChoices c = AseToSqlServer();
-    c.targetKind = "ORACLE";
-    c.targetOwner = "SCOTT";
-    c.targetTable = "T";
-    c.switchConstraints = true;
-    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+    const MigrationReport r = RunMigration(PlanFor(stub, OracleScottT(), dir.path()), nullptr, nullptr, {});
     ASSERT_TRUE(r.status.ok()) << r.status.message();
     EXPECT_EQ(r.targetRows, 1);
     EXPECT_EQ(
