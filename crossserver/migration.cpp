@@ -14,6 +14,7 @@
 #include "common/transfer/columnreaders.h"
 #include "common/transfer/dblists.h"
 #include "common/transfer/odbctransfer.h"
+#include "common/transfer/targetswitch.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -82,6 +83,15 @@ bool RunOn(OdbcConnection& connection, const std::vector<std::string>& lines, bo
         if (!errors.empty()) return false;
     }
     return true;
+}
+
+// A count as the server wrote it; -1 when it is none.
+long long WholeNumber(const std::string& text) {
+    try {
+        return StrToInt64(text);
+    } catch (...) {
+        return -1;
+    }
 }
 
 bool Lost(const OdbcRunResult& run) {
@@ -227,25 +237,20 @@ std::vector<std::string> MigrationIdentitySql(const MigrationChoices& c) {
 }
 
 std::vector<std::string> MigrationTriggerSql(const MigrationChoices& c, bool disable) {
-    // SQL Server wants the triggers named (a bare DISABLE TRIGGER is error 102): ALL of them.
-    const std::string all = TransferKind(c.targetKind) == "SQL" ? " ALL" : "";
     return Naming(
         c.targetKind, c.targetVersion, {c.targetOwner, c.targetTable},
-        {"ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable, c.targetVersion),
-         (disable ? "DISABLE TRIGGER" : "ENABLE TRIGGER") + all});
+        {TableTriggersSwitchSql(
+            TransferKind(c.targetKind),
+            MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable, c.targetVersion), disable)});
 }
 
 std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& c) {
-    return {"select constraint_name,table_name", "from all_constraints",
-            "where owner = " + QuotedStr(c.targetOwner), "and table_name =" + QuotedStr(c.targetTable),
-            "and constraint_type = 'R' order by 2;"};
+    return EnabledForeignKeysSql(c.targetOwner, c.targetTable);
 }
 
 std::string MigrationConstraintSql(const MigrationChoices& c, const std::string& table,
                                    const std::string& constraint, bool disable) {
-    return "ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, table, c.targetVersion) +
-           (disable ? " DISABLE CONSTRAINT " : " ENABLE CONSTRAINT ") +
-           Part(c.targetKind, constraint, c.targetVersion) + ";";
+    return ForeignKeySwitchSql(c.targetOwner, table, constraint, disable);
 }
 
 std::string MigrationTruncateSql(const MigrationChoices& c) {
@@ -345,8 +350,13 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
             if (!r.empty() && r[0] && TryStrToInt(Trim(*r[0]), flag) && flag > 0) identity = true;
         }
     }
-    // What runs once just before the first block, and what undoes it at the end.
+    // What runs once just before the first block, and what undoes it at the end, each undoing step
+    // with what it switches on.
     std::vector<std::vector<std::string>> setup, restore;
+    struct Undone {
+        std::string what, table, key;  // key: a foreign key's name
+    };
+    std::vector<Undone> restored;
     if (arrays && tsql)
         setup.push_back(
             Naming(c.targetKind, c.targetVersion, {c.targetDatabase},
@@ -354,14 +364,30 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     if (c.switchConstraints && tsql) {
         setup.push_back(MigrationTriggerSql(c, true));
         restore.push_back(MigrationTriggerSql(c, false));
+        restored.push_back({"the triggers", c.targetTable, ""});
     } else if (c.switchConstraints && targetOracle) {
+        // The enabled foreign keys and triggers, each by name: a trigger that numbers or stamps rows
+        // would rewrite the copied ones.
         rows.clear();
         if (!RunOn(connection, MigrationForeignKeySql(c), true, cancel, rows, errors))
             return answer("the target's constraints could not be read.");
         for (const OdbcRow& r : rows) {
             if (r.size() < 2 || !r[0] || !r[1]) continue;
-            setup.push_back(OracleExecutableLines({MigrationConstraintSql(c, *r[1], *r[0], true)}));
-            restore.push_back(OracleExecutableLines({MigrationConstraintSql(c, *r[1], *r[0], false)}));
+            setup.push_back({MigrationConstraintSql(c, *r[1], *r[0], true)});
+            restore.push_back({MigrationConstraintSql(c, *r[1], *r[0], false)});
+            restored.push_back({"the foreign key " + *r[0], *r[1], *r[0]});
+        }
+        rows.clear();
+        if (!RunOn(connection, EnabledTriggersSql(c.targetOwner, c.targetTable), true, cancel, rows,
+                   errors))
+            return answer("the target's triggers could not be read.");
+        for (const OdbcRow& r : rows) {
+            if (r.size() < 2 || !r[0] || !r[1]) continue;
+            setup.push_back({TriggerSwitchSql(*r[0], *r[1], true)});
+            restore.push_back({TriggerSwitchSql(*r[0], *r[1], false)});
+            restored.push_back(
+                {"the trigger " + QuoteIdentifier("ORA", *r[0]) + "." + QuoteIdentifier("ORA", *r[1]),
+                 c.targetTable, ""});
         }
     }
     if (c.truncate) {
@@ -415,19 +441,40 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     if (!copied.status.ok() && !copied.cancelled && !copied.refused)
         report.failedRows = std::max(report.failedRows, copied.sourceRows - copied.targetRows);
     report.failedFiles = copied.failedFiles;
+    target->continuation = copied.continuation;
     report.stopped = copied.stopped;
     report.cancelled = copied.cancelled;
     report.status = copied.status;
 
     // Switched back on whatever became of the rows; a cancel still gets its own statement's chance.
+    // What stays off fails the run, named, with the rows that break a key.
     if (copied.setupRan) {
         OdbcCancel restoreCancel;
-        for (const auto& batch : restore) {
+        for (size_t i = 0; i < restore.size(); ++i) {
             rows.clear();
-            if (!RunOn(connection, batch, false, &restoreCancel, rows, errors)) {
-                for (const std::string& e : errors) say("Error: 2 > " + MaskSecrets(e), true);
+            if (RunOn(connection, restore[i], false, &restoreCancel, rows, errors)) continue;
+            for (const std::string& e : errors) say("Error: 2 > " + MaskSecrets(e), true);
+            const Undone& u = restored[i];
+            const std::string table =
+                MigrationTargetName(c.targetKind, c.targetOwner, u.table, c.targetVersion);
+            long long orphans = -1;
+            std::string parent;
+            std::vector<std::string> ignored;
+            std::vector<OdbcRow> columns, count;
+            if (!u.key.empty() && RunOn(connection, ForeignKeyColumnsSql(c.targetOwner, u.key), true,
+                                        &restoreCancel, columns, ignored)) {
+                parent = ForeignKeyParent(columns);
+                const std::vector<std::string> sql = OrphanRowsSql(c.targetOwner, u.table, columns);
+                if (!sql.empty() && RunOn(connection, sql, true, &restoreCancel, count, ignored) &&
+                    !count.empty() && !count[0].empty() && count[0][0])
+                    orphans = WholeNumber(Trim(*count[0][0]));
             }
+            report.leftDisabled.push_back(MaskSecrets(LeftDisabledMessage(
+                u.what, table, errors.empty() ? std::string() : errors.front(), orphans, parent)));
+            say(report.leftDisabled.back(), true);
         }
+        if (!report.leftDisabled.empty() && report.status.ok())
+            report.status = Status::Error(report.leftDisabled.front());
     }
     if (copied.stopped) say("Stopped");
     if (!copied.status.ok()) say(MaskSecrets(copied.status.message()), true);
@@ -456,9 +503,13 @@ TransferRunResult RunMigrationQuery(OdbcTransferContext& context, const std::str
 }
 
 std::vector<std::string> MigrationFinalLines(const MigrationReport& report, const std::string& endTime) {
-    return {"========== Final Result ============", "Source Rows: " + std::to_string(report.sourceRows),
-            "Target Rows: " + std::to_string(report.targetRows),
-            "Failed Rows: " + std::to_string(report.failedRows), "End:" + endTime};
+    std::vector<std::string> lines = {
+        "========== Final Result ============", "Source Rows: " + std::to_string(report.sourceRows),
+        "Target Rows: " + std::to_string(report.targetRows),
+        "Failed Rows: " + std::to_string(report.failedRows)};
+    lines.insert(lines.end(), report.leftDisabled.begin(), report.leftDisabled.end());
+    lines.push_back("End:" + endTime);
+    return lines;
 }
 
 bool ReadFailedBlock(const std::vector<std::string>& lines, const std::string& kindWord,
@@ -555,6 +606,18 @@ RetryReport RetryFailedBlocks(MigrationTarget& target, const std::vector<std::st
                 break;
             }
         }
+    }
+    // The rows it put in are numbered past as the copy's were.
+    for (const auto& sql :
+         report.recovered > 0 ? target.continuation : std::vector<std::vector<std::string>>{}) {
+        CollectingSink sink;
+        OdbcRunOptions options;
+        options.continueAfterError = true;
+        const OdbcRunResult run = target.connection.Execute(JoinCrLf(sql), sink, nullptr, options);
+        for (const std::string& e : TargetErrors(run))
+            say("Error: the numbering of " + target.table +
+                    " could not be set past the rows: " + MaskSecrets(e),
+                true);
     }
     say("Retried: " + std::to_string(report.retried) + ", recovered: " + std::to_string(report.recovered) +
         ", failed again: " + std::to_string(report.failedAgain));

@@ -97,7 +97,8 @@ std::string MigrationTargetName(const std::string& kindWord, const std::string& 
 std::vector<std::string> MigrationIdentitySql(const MigrationChoices& choices);
 // ASE and SQL Server: triggers off or on; SQL Server's names ALL of them.
 std::vector<std::string> MigrationTriggerSql(const MigrationChoices& choices, bool disable);
-// Oracle: the foreign keys of the target table, and the ALTER of one of them.
+// Oracle: the enabled foreign keys of the target table, and the ALTER of one of them. Its enabled
+// triggers go off and on too, each by name (common/transfer/targetswitch.h).
 std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& choices);
 std::string MigrationConstraintSql(const MigrationChoices& choices, const std::string& table,
                                    const std::string& constraint, bool disable);
@@ -128,6 +129,8 @@ struct MigrationTarget {
     FrameOptions frame;
     std::string folder;
     std::string table;  // as typed, for the file names
+    // What sets the table's numbered columns past its rows: run again after the retry pass.
+    std::vector<std::vector<std::string>> continuation;
 };
 
 struct MigrationReport {
@@ -137,6 +140,9 @@ struct MigrationReport {
     bool stopped = false;
     bool cancelled = false;
     bool arrays = false;  // the blocks went as parameter arrays
+    // Triggers and keys switched off for the rows and not switched on again ("Left disabled: ..."):
+    // the run failed for them.
+    std::vector<std::string> leftDisabled;
     Status status;
     std::shared_ptr<MigrationTarget> target;  // kept open for the retry pass; null after an early end
 };
@@ -144,7 +150,7 @@ struct MigrationReport {
 MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, const std::atomic<bool>* stop,
                              const MigrationLine& line);
 
-// The closing report: the counts, and the end's date and time.
+// The closing report: the counts, what was left disabled, and the end's date and time.
 std::vector<std::string> MigrationFinalLines(const MigrationReport& report, const std::string& endTime);
 
 struct RetryReport {

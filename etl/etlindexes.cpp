@@ -172,8 +172,26 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
             out.errors.push_back(owner + "." + table + " " + name + ": left out: " + st.message());
             continue;
         }
-        out.lines.insert(out.lines.end(), lines.begin(), lines.end());
+        std::vector<std::string>& to = type == "R" ? out.foreignKeys : out.lines;
+        to.insert(to.end(), lines.begin(), lines.end());
     }
+    return out;
+}
+
+EtlIndexScript ScriptConstraintsOfTables(EtlDdlHost& host, const std::string& owner,
+                                         const std::vector<std::string>& tables,
+                                         const std::function<EtlConstraintTarget(const std::string&)>& target,
+                                         const std::function<bool()>& stop) {
+    EtlIndexScript out;
+    for (const std::string& table : tables) {
+        if (stop && stop()) break;
+        const EtlIndexScript one = ScriptTableConstraints(host, owner, table, target(table));
+        out.lines.insert(out.lines.end(), one.lines.begin(), one.lines.end());
+        out.errors.insert(out.errors.end(), one.errors.begin(), one.errors.end());
+        out.foreignKeys.insert(out.foreignKeys.end(), one.foreignKeys.begin(), one.foreignKeys.end());
+    }
+    out.lines.insert(out.lines.end(), out.foreignKeys.begin(), out.foreignKeys.end());
+    out.foreignKeys.clear();
     return out;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ std::vector<std::string> EtlIndexStatement(const EtlIndexTarget& target, const s
 struct EtlIndexScript {
     std::vector<std::string> lines;
     std::vector<std::string> errors;
+    // Foreign keys, kept apart: each goes after every key it may name (ScriptConstraintsOfTables).
+    std::vector<std::string> foreignKeys;
 };
 
 // Every index of the source table as target statements; an index whose keys cannot be read is left
@@ -59,8 +62,16 @@ struct EtlConstraintTarget {
     std::string affix;
     bool prefix = true;
 };
+// Its foreign keys go into `foreignKeys`, the rest into `lines`.
 EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner, const std::string& table,
                                       const EtlConstraintTarget& target);
+// The constraints of every table: all the checks, primary and unique keys first, then all the foreign
+// keys, so none names a key (another table's, or its own table's for a self-reference) not yet
+// there. Ends early when `stop` says so.
+EtlIndexScript ScriptConstraintsOfTables(EtlDdlHost& host, const std::string& owner,
+                                         const std::vector<std::string>& tables,
+                                         const std::function<EtlConstraintTarget(const std::string&)>& target,
+                                         const std::function<bool()>& stop = {});
 
 // What Map's "Include Index" and "Include Constraint" boxes cannot do for a source of `sessionType`,
 // one message a box, so a checked box is never passed over in silence: indexes are read from ASE and

@@ -421,10 +421,11 @@ void TFETL::SBMapClick() {
             if (indexes && !columns.failed && !stop.Requested())
                 add(ScriptTableIndexes(host, read.owner, table, target(table)));
         }
-        for (const std::string& table : tables) {
-            if (!constraints || stop.Requested()) break;
-            add(ScriptTableConstraints(host, read.owner, table, {target(table), affix, prefix}));
-        }
+        if (constraints && !stop.Requested())
+            add(ScriptConstraintsOfTables(
+                host, read.owner, tables,
+                [&](const std::string& table) { return EtlConstraintTarget{target(table), affix, prefix}; },
+                [&] { return stop.Requested(); }));
         return out;
     };
     auto done = [this](RunOutcome<MapOutcome>&& out) {

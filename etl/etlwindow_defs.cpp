@@ -1274,6 +1274,8 @@ void TFETL::SBRunClick() {
         for (const std::string& l : out.result.msg) REMsg.Add(l);
         if (out.cancelled || out.result.cancelled) {
             SBRun->setEnabled(true);
+            // A cancel still leaves the table as it is: what stays disabled is said.
+            if (!out.result.leftDisabled.empty()) AppDialogs().ShowMessage(out.result.status.message());
             return;
         }
         if (!out.failure.empty())

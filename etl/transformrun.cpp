@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include "common/install/installfiles.h"
 #include "common/odbc/prepared.h"
@@ -15,6 +16,7 @@
 #include "common/transfer/columnreaders.h"
 #include "common/transfer/rowtransfer.h"
 #include "common/transfer/sourceselect.h"
+#include "common/transfer/targetswitch.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
@@ -29,6 +31,15 @@ std::string KindWord(const std::string& kind) {
 }
 
 bool IsTsqlKind(const std::string& kind) { return kind == "S" || kind == "M"; }
+
+// A count as the server wrote it; -1 when it is none.
+long long WholeNumber(const std::string& text) {
+    try {
+        return StrToInt64(text);
+    } catch (...) {
+        return -1;
+    }
+}
 
 std::string QualifiedName(const std::string& kind, const std::string& owner, const std::string& table,
                           int version) {
@@ -237,8 +248,8 @@ class OdbcTargetImpl : public EtlTarget {
     }
 
     TransferRunResult RunArray(const std::vector<std::string>& setup, const std::string& insert,
-                               const std::vector<bool>& binary, const std::vector<OdbcRow>& rows,
-                               bool& sent) override {
+                               const std::vector<bool>& binary, const std::vector<bool>& numbers,
+                               const std::vector<OdbcRow>& rows, bool& sent) override {
         TransferRunResult result;
         sent = !noArrays_;
         if (noArrays_) return result;
@@ -282,6 +293,7 @@ class OdbcTargetImpl : public EtlTarget {
         }
         // Binary data goes as its bytes, not as characters of the connection's encoding.
         insert_->SetBinaryParameters(binary);
+        insert_->SetNumberParameters(numbers);
         const ArrayBatchResult batch = SendArrayBatch(*c, *insert_, rows, cancel_);
         if (batch.cancelled) result.cancelled = true;
         if (!batch.committed && !batch.cancelled) {
@@ -370,14 +382,14 @@ class OdbcTargetImpl : public EtlTarget {
 class MappingRun {
   public:
     MappingRun(const EtlRunEnvironment& env, const EtlMappingPlan& plan, const RunParameters& parameters,
-               long long batchSize, EtlRunReport& report, std::string& preparedTable, OdbcCancel* cancel,
+               long long batchSize, EtlRunReport& report, std::set<std::string>& emptied, OdbcCancel* cancel,
                const EtlRunCallbacks& callbacks)
         : env_(env),
           plan_(plan),
           parameters_(parameters),
           batchSize_(batchSize),
           report_(report),
-          preparedTable_(preparedTable),
+          emptied_(emptied),
           cancel_(cancel),
           callbacks_(callbacks),
           kind_(plan.target.kind),
@@ -422,12 +434,16 @@ class MappingRun {
                 ++notRead_;
                 return true;
             }
-            if (!prepared_) Prepare();
+            if (!prepared_ && !Prepare()) return false;
             AddRow(row);
             if (static_cast<long long>(batch_.size()) >= batchSize_) SendBatch();
             return !Cancelled();
         });
         if (!refusedBySource_.empty()) return Refuse(refusedBySource_);
+        if (!prepareRefused_.empty()) {
+            Restore();
+            return Refuse(WithLeftDisabled(prepareRefused_));
+        }
         if (!targetLost_.empty() && !Cancelled()) {
             // What was read but not sent is kept as a failed batch too.
             if (!batch_.empty()) {
@@ -437,7 +453,7 @@ class MappingRun {
                 arrayRows_.clear();
                 KeepFailedBatch(lines, rows, {"E:1 > " + targetLost_}, true);
             }
-            EnableAgain();
+            Restore();
             report_.notSentRows += notRead_;
             const long long notSent = notSentKept_ + notRead_;
             for (EtlPane pane : {EtlPane::Msg, EtlPane::Result}) {
@@ -446,30 +462,31 @@ class MappingRun {
                 Add(pane, "Failed Rows: " + std::to_string(failed_));
                 Add(pane, "Rows Not Sent: " + std::to_string(notSent));
             }
-            return Stop(TargetLost() + ". Of " + std::to_string(sourceRows) + " source rows " +
-                        std::to_string(inserted_) + " were inserted, " + std::to_string(failed_) +
-                        " failed and " + std::to_string(notSent) + " were not sent (" +
-                        std::to_string(notSentKept_) + " kept in the mapping's failed files, " +
-                        std::to_string(notRead_) + " not read into a batch).");
+            return Stop(WithLeftDisabled(
+                TargetLost() + ". Of " + std::to_string(sourceRows) + " source rows " +
+                std::to_string(inserted_) + " were inserted, " + std::to_string(failed_) + " failed and " +
+                std::to_string(notSent) + " were not sent (" + std::to_string(notSentKept_) +
+                " kept in the mapping's failed files, " + std::to_string(notRead_) +
+                " not read into a batch)."));
         }
         if (!read.ok() || Cancelled()) {
-            EnableAgain();
+            Restore();
             if (Cancelled()) {
                 report_.cancelled = true;
-                report_.status = Status::Error("The run was cancelled.");
+                report_.status = Status::Error(WithLeftDisabled("The run was cancelled."));
             } else {
-                report_.status = Status::Error("The source rows of " + plan_.name +
-                                               " could not be read: " + read.message());
+                report_.status = Status::Error(WithLeftDisabled("The source rows of " + plan_.name +
+                                                                " could not be read: " + read.message()));
                 Add(EtlPane::Result, "Error: " + report_.status.message());
                 Add(EtlPane::Msg, "Error: " + report_.status.message());
             }
             return false;
         }
         if (!batch_.empty()) SendBatch();
-        EnableAgain();
+        Restore();
         if (Cancelled()) {
             report_.cancelled = true;
-            report_.status = Status::Error("The run was cancelled.");
+            report_.status = Status::Error(WithLeftDisabled("The run was cancelled."));
             return false;
         }
         // The count is known only now; it goes where the log reads it.
@@ -487,7 +504,10 @@ class MappingRun {
         Add(EtlPane::Result, "Failed Rows: " + std::to_string(failed_));
         Add(EtlPane::Result, plan_.name + " End:" + Now());
         Save("etl9.log", report_.result, kSecretFileMode);
-        return true;
+        if (leftDisabled_.empty()) return true;
+        // The rows went in, but the table does not end as it began: the run fails, and goes no further.
+        report_.status = Status::Error(WithLeftDisabled("The run failed:"));
+        return false;
     }
 
   private:
@@ -557,8 +577,10 @@ class MappingRun {
         return r;
     }
 
-    // A statement of the preparation, shown and sent; its errors go to the panes, the run goes on.
-    bool SendShown(const std::vector<std::string>& lines, bool restore = false) {
+    // A statement of the preparation, shown and sent; its errors go to the panes and, in `answer`,
+    // the server's words.
+    bool SendShown(const std::vector<std::string>& lines, bool restore = false,
+                   std::string* answer = nullptr) {
         for (const std::string& l : lines) {
             Add(EtlPane::Sql, l);
             Add(EtlPane::Msg, l);
@@ -568,7 +590,20 @@ class MappingRun {
             Add(EtlPane::Sql, e);
             Add(EtlPane::Msg, e);
         }
+        if (answer) *answer = AnswerOf(r);
         return r.errorFlag == 0 && !r.cancelled;
+    }
+
+    static std::string AnswerOf(const TransferRunResult& r) {
+        if (!r.lastError.empty()) return r.lastError;
+        std::string text;
+        for (std::string e : r.errorLines) {
+            for (const char* prefix : {"E:1 > ", "E:2 > "})
+                if (e.rfind(prefix, 0) == 0) e.erase(0, std::strlen(prefix));
+            text += (text.empty() ? "" : "; ") + e;
+        }
+        if (text.empty() && r.cancelled) return "cancelled";
+        return text;
     }
 
     void ProbeIdentity() {
@@ -638,25 +673,22 @@ class MappingRun {
                " could not be reached: " + targetLost_;
     }
 
-    void Prepare() {
+    // Triggers and keys off, then the table emptied once a run. False at the first step the target
+    // refuses, with the statement and its answer in `prepareRefused_`: no row goes in on top of
+    // rows that were to go, and what went off comes on again.
+    bool Prepare() {
         prepared_ = true;
         const std::string& owner = plan_.targetOwner;
         const std::string& table = plan_.targetTable;
+        std::string answer;
         if (parameters_.constraints == "Y") {
             if (kind_ == "O") {
-                Add(EtlPane::Msg, "DISABLE CONSTRAINT for " + owner);
-                TransferRunResult keys = Noted(target_->Run(ForeignKeysSql(owner, table)));
-                if (keys.errorFlag == 0) {
-                    for (const OdbcRow& row : keys.rows) {
-                        if (row.size() < 2 || !row[0] || !row[1]) continue;
-                        const std::string k = Trim(*row[0]), t = Trim(*row[1]);
-                        if (SendShown({SwitchConstraintSql(owner, t, k, true)}))
-                            disabledKeys_.push_back({t, k});
-                    }
-                }
+                if (!SwitchOracleOff()) return false;
             } else if (IsTsqlKind(kind_)) {
-                triggersOff_ = SendShown(Named(kind_, version_, owner, table,
-                                               SwitchTriggersSql(kind_, owner, table, true, version_)));
+                const std::string off = SwitchTriggersSql(kind_, owner, table, true, version_);
+                if (!SendShown(Named(kind_, version_, owner, table, off), false, &answer))
+                    return Refused(off, answer);
+                triggersOff_ = true;
             } else {
                 // No statement of a server we do not know is guessed at: the user reads that the
                 // triggers fire, and nothing is enabled afterwards.
@@ -666,27 +698,130 @@ class MappingRun {
             }
         }
         if (parameters_.truncate == "Y" || parameters_.del == "Y") {
-            const std::string key = owner + "." + table;
-            if (preparedTable_ != key) {
-                SendShown(Named(kind_, version_, owner, table,
-                                PrepareTableSql(kind_, owner, table, parameters_, version_)));
-                preparedTable_ = key;
+            // Another mapping of this run may have filled the table already.
+            const std::string key =
+                plan_.targetServer + "\n" + plan_.targetDatabase + "\n" + owner + "." + table;
+            if (emptied_.count(key) == 0) {
+                const std::string empty = PrepareTableSql(kind_, owner, table, parameters_, version_);
+                if (!SendShown(Named(kind_, version_, owner, table, empty), false, &answer))
+                    return Refused(empty, answer);
+                emptied_.insert(key);
             }
+        }
+        return true;
+    }
+
+    bool Refused(const std::string& statement, const std::string& answer) {
+        prepareRefused_ = "the target refused " + statement + ": " +
+                          (answer.empty() ? std::string("no answer") : answer) +
+                          ". No row was sent.";
+        return false;
+    }
+
+    // Oracle: the table's enabled foreign keys and triggers off, each by name.
+    bool SwitchOracleOff() {
+        const std::string& owner = plan_.targetOwner;
+        const std::string& table = plan_.targetTable;
+        Add(EtlPane::Msg, "DISABLE CONSTRAINT for " + owner);
+        const TransferRunResult keys = Noted(target_->Run(EnabledForeignKeysSql(owner, table)));
+        if (keys.errorFlag != 0 || keys.cancelled)
+            return Refused("the read of the foreign keys of " + table, AnswerOf(keys));
+        const TransferRunResult triggers = Noted(target_->Run(EnabledTriggersSql(owner, table)));
+        if (triggers.errorFlag != 0 || triggers.cancelled)
+            return Refused("the read of the triggers of " + table, AnswerOf(triggers));
+        std::string answer;
+        for (const OdbcRow& row : keys.rows) {
+            if (row.size() < 2 || !row[0] || !row[1]) continue;
+            const std::string k = Trim(*row[0]), t = Trim(*row[1]);
+            const std::string off = ForeignKeySwitchSql(owner, t, k, true);
+            if (!SendShown({off}, false, &answer)) return Refused(off, answer);
+            disabledKeys_.push_back({t, k});
+        }
+        for (const OdbcRow& row : triggers.rows) {
+            if (row.size() < 2 || !row[0] || !row[1]) continue;
+            const std::string o = Trim(*row[0]), name = Trim(*row[1]);
+            const std::string off = TriggerSwitchSql(o, name, true);
+            if (!SendShown({off}, false, &answer)) return Refused(off, answer);
+            disabledTriggers_.push_back({o, name});
+        }
+        return true;
+    }
+
+    // The table as it was but for its rows: its numbering past them, its triggers and keys on again.
+    void Restore() {
+        ContinueNumbering();
+        EnableAgain();
+    }
+
+    // Each numbered column the rows gave values to goes on past them (IdentityContinuationSql); one
+    // that cannot is said as what stays disabled is.
+    void ContinueNumbering() {
+        if (inserted_ == 0) return;
+        for (const NumberedColumn& column : pairing_.numbered) {
+            const std::vector<std::string> sql = IdentityContinuationSql(
+                targetKind_, plan_.targetOwner, plan_.targetTable, column, version_);
+            if (sql.empty()) continue;
+            std::string answer;
+            if (!SendShown(sql, true, &answer))
+                LeftDisabled("Not numbered past the copied rows: the column " + column.name + " of " +
+                             QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_) + ": " +
+                             (answer.empty() ? std::string("no answer") : answer));
         }
     }
 
+    // Everything the preparation switched off, on again. What stays off is said in every pane and
+    // kept in the report: it fails the run.
     void EnableAgain() {
+        const std::string& owner = plan_.targetOwner;
+        const std::string& table = plan_.targetTable;
+        std::string answer;
         if (triggersOff_) {
             triggersOff_ = false;
-            SendShown(
-                Named(kind_, version_, plan_.targetOwner, plan_.targetTable,
-                      SwitchTriggersSql(kind_, plan_.targetOwner, plan_.targetTable, false, version_)),
-                true);
+            if (!SendShown(Named(kind_, version_, owner, table,
+                                 SwitchTriggersSql(kind_, owner, table, false, version_)),
+                           true, &answer))
+                LeftDisabled(LeftDisabledMessage("the triggers",
+                                                 QualifiedName(kind_, owner, table, version_), answer));
         }
-        if (!disabledKeys_.empty()) Add(EtlPane::Msg, "ENABLE CONSTRAINT for " + plan_.targetOwner);
-        for (const auto& [t, k] : disabledKeys_)
-            SendShown({SwitchConstraintSql(plan_.targetOwner, t, k, false)}, true);
+        if (!disabledKeys_.empty() || !disabledTriggers_.empty())
+            Add(EtlPane::Msg, "ENABLE CONSTRAINT for " + owner);
+        for (const auto& [t, k] : disabledKeys_) {
+            if (SendShown({ForeignKeySwitchSql(owner, t, k, false)}, true, &answer)) continue;
+            // The rows that break the key, where the target can count them.
+            long long orphans = -1;
+            std::string parent;
+            const TransferRunResult columns = target_->Restore(ForeignKeyColumnsSql(owner, k));
+            const std::vector<std::string> count =
+                columns.errorFlag == 0 ? OrphanRowsSql(owner, t, columns.rows) : std::vector<std::string>{};
+            if (!count.empty()) {
+                parent = ForeignKeyParent(columns.rows);
+                const TransferRunResult n = target_->Restore(count);
+                if (n.errorFlag == 0 && !n.rows.empty() && !n.rows[0].empty() && n.rows[0][0])
+                    orphans = WholeNumber(Trim(*n.rows[0][0]));
+            }
+            LeftDisabled(LeftDisabledMessage("the foreign key " + k, QualifiedName("O", owner, t, 0), answer,
+                                             orphans, parent));
+        }
+        for (const auto& [o, name] : disabledTriggers_) {
+            if (!SendShown({TriggerSwitchSql(o, name, false)}, true, &answer))
+                LeftDisabled(LeftDisabledMessage("the trigger " + QualifiedName("O", o, name, 0),
+                                                 QualifiedName("O", owner, table, 0), answer));
+        }
         disabledKeys_.clear();
+        disabledTriggers_.clear();
+    }
+
+    void LeftDisabled(const std::string& message) {
+        leftDisabled_.push_back(message);
+        report_.leftDisabled.push_back(message);
+        for (EtlPane pane : {EtlPane::Result, EtlPane::Sql, EtlPane::Msg}) Add(pane, "Error: " + message);
+    }
+
+    // What stays disabled, after the run's own reason to end.
+    std::string WithLeftDisabled(const std::string& why) const {
+        std::string text = why;
+        for (const std::string& m : leftDisabled_) text += (text.empty() ? "" : " ") + m + ".";
+        return text;
     }
 
     void MakeShape() {
@@ -767,7 +902,7 @@ class MappingRun {
         bool sent = false;
         if (arrays_) {
             r = Noted(target_->RunArray(arraySetup_, arrayInsert_, BinaryParameters(shape_, quote_),
-                                        arrayRows_, sent));
+                                        NumberParameters(shape_, quote_), arrayRows_, sent));
             arrayRows_.clear();
             arrays_ = sent;
         }
@@ -828,7 +963,7 @@ class MappingRun {
     const RunParameters& parameters_;
     long long batchSize_;
     EtlRunReport& report_;
-    std::string& preparedTable_;
+    std::set<std::string>& emptied_;  // the tables this run emptied
     OdbcCancel* cancel_;
     const EtlRunCallbacks& callbacks_;
     std::string kind_;
@@ -843,7 +978,10 @@ class MappingRun {
     std::string targetKind_;  // the kind word the values are written for
     bool prepared_ = false;
     bool triggersOff_ = false;
-    std::vector<std::pair<std::string, std::string>> disabledKeys_;
+    std::vector<std::pair<std::string, std::string>> disabledKeys_;      // table, key
+    std::vector<std::pair<std::string, std::string>> disabledTriggers_;  // owner, trigger
+    std::string prepareRefused_;            // the preparation step the target refused, and why
+    std::vector<std::string> leftDisabled_;  // what this mapping could not switch on again
     std::string targetLost_;  // the failed login's error, once one failed
     std::vector<RowStatement> batch_;
     TransferTableShape shape_;
@@ -885,22 +1023,7 @@ std::string PrepareTableSql(const std::string& kind, const std::string& owner, c
 
 std::string SwitchTriggersSql(const std::string& kind, const std::string& owner, const std::string& table,
                               bool disable, int version) {
-    // SQL Server wants the triggers named: ALL; ASE takes the bare form.
-    return "ALTER TABLE " + QualifiedName(kind, owner, table, version) +
-           (disable ? " DISABLE TRIGGER" : " ENABLE TRIGGER") + (kind == "M" ? " ALL" : "");
-}
-
-std::vector<std::string> ForeignKeysSql(const std::string& owner, const std::string& table) {
-    return {"select constraint_name,table_name", "from all_constraints",
-            "where owner = " + QuotedStr(owner), "and table_name =" + QuotedStr(table),
-            "and constraint_type = 'R' order by 2"};
-}
-
-std::string SwitchConstraintSql(const std::string& owner, const std::string& table,
-                                const std::string& constraint, bool disable) {
-    // Oracle's names take one form whatever the version.
-    return "ALTER TABLE " + QualifiedName("O", owner, table, 0) + (disable ? " DISABLE" : " ENABLE") +
-           " CONSTRAINT " + QuoteIdentifier("ORA", constraint);
+    return TableTriggersSwitchSql(KindWord(kind), QualifiedName(kind, owner, table, version), disable);
 }
 
 Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName, EtlMappingPlan& plan) {
@@ -1033,7 +1156,7 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
         return report;
     }
     result("---> Transformation Result <---");
-    std::string preparedTable;  // a run empties a table once while it stays the target
+    std::set<std::string> emptied;  // a run empties a table once, however many mappings fill it
     for (const std::string& name : mappings) {
         if (cancel && cancel->cancelled()) {
             report.cancelled = true;
@@ -1075,7 +1198,7 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
         std::unique_ptr<EtlTarget> target =
             env.target ? env.target(targetConn, plan.target.kind)
                        : OdbcEtlTarget(targetConn, env.loginTimeoutSeconds, cancel, plan.target.kind);
-        MappingRun run(env, plan, parameters, batchSize, report, preparedTable, cancel, callbacks);
+        MappingRun run(env, plan, parameters, batchSize, report, emptied, cancel, callbacks);
         if (!run.Run(*target, *source)) break;
     }
     if (report.status.ok() && !report.cancelled && report.failedRows > 0) {

@@ -4,8 +4,11 @@
 // arrays where the target's driver takes them, else framed text batches. A batch commits only when every
 // INSERT went in; a failed batch is counted, saved to files in its text form and never sent again,
 // and the run then ends as a failure. Before the first row the run may disable the target's triggers
-// or foreign keys and empty the table; whatever it disabled is enabled again at every end (done,
-// cancelled, failed, no rows). Each mapping leaves its log, the run its summary in etl9.log.
+// (and on Oracle its enabled foreign keys) and empty the table, once a run however many mappings
+// fill it; a step the target refuses ends the run before any row goes in. Whatever it disabled is
+// enabled again at every end (done, cancelled, failed, no rows), and what cannot be fails the run;
+// a numbered column (an identity, a serial) is set past the rows that went in.
+// Each mapping leaves its log, the run its summary in etl9.log.
 //
 // The source and the target are interfaces, so the run is tested with fakes and with real drivers.
 //
@@ -65,10 +68,11 @@ class EtlTarget {
     // bytes), after the `setup` statements, in one transaction committed only when every row went in.
     // `sent` false: the target's driver takes no parameter arrays, nothing was sent and the caller
     // sends text batches.
+    // `numbers` flags the markers whose values are numbers.
     virtual TransferRunResult RunArray(const std::vector<std::string>& setup, const std::string& insert,
-                                       const std::vector<bool>& binary, const std::vector<OdbcRow>& rows,
-                                       bool& sent) {
-        (void)setup, (void)insert, (void)binary, (void)rows;
+                                       const std::vector<bool>& binary, const std::vector<bool>& numbers,
+                                       const std::vector<OdbcRow>& rows, bool& sent) {
+        (void)setup, (void)insert, (void)binary, (void)numbers, (void)rows;
         sent = false;
         return {};
     }
@@ -121,6 +125,9 @@ struct EtlRunReport {
     std::vector<std::string> msg;     // the last mapping's log
     Status status;                    // error: the run ended early, with the reason
     bool cancelled = false;
+    // Triggers and keys the run switched off and could not switch on again, and numbered columns it
+    // could not set past the copied rows, each said whole: the run failed for them, cancelled or not.
+    std::vector<std::string> leftDisabled;
 };
 
 // One mapping made ready to run from the stored definitions.
@@ -147,11 +154,10 @@ std::vector<std::string> IdentityProbeSql(const std::string& kind, const std::st
 // Names as the target of the normalised `version` (0: not known) reads them.
 std::string PrepareTableSql(const std::string& kind, const std::string& owner, const std::string& table,
                             const RunParameters& parameters, int version = 0);
+// ASE and SQL Server: the table's triggers off or on (TableTriggersSwitchSql). Oracle's go one by
+// one, as its foreign keys do (common/transfer/targetswitch.h).
 std::string SwitchTriggersSql(const std::string& kind, const std::string& owner, const std::string& table,
                               bool disable, int version = 0);
-std::vector<std::string> ForeignKeysSql(const std::string& owner, const std::string& table);
-std::string SwitchConstraintSql(const std::string& owner, const std::string& table,
-                                const std::string& constraint, bool disable);
 
 // Runs the named transformation's mappings in stored order with `parameters`.
 EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<std::string>& mappings,

@@ -133,7 +133,11 @@ class RebuildState {
   public:
     RebuildState(const RebuildRequest& request, RebuildSink& sink, OdbcCancel* cancel,
                  const std::atomic<bool>* stop, RebuildHandover* handover)
-        : r(request), handover(handover), sink_(sink), cancel_(cancel), stop_(stop) {}
+        : r(request), handover(handover), sink_(sink), cancel_(cancel), stop_(stop) {
+        // One login a side for the whole run, whatever the count of tables and databases.
+        source_.SwitchDatabases("SYB", VersionNumber(r.sourceVersion));
+        target_.SwitchDatabases("SYB", VersionNumber(r.targetVersion));
+    }
 
     const RebuildRequest& r;
     std::vector<std::string> pane;
@@ -168,8 +172,9 @@ class RebuildState {
         // Given up: whoever gave the run up has put the target right; nothing more reaches a server.
         if (GivenUp()) return {{}, true, "The run was given up."};
         const std::string& conn = target ? r.target.connectionString : r.source.connectionString;
-        TransferRunResult run = main_.Run(WithDatabase(conn, database), lines, r.loginTimeout,
-                                          useCancel ? (cancel ? cancel : cancel_) : nullptr);
+        TransferRunResult run = (target ? target_ : source_)
+                                    .RunIn(conn, database, lines, r.loginTimeout,
+                                           useCancel ? (cancel ? cancel : cancel_) : nullptr);
         for (const std::string& line : run.traceLines) trace.lines.push_back(MaskSecrets(line, Secrets()));
         if (!quiet)
             for (const std::string& line : run.errorLines) Pane(line);
@@ -177,6 +182,20 @@ class RebuildState {
             Fail(run.lastError.empty() ? "a statement failed" : run.lastError);
         SaveLog();
         return {std::move(run.rows), run.errorFlag != 0 || run.cancelled, run.lastError};
+    }
+    // A side's one connection, in `database`, for a copy that sends on it itself; nullptr with the
+    // reason said and counted as a failure. Its database is not known after the copy.
+    OdbcConnection* Connection(bool target, const std::string& database) {
+        if (GivenUp()) return nullptr;
+        TransferRunResult result;
+        OdbcTransferContext& side = target ? target_ : source_;
+        OdbcConnection* c = side.KeptIn(target ? r.target.connectionString : r.source.connectionString,
+                                        database, r.loginTimeout, result);
+        side.DatabaseUnknown();
+        if (c) return c;
+        for (const std::string& line : result.errorLines) Pane(line);
+        Fail(result.lastError.empty() ? "the connection failed" : result.lastError);
+        return nullptr;
     }
     BatchRows Source(const std::vector<std::string>& lines, const std::string& database = "", bool quiet = false) {
         return Batch(false, lines, database.empty() ? r.sourceDatabase : database, quiet);
@@ -264,7 +283,7 @@ class RebuildState {
     RebuildSink& sink_;
     OdbcCancel* cancel_;
     const std::atomic<bool>* stop_;
-    OdbcTransferContext main_{TransferCaller::RebuildMain};
+    OdbcTransferContext source_{TransferCaller::RebuildMain}, target_{TransferCaller::RebuildMain};
     AppendedLinesFile log_{(std::filesystem::path(r.workDir) / "dbshrink.log").string()};
 };
 
@@ -672,6 +691,10 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
          WithQuotedIdentifiers("SYB", VersionNumber(r.sourceVersion), {owner, table},
                                {"select * from " + Qualified(r.sourceVersion, {owner, table})}))
         select += (select.empty() ? "" : "\r\n") + line;
+    // On the run's own connections: no login a table.
+    options.source = run.Connection(false, r.sourceDatabase);
+    options.target = run.Connection(true, r.targetDatabase);
+    if (!options.source || !options.target) return;
     const TransferReport report = TransferRows(
         WithDatabase(r.source.connectionString, r.sourceDatabase), select, shape, "SYB",
         WithDatabase(r.target.connectionString, r.targetDatabase), options, run.Cancel(), callbacks);
@@ -1034,13 +1057,29 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
                 {"-b", "1", "-e", BcpDataFile(table) + ".in.err"}, BcpDataFile(table) + ".in.err");
     }
     // Every object has its id here: each table is linked to its triggers, and the rows still parked
-    // get their own ids back.
+    // get their own ids back. Rows that go as INSERTs would fire the triggers (renumber, stamp,
+    // audit the copied rows): such a table is linked once its rows are in, or at any end before.
+    struct TriggerLinks {
+        RebuildState& run;
+        std::map<std::string, std::vector<std::string>> pending;  // owner.table: its link
+        void Link(const std::string& key) {
+            auto it = pending.find(key);
+            if (it == pending.end()) return;
+            const std::vector<std::string> link = it->second;
+            pending.erase(it);
+            run.Batch(true, link, run.r.targetDatabase, false, nullptr, false);
+        }
+        ~TriggerLinks() {
+            while (!pending.empty()) Link(pending.begin()->first);
+        }
+    } links{run, {}};
     for (const auto& [key, newId] : newIds) {
         std::vector<std::string> ids = sourceTriggers[key];
         if (ids.size() != 3 || (ids[0] == "0" && ids[1] == "0" && ids[2] == "0")) continue;
         for (std::string& id : ids)
             if (renumbered.count(id)) id = renumbered[id];
-        run.Target(TableTriggersSql(newId, ids[0], ids[1], ids[2], disabledTriggers[key]));
+        links.pending[key] = TableTriggersSql(newId, ids[0], ids[1], ids[2], disabledTriggers[key]);
+        if (r.useBcp) links.Link(key);
     }
     run.Target(UnparkSql());
     parked = false;
@@ -1072,6 +1111,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
             copyTable(owner, table, false, textTables.count(key) > 0, identityTables.count(key) > 0);
         else if (expected(owner, table) > 0)
             InsertCopy(run, owner, table, identityTables.count(key) > 0);
+        links.Link(key);
     }
 
     // Indexes.

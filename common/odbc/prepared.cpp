@@ -1,6 +1,9 @@
 #include "common/odbc/prepared.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/odbc/fetch.h"
@@ -96,10 +99,40 @@ void OdbcPreparedStatement::Close() {
     connection_ = nullptr;
     takesArrays_.reset();
     binary_.clear();
+    numbers_.clear();
+    anyTyped_ = false;
+    largestSetBytes_ = 0;
     *buffers_ = Buffers();
 }
 
 void OdbcPreparedStatement::SetBinaryParameters(std::vector<bool> binary) { binary_ = std::move(binary); }
+
+void OdbcPreparedStatement::SetNumberParameters(std::vector<bool> numbers) {
+    numbers_ = std::move(numbers);
+}
+
+size_t OdbcPreparedStatement::largestSetBytes() const { return largestSetBytes_; }
+
+size_t OdbcPreparedStatement::RowsWithinBudget(const OdbcRow* rows, size_t available) {
+    if (available == 0) return 0;
+    const size_t width = rows[0].size();
+    std::vector<size_t> longest(width, 0);
+    size_t rowBytes = 0;  // the sum of each column's longest value + 1
+    for (size_t r = 0; r < available; ++r) {
+        size_t grown = rowBytes;
+        for (size_t c = 0; c < width && c < rows[r].size(); ++c) {
+            const size_t size = rows[r][c] ? rows[r][c]->size() : 0;
+            if (size > longest[c]) {
+                grown += size - longest[c];
+                longest[c] = size;
+            }
+        }
+        if (r == 0) grown += width;
+        if (r > 0 && (r + 1) * grown > kArraySetBytes) return r;
+        rowBytes = grown;
+    }
+    return available;
+}
 
 Status OdbcPreparedStatement::Prepare(OdbcConnection& connection, const std::string& sql) {
     Close();
@@ -121,6 +154,7 @@ Status OdbcPreparedStatement::Prepare(OdbcConnection& connection, const std::str
     statement_ = statement;
     connection_ = &connection;
     connection.prepared_.push_back(this);
+    anyTyped_ = UpperCase(connection.DbmsName()).rfind("SQLITE", 0) == 0;
     return Status::Ok();
 }
 
@@ -169,21 +203,90 @@ size_t OdbcPreparedStatement::SetSize(size_t wanted) {
     return static_cast<size_t>(kept);
 }
 
+namespace {
+
+// A whole number as its text is written bare: digits after an optional minus, within 64 bits.
+bool WholeNumberText(const std::string& text, long long& value) {
+    if (text.empty() || text.size() > 20) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end == text.c_str() + text.size();
+}
+
+// A number with a point or an exponent, read whole into a finite double.
+bool DoubleText(const std::string& text, double& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+bool OdbcPreparedStatement::BindNumbers(const OdbcRow* rows, size_t count, size_t c) {
+    bool whole = true, doubles = true;
+    for (size_t r = 0; r < count && (whole || doubles); ++r) {
+        if (!rows[r][c]) continue;
+        long long n = 0;
+        double d = 0;
+        whole = whole && WholeNumberText(*rows[r][c], n);
+        doubles = doubles && DoubleText(*rows[r][c], d);
+    }
+    if (!whole && !doubles) return false;
+    Buffers::Column& column = buffers_->columns[c];
+    const size_t stride = whole ? sizeof(long long) : sizeof(double);
+    column.data.assign(count * stride, 0);
+    for (size_t r = 0; r < count; ++r) {
+        if (!rows[r][c]) {
+            column.indicators[r] = SQL_NULL_DATA;
+            continue;
+        }
+        char* cell = column.data.data() + r * stride;
+        if (whole) {
+            long long n = 0;
+            WholeNumberText(*rows[r][c], n);
+            memcpy(cell, &n, sizeof n);
+        } else {
+            double d = 0;
+            DoubleText(*rows[r][c], d);
+            memcpy(cell, &d, sizeof d);
+        }
+        column.indicators[r] = static_cast<SQLLEN>(stride);
+    }
+    const SQLRETURN ret = SQLBindParameter(
+        static_cast<SQLHSTMT>(statement_), static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
+        whole ? SQL_C_SBIGINT : SQL_C_DOUBLE, whole ? SQL_BIGINT : SQL_DOUBLE, whole ? 19 : 15, 0,
+        column.data.data(), static_cast<SQLLEN>(stride), column.indicators.data());
+    return Succeeded(ret);
+}
+
 bool OdbcPreparedStatement::Bind(const OdbcRow* rows, size_t count) {
     auto statement = static_cast<SQLHSTMT>(statement_);
     Buffers& b = *buffers_;
     const size_t width = rows[0].size();
     SQLFreeStmt(statement, SQL_RESET_PARAMS);
     b.columns.resize(width);
+    size_t setBytes = 0;
     for (size_t c = 0; c < width; ++c) {
+        Buffers::Column& column = b.columns[c];
+        column.indicators.resize(count);
+        if (c < numbers_.size() && numbers_[c] && anyTyped_ && BindNumbers(rows, count, c)) {
+            setBytes += column.data.size();
+            continue;
+        }
         size_t longest = 0;
         for (size_t r = 0; r < count; ++r) {
             if (rows[r][c]) longest = std::max(longest, rows[r][c]->size());
         }
         const size_t stride = longest + 1;
-        Buffers::Column& column = b.columns[c];
         column.data.resize(count * stride);
-        column.indicators.resize(count);
+        setBytes += column.data.size();
         for (size_t r = 0; r < count; ++r) {
             const OdbcValue& value = rows[r][c];
             if (!value) {
@@ -204,6 +307,7 @@ bool OdbcPreparedStatement::Bind(const OdbcRow* rows, size_t count) {
                              column.data.data(), static_cast<SQLLEN>(stride), column.indicators.data());
         if (!Succeeded(ret)) return false;
     }
+    largestSetBytes_ = std::max(largestSetBytes_, setBytes);
     if (count != b.setSize) {
         if (!Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE,
                                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(count)), 0))) {
@@ -306,9 +410,9 @@ OdbcArrayResult OdbcPreparedStatement::ExecuteArray(const std::vector<OdbcRow>& 
     auto statement = static_cast<SQLHSTMT>(statement_);
     CancelAttachment attachment(cancel, *connection_, statement);
     const size_t set = rows.empty() ? 1 : SetSize(rows.size());
-    for (size_t begin = 0; begin < rows.size(); begin += set) {
+    for (size_t begin = 0, count = 0; begin < rows.size(); begin += count) {
         if (IsCancelled(cancel)) break;
-        const size_t count = std::min(set, rows.size() - begin);
+        count = RowsWithinBudget(rows.data() + begin, std::min(set, rows.size() - begin));
         if (!Bind(rows.data() + begin, count)) {
             std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement);
             result.diagnostics.insert(result.diagnostics.end(), records.begin(), records.end());

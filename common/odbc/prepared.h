@@ -1,7 +1,8 @@
 // Prepared statements with parameters, for senders that write many rows: one statement text with `?`
 // markers, prepared once on an OdbcConnection and executed for one row (Execute) or for a batch of
 // rows (ExecuteArray). Every value goes as text (SQL_C_CHAR) and the server converts it to the
-// column's type, except in the parameters marked binary, whose values are bytes (SQL_C_BINARY); NULL
+// column's type, except in the parameters marked binary, whose values are bytes (SQL_C_BINARY), and
+// numbers for a server of untyped columns (SetNumberParameters); NULL
 // is an empty OdbcValue, sent with a NULL indicator, never the text "NULL".
 //
 // ExecuteArray works with every driver. Where the driver takes parameter arrays (TakesArrays()) the
@@ -61,6 +62,17 @@ class OdbcPreparedStatement {
     void Close();
     // Marks the parameters (by position, from 0) whose values are bytes, for this prepared text.
     void SetBinaryParameters(std::vector<bool> binary);
+    // Marks the parameters whose values are numbers, written bare in a statement's text. A server
+    // whose columns take values of any type (SQLite) would keep their text as TEXT: there a set's
+    // values of such a parameter go as whole numbers (SQL_C_SBIGINT) where every one is one, else as
+    // doubles (SQL_C_DOUBLE) where every one reads as one, as the bare literal would be stored.
+    void SetNumberParameters(std::vector<bool> numbers);
+
+    // The most bytes of value buffers one set of rows has held since Prepare. A set is cut where its
+    // buffers (rows times the longest value of each column) would pass kArraySetBytes, down to one
+    // row: one long value among short ones does not multiply by the batch's rows.
+    size_t largestSetBytes() const;
+    static constexpr size_t kArraySetBytes = size_t{8} << 20;
 
     // Whether the driver keeps SQL_ATTR_PARAMSET_SIZE as set (no 01S02, the value read back the
     // same). Asked once per Prepare; false when nothing is prepared.
@@ -69,7 +81,7 @@ class OdbcPreparedStatement {
     // Sends `rows`, each holding one value per marker (all rows as wide). Rows run in order; a
     // failed row does not stop the others unless the driver stops there. Transactions are the
     // caller's: with autocommit off nothing is committed here. Value buffers are as wide as the
-    // longest value of their column in the batch.
+    // longest value of their column in the set, and a set holds as many rows as kArraySetBytes takes.
     //
     // How precisely a failed set is told row by row is the driver's: one that keeps row statuses
     // (SQL_ATTR_PARAM_STATUS_PTR) gives each row its own; one that keeps none (SQLite's) leaves every
@@ -89,15 +101,23 @@ class OdbcPreparedStatement {
 
     // Binds `count` rows column-wise and sets the parameter-set size to `count`.
     bool Bind(const OdbcRow* rows, size_t count);
+    // Binds column `c` of those rows as whole numbers or doubles; false (nothing bound) when a value
+    // is neither.
+    bool BindNumbers(const OdbcRow* rows, size_t count, size_t c);
     // Executes the bound set; fills rows [begin, begin + count) of `result`.
     void ExecuteSet(size_t begin, size_t count, OdbcCancel* cancel, OdbcArrayResult& result);
     // The set size to use for `wanted` rows: what the driver keeps, 1 without arrays.
     size_t SetSize(size_t wanted);
+    // Of the `available` rows from `rows`, how many one set binds within kArraySetBytes (at least 1).
+    static size_t RowsWithinBudget(const OdbcRow* rows, size_t available);
 
     OdbcConnection* connection_ = nullptr;
     void* statement_ = nullptr;
     std::optional<bool> takesArrays_;
     std::vector<bool> binary_;
+    std::vector<bool> numbers_;
+    bool anyTyped_ = false;  // the server keeps a value of any type in any column (SQLite)
+    size_t largestSetBytes_ = 0;
     std::vector<Diagnostic> diagnostics_;
     std::unique_ptr<Buffers> buffers_;
 };

@@ -23,8 +23,16 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
     const std::string k = TransferKind(kind);
     if (k == "ORA") {
         const OracleColumnView view = OracleColumnViewOf(version);
+        // An identity BY DEFAULT ON NULL says so: its generator is set on past the copied rows with
+        // its generation as it is.
+        const std::string identity =
+            version >= 120 ? StringReplace(view.identityType, "select i.generation_type ",
+                                           "select i.generation_type || decode(c.default_on_null,'YES',"
+                                           "' ON NULL') ",
+                                           ReplaceAll)
+                           : view.identityType;
         std::vector<std::string> q = {
-            "select column_name,nullable,data_default," + view.virtualFlag + "," + view.identityType +
+            "select column_name,nullable,data_default," + view.virtualFlag + "," + identity +
                 ",data_type,data_length,data_precision,data_scale,char_length,char_used,"
                 "(select value from nls_database_parameters where parameter = 'NLS_CHARACTERSET')",
             "from " + view.from};
@@ -83,6 +91,8 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
             c.identity = generation == "ALWAYS" ? IdentityKind::Refusing
                          : generation.empty()   ? IdentityKind::None
                                                 : IdentityKind::Given;
+            c.numbered = c.identity != IdentityKind::None;
+            c.generation = generation;
             c.required = UpperCase(CellAt(row, 1)) == "N" && !Given(row, 2) && !Given(row, 4);
             if (Given(row, 5)) {
                 int length = 0, charLength = 0;
@@ -102,6 +112,7 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
             c.serverFilled = type == "TIMESTAMP" || type == "ROWVERSION" ||
                              (k == "SQL" && StrToIntDef(CellAt(row, 5), 0) != 0);
             if (StrToIntDef(CellAt(row, 3), 0) != 0) c.identity = IdentityKind::Given;
+            c.numbered = c.identity != IdentityKind::None;
             c.required = StrToIntDef(CellAt(row, 1), 0) == 0 && StrToIntDef(CellAt(row, 2), 0) == 0 &&
                          StrToIntDef(CellAt(row, 3), 0) == 0;
             // Rows of a read without the measures (an older form) judge nothing.
@@ -116,6 +127,8 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
             c.serverFilled = UpperCase(CellAt(row, 5)) == "ALWAYS";
             if (UpperCase(CellAt(row, 3)) == "YES")
                 c.identity = always ? IdentityKind::Overriding : IdentityKind::Given;
+            c.numbered =
+                c.identity != IdentityKind::None || LowerCase(CellAt(row, 2)).rfind("nextval(", 0) == 0;
             c.required =
                 UpperCase(CellAt(row, 1)) == "NO" && !Given(row, 2) && UpperCase(CellAt(row, 3)) != "YES";
             if (Given(row, 6))
@@ -179,6 +192,8 @@ Status PairColumnsByName(const std::vector<std::string>& sourceNames,
         out.domains.push_back(target[found].serverFilled ? ValueDomain{} : target[found].domain);
         if (target[found].identity == IdentityKind::Overriding && !target[found].serverFilled)
             out.overridingSystemValue = true;
+        if (target[found].numbered && !target[found].serverFilled)
+            out.numbered.push_back({target[found].name, target[found].generation});
     }
     for (size_t t = 0; t < target.size(); ++t) {
         if (target[t].required && pairedWith[t] < 0)
@@ -202,4 +217,29 @@ Status JudgeColumnPairs(const std::vector<std::string>& sourceNames, const std::
     if (refused.empty()) return Status::Ok();
     return Status::Error("The target table " + table +
                          " would not keep every value as it left: " + refused + ".");
+}
+
+std::vector<std::string> IdentityContinuationSql(const std::string& kind, const std::string& owner,
+                                                 const std::string& table, const NumberedColumn& column,
+                                                 int version) {
+    const std::string k = TransferKind(kind);
+    if (k == "ORA") {
+        const std::string name =
+            (owner.empty() ? std::string() : QuoteIdentifier("ORA", owner, version) + ".") +
+            QuoteIdentifier("ORA", table, version);
+        const std::string generation =
+            column.generation.empty() ? std::string("BY DEFAULT") : column.generation;
+        return {"ALTER TABLE " + name + " MODIFY (" + QuoteIdentifier("ORA", column.name, version) +
+                " GENERATED " + generation + " AS IDENTITY (START WITH LIMIT VALUE))"};
+    }
+    if (!IsPostgres(kind)) return {};
+    const std::string name =
+        (owner.empty() ? std::string() : StandardIdentifier(owner) + ".") + StandardIdentifier(table);
+    const std::string col = StandardIdentifier(column.name);
+    // Never below where the sequence stood: numbers it gave out before stay given.
+    return {"select setval(s.seq, greatest(t.top, coalesce(pg_sequence_last_value(s.seq), t.top)))",
+            "from (select pg_get_serial_sequence(" + QuotedStr(name) + ", " + QuotedStr(column.name) +
+                ")::regclass as seq) s,",
+            "(select max(" + col + ") as top from " + name + ") t",
+            "where s.seq is not null and t.top is not null"};
 }

@@ -35,6 +35,17 @@ struct TargetColumn {
     bool serverFilled = false;
     IdentityKind identity = IdentityKind::None;
     ValueDomain domain = {};  // Unknown where the catalogue read gives no type
+    // Numbered by the server from a generator of its own (an identity; PostgreSQL's serial too): a
+    // copy that gives it values sets that generator past them.
+    bool numbered = false;
+    // Oracle: the identity's generation as the catalogue gives it ("BY DEFAULT", "BY DEFAULT ON NULL").
+    std::string generation;
+};
+
+// A target column the server numbers, paired with a source column.
+struct NumberedColumn {
+    std::string name;        // the target's own spelling
+    std::string generation;  // TargetColumn::generation
 };
 
 // The catalogue read of a table's columns in column order, for the kind ("SYB", "SQL", "ORA" or the
@@ -65,7 +76,18 @@ struct ColumnPairing {
     std::vector<ValueDomain> domains;      // what the target column holds
     // A paired identity GENERATED ALWAYS that takes the source's value only so (PostgreSQL).
     bool overridingSystemValue = false;
+    // The paired columns the server numbers: after the rows, each generator goes on past them.
+    std::vector<NumberedColumn> numbered;
 };
+
+// The statement that sets the generator of `column` of owner.table past the highest value the
+// table holds, for a target of `kind` (no owner: the current schema's table): PostgreSQL's setval of
+// the column's sequence, never below where it stood; Oracle's START WITH LIMIT VALUE, its generation
+// kept. Empty for ASE and SQL Server, whose identity goes on past an explicit value by itself, and for
+// any other kind.
+std::vector<std::string> IdentityContinuationSql(const std::string& kind, const std::string& owner,
+                                                 const std::string& table, const NumberedColumn& column,
+                                                 int version = 0);
 
 // Pairs each source name with the target column of the same name: spelt exactly alike, or else,
 // where only one target column is, alike without regard to case (servers that fold names, and

@@ -2,6 +2,7 @@
 
 #include "common/session/connectionstrings.h"
 #include "common/sqltext/sqlscan.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
@@ -228,6 +229,91 @@ TransferRunResult OdbcTransferContext::Run(const std::string& connectionString,
         kept_.reset();
         keptFor_.clear();
     }
+    return result;
+}
+
+void OdbcTransferContext::SwitchDatabases(const std::string& kindWord, int version) {
+    profile_.keepConnection = true;
+    switching_ = true;
+    useKind_ = kindWord;
+    useVersion_ = version;
+}
+
+void OdbcTransferContext::DatabaseUnknown() { in_.clear(); }
+
+bool OdbcTransferContext::InDatabase(const std::string& connectionString, const std::string& database,
+                                     int loginTimeoutSeconds, OdbcCancel* cancel,
+                                     TransferRunResult& result) {
+    unsigned serial = 0;
+    OdbcConnection* c = KeptConnection(connectionString, loginTimeoutSeconds, result, serial);
+    if (!c) return false;
+    if (serial != inSerial_) in_.clear();
+    inSerial_ = serial;
+    if (database.empty() || in_ == database) return true;
+    const std::vector<std::string> use = WithQuotedIdentifiers(
+        useKind_, useVersion_, {database}, {UseDatabaseSql(useKind_, database, useVersion_)});
+    CollectingSink sink;
+    const OdbcRunResult run = c->Execute(TransferBatchText(use, true), sink, cancel);
+    if (use.size() > 1) c->Execute("set quoted_identifier off", sink, nullptr);
+    if (run.status.ok() && !run.cancelled) {
+        in_ = database;
+        return true;
+    }
+    in_.clear();
+    result.errorFlag = 1;
+    result.cancelled = run.cancelled;
+    const std::string why =
+        run.diagnostics.empty() ? run.status.message() : StripDriverPrefix(run.diagnostics[0].message);
+    result.lastError = why;
+    result.errorLines.push_back(MaskSecrets(profile_.statementPrefix + why));
+    result.traceLines.push_back(MaskSecrets(profile_.statementPrefix + why));
+    if (run.linkLost || HasLinkFailure(run.diagnostics)) {
+        result.linkLost = true;
+        CloseKeptConnection();
+    }
+    return false;
+}
+
+OdbcConnection* OdbcTransferContext::KeptIn(const std::string& connectionString,
+                                            const std::string& database, int loginTimeoutSeconds,
+                                            TransferRunResult& result) {
+    if (!InDatabase(connectionString, database, loginTimeoutSeconds, nullptr, result)) return nullptr;
+    unsigned serial = 0;
+    return KeptConnection(connectionString, loginTimeoutSeconds, result, serial);
+}
+
+TransferRunResult OdbcTransferContext::RunIn(const std::string& connectionString,
+                                             const std::string& database,
+                                             const std::vector<std::string>& lines, int loginTimeoutSeconds,
+                                             OdbcCancel* cancel) {
+    TransferRunResult in;
+    if (!InDatabase(connectionString, database, loginTimeoutSeconds, cancel, in)) return in;
+    TransferRunResult result = Run(connectionString, lines, loginTimeoutSeconds, cancel);
+    result.messages.insert(result.messages.begin(), in.messages.begin(), in.messages.end());
+    // What the batch left of the session goes back, so the next batch starts as on a new connection.
+    bool setuser = false, quoted = false, used = false;
+    for (const ScannedLine& line : ScanScript(lines, SqlDialect::TransactSql)) {
+        if (!line.startsInCode) continue;
+        const std::string t = LowerCase(Trim(line.text));
+        if (t.rfind("use ", 0) == 0) used = true;
+        if (t == "setuser")
+            setuser = false;
+        else if (t.rfind("setuser ", 0) == 0)
+            setuser = true;
+        if (t == "set quoted_identifier on") quoted = true;
+        if (t == "set quoted_identifier off") quoted = false;
+    }
+    if (used) in_.clear();
+    if (!setuser && !quoted) return result;
+    unsigned serial = 0;
+    TransferRunResult none;
+    OdbcConnection* c = kept_ && !result.linkLost
+                            ? KeptConnection(connectionString, loginTimeoutSeconds, none, serial)
+                            : nullptr;
+    if (!c || serial != inSerial_) return result;
+    CollectingSink sink;
+    if (setuser) c->Execute("setuser", sink, nullptr);
+    if (quoted) c->Execute("set quoted_identifier off", sink, nullptr);
     return result;
 }
 

@@ -86,17 +86,45 @@ class OdbcTransferContext {
     // The kept connection: dropped here (also on destruction).
     void CloseKeptConnection();
 
+    // From here on one kept connection serves every database of its server (the rebuild's, which
+    // reads and writes several on each side): RunIn switches it with the "use" of `kindWord` named
+    // for `version`, and puts back after each batch what the batch changed of the session.
+    void SwitchDatabases(const std::string& kindWord, int version);
+    // Run on the kept connection to `connectionString` (no database in it) in `database` (empty: in
+    // whatever database it is): a "use" first when it is in another one (refused: that is the run's
+    // error, nothing else is sent). After the batch a setuser of it is undone, a quoted_identifier it
+    // turned on turned off again, and a "use" of it makes the database unknown.
+    TransferRunResult RunIn(const std::string& connectionString, const std::string& database,
+                            const std::vector<std::string>& lines, int loginTimeoutSeconds,
+                            OdbcCancel* cancel = nullptr);
+    // The kept connection in `database`, for what a caller sends on it itself (a copy); nullptr with the
+    // reason in `result`. The caller says DatabaseUnknown() once done if it may have switched.
+    OdbcConnection* KeptIn(const std::string& connectionString, const std::string& database,
+                           int loginTimeoutSeconds, TransferRunResult& result);
+    void DatabaseUnknown();
+
   private:
     // `connectionString` connected: the kept connection when it serves it, else a new one (kept when
     // the profile keeps, else in `own`); nullptr with the records in `result` when the connect failed.
     OdbcConnection* Connection(const std::string& connectionString, int loginTimeoutSeconds,
                                TransferRunResult& result, std::unique_ptr<OdbcConnection>& own);
 
+    // The kept connection in `database` ("use" sent when needed); false with the answer in `result`.
+    bool InDatabase(const std::string& connectionString, const std::string& database,
+                    int loginTimeoutSeconds, OdbcCancel* cancel, TransferRunResult& result);
+
     TransferProfile profile_;
     std::mutex busy_;
     std::unique_ptr<OdbcConnection> kept_;
     std::string keptFor_;
     unsigned keptSerial_ = 0;
+    // SwitchDatabases: the kind and version a "use" is written for, and the database the kept
+    // connection is in (empty: not known, as on a new connection).
+    bool switching_ = false;
+    std::string useKind_;
+    int useVersion_ = 0;
+    std::string in_;
+    unsigned inSerial_ = 0;  // the kept connection `in_` belongs to
 };
 
 // The rebuild's target form (channel 1 and the copy run), by the source's kind code ("SYB", "SQL",

@@ -408,6 +408,13 @@ std::vector<bool> BinaryParameters(const TransferTableShape& table, const QuoteO
     return binary;
 }
 
+std::vector<bool> NumberParameters(const TransferTableShape& table, const QuoteOptions& quote) {
+    std::vector<bool> numbers;
+    for (size_t j = 0; j < table.classes.size(); ++j)
+        if (!LeftOut(table, j)) numbers.push_back(BoundAsNumber(RuleAt(table, j, quote)));
+    return numbers;
+}
+
 Status BoundRowOf(const TransferTableShape& table, const std::vector<TransferValue>& values,
                   const QuoteOptions& quote, OdbcRow& bound) {
     bound.clear();
@@ -622,12 +629,27 @@ class Sender {
         if (options.target) connection_ = options.target;
     }
     ~Sender() {
-        // The caller's connection goes back as it came: no transaction of ours left open.
+        // The caller's connection goes back as it came: no transaction of ours left open, and no
+        // setting of the frames left on for the caller's next statements.
         prepared_.Close();
-        if (connection_ != &own_ && !connection_->autoCommit()) {
+        if (connection_ == &own_) return;
+        if (!connection_->autoCommit()) {
             connection_->Rollback();
             connection_->SetAutoCommit(true);
         }
+        if (!connection_->connected()) return;
+        CountingSink ignored;
+        if (frame_.identity && IsTsql(kind_))
+            connection_->Execute(
+                JoinCrLf(WithQuotedIdentifiers(
+                    TransferKind(kind_), frame_.version, {frame_.owner, frame_.table},
+                    {"set identity_insert " +
+                     (frame_.identityName.empty() ? TargetIdentifier(kind_, frame_.table, frame_.version)
+                                                  : frame_.identityName) +
+                     " off"})),
+                ignored, nullptr);
+        if (TransferKind(kind_) == "SYB")
+            connection_->Execute("set string_rtruncation off", ignored, nullptr);
     }
 
     // The caller's batches ahead of the first rows; an error stops the copy before any row.
@@ -638,7 +660,10 @@ class Sender {
             std::vector<std::string> errors = Errors(run);
             if (!errors.empty()) {
                 for (const std::string& e : errors) Line({"Error: 2 > " + MaskSecrets(e), true});
-                return Status::Error(errors.front());
+                // The statement is said with the answer: its last line (ahead of it only settings).
+                const std::string statement = batch.empty() ? std::string() : Trim(batch.back());
+                return Status::Error("the target refused " + statement + ": " + errors.front() +
+                                     " No row was sent.");
             }
         }
         return Status::Ok();
@@ -678,6 +703,32 @@ class Sender {
                                 table_.owner.empty() ? table_.table : table_.owner + "." + table_.table);
     }
 
+    // The numbered columns' generators past the rows that went in; the statements kept in the report.
+    Status Continue() {
+        for (const NumberedColumn& column : pairing_.numbered) {
+            const std::vector<std::string> sql =
+                IdentityContinuationSql(kind_, table_.owner, table_.table, column, options_.targetVersion);
+            if (!sql.empty()) report_.continuation.push_back(sql);
+        }
+        if (report_.continuation.empty() || report_.targetRows == 0) return Status::Ok();
+        // Every batch ended in its commit or rollback: the statements go in autocommit.
+        if (!connection_->autoCommit()) {
+            connection_->Rollback();
+            connection_->SetAutoCommit(true);
+        }
+        for (const std::vector<std::string>& sql : report_.continuation) {
+            // Also after a cancel: the rows that went in stay.
+            const OdbcRunResult run = Run(sql, nullptr);
+            if (Status lost = Lost(run); !lost.ok()) return lost;
+            if (const std::vector<std::string> errors = Errors(run); !errors.empty()) {
+                for (const std::string& e : errors) Line({"Error: 2 > " + MaskSecrets(e), true});
+                return Status::Error("the numbering of " + table_.table +
+                                     " could not be set past the copied rows: " + errors.front());
+            }
+        }
+        return Status::Ok();
+    }
+
     // Autocommit and the prepared INSERT, once the columns are paired.
     Status Prepare() {
         Status s;
@@ -707,6 +758,7 @@ class Sender {
             s = prepared_.Prepare(*connection_, sql);
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
             prepared_.SetBinaryParameters(BinaryParameters(table_, quote_));
+            prepared_.SetNumberParameters(NumberParameters(table_, quote_));
         }
         return Status::Ok();
     }
@@ -785,7 +837,8 @@ class Sender {
         return Status::Ok();
     }
 
-    OdbcRunResult Run(const std::vector<std::string>& lines) {
+    OdbcRunResult Run(const std::vector<std::string>& lines) { return Run(lines, cancel_); }
+    OdbcRunResult Run(const std::vector<std::string>& lines, OdbcCancel* cancel) {
         CountingSink sink;
         OdbcRunOptions runOptions;
         runOptions.continueAfterError = true;
@@ -793,7 +846,7 @@ class Sender {
         for (const std::string& l : lines) {
             if (UpperCase(l) != "GO") sent.push_back(l);
         }
-        OdbcRunResult run = connection_->Execute(JoinCrLf(sent), sink, cancel_, runOptions);
+        OdbcRunResult run = connection_->Execute(JoinCrLf(sent), sink, cancel, runOptions);
         if (options_.messageLines) {
             for (const std::string& m : sink.messages) Line({MaskSecrets(m)});
         }
@@ -967,8 +1020,11 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
         ReaderSink sink(queue, options.batchSize, described);
         OdbcRunOptions runOptions;
         runOptions.fetch = options.fetch;
-        readResult = RunSourceSelect(sourceConnection, options.loginTimeoutSeconds, selectSql, sink,
-                                     &readerCancel, runOptions, &utcSession);
+        readResult =
+            options.source
+                ? RunSourceSelect(*options.source, selectSql, sink, &readerCancel, runOptions, &utcSession)
+                : RunSourceSelect(sourceConnection, options.loginTimeoutSeconds, selectSql, sink,
+                                  &readerCancel, runOptions, &utcSession);
         if (readResult.status.ok()) sink.Flush();
         readRows = sink.rows;
         queue.End();
@@ -1023,12 +1079,19 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
     }
     reader.join();
     report.sourceRows = readRows;
+    // Rows that went in are numbered on whatever ended the copy, but a lost connection.
+    Status continued = Status::Ok();
+    if (sent.ok() || sent.message().find("connection was lost") == std::string::npos)
+        continued = sender.Continue();
     if (!refused.ok()) {
         report.refused = true;
         report.status = Status::Error("Error: " + refused.message());
         return report;
     }
-    if (report.stopped && !report.cancelled && sent.ok()) return report;
+    if (report.stopped && !report.cancelled && sent.ok()) {
+        if (!continued.ok()) report.status = Status::Error("Error: " + continued.message());
+        return report;
+    }
     if (report.cancelled || (cancel && cancel->cancelled())) {
         report.cancelled = true;
         report.status = Status::Error("The copy was cancelled.");
@@ -1040,5 +1103,7 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
                               : StripDriverPrefix(readResult.diagnostics[0].message);
         report.status = Status::Error("Error: the source rows could not be read: " + MaskSecrets(why));
     }
+    if (!continued.ok() && report.status.ok())
+        report.status = Status::Error("Error: " + continued.message());
     return report;
 }

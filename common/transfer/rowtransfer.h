@@ -184,8 +184,12 @@ struct TransferOptions {
     std::string identityName;
     bool goAfterQuotedIdentifier = false;
     // The caller's connected target: used instead of a connection of the copy's own and given back
-    // open, with no transaction left and autocommit on.
+    // open, with no transaction left, autocommit on and the identity_insert and string_rtruncation
+    // of its frames off again.
     OdbcConnection* target = nullptr;
+    // The caller's connected source, in the database the select reads: the rows are read on it (on
+    // the copy's reading thread, while the copy runs) instead of on a connection of the copy's own.
+    OdbcConnection* source = nullptr;
     // Once set (from any thread) the copy ends after the batch it is sending.
     const std::atomic<bool>* stopAfterBatch = nullptr;
     // The target's informational records become lines.
@@ -220,6 +224,9 @@ struct TransferReport {
     bool setupRan = false;  // the setup batches were sent (rows came)
     // Refused before any row moved: a pair of columns that would change the source's values.
     bool refused = false;
+    // What set the target's numbered columns past the copied rows (IdentityContinuationSql), run
+    // after the rows went in; a later pass that adds rows runs it again.
+    std::vector<std::vector<std::string>> continuation;
 };
 
 struct TransferCallbacks {
@@ -253,6 +260,8 @@ Status ArrayInsertSql(const TransferTableShape& table, const std::string& target
 // Per marker of that INSERT, whether its values are bound as bytes (OdbcPreparedStatement's binary
 // parameters).
 std::vector<bool> BinaryParameters(const TransferTableShape& table, const QuoteOptions& quote);
+// Per marker, whether its values are numbers (OdbcPreparedStatement's number parameters).
+std::vector<bool> NumberParameters(const TransferTableShape& table, const QuoteOptions& quote);
 // Read values as that INSERT binds them (TransferBound): the same digits, instants and bytes as the
 // text form writes.
 Status BoundRowOf(const TransferTableShape& table, const std::vector<TransferValue>& values,
@@ -276,7 +285,8 @@ ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatemen
 // target of no listed kind is asked what server it is, so a PostgreSQL target gets its own binary
 // literal. Before any row is read the target's columns are read (TargetColumnsSql, or what a
 // select of no rows describes) and the shape's names paired with them (PairShapeColumns): a copy
-// they refuse ends with that message, its setup batches not run.
+// they refuse ends with that message, its setup batches not run. Once rows went in, each numbered
+// column's generator is set past them (a failure there fails the copy, named).
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
                             const TransferTableShape& table, const std::string& targetKind,
                             const std::string& targetConnection, const TransferOptions& options,

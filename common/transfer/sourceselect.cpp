@@ -222,31 +222,37 @@ std::vector<ValueDomain> SourceDomains(const std::vector<ColumnInfo>& described,
 OdbcRunResult RunSourceSelect(const std::string& connectionString, int loginTimeoutSeconds,
                               const std::string& select, OdbcSink& sink, OdbcCancel* cancel,
                               const OdbcRunOptions& options, bool* utcSession) {
-    return RunOdbcConnected(connectionString, loginTimeoutSeconds, sink, cancel, [&](OdbcConnection& connection) {
-        const std::string dbms = connection.DbmsName();
-        if (!IsDbms(dbms, "POSTGRES") && !IsDbms(dbms, "SQLITE"))
-            return connection.Execute(select, sink, cancel, options);
-        if (IsDbms(dbms, "POSTGRES")) {
-            // Instants in UTC, whose offset the text holds; dates in the one form the reader takes.
-            CollectingSink ignored;
-            connection.Execute("set datestyle to 'ISO'", ignored, cancel);
-            const bool utc = connection.Execute("set time zone 'UTC'", ignored, cancel).status.ok();
-            if (utcSession) *utcSession = utc;
-        }
-        // The select's columns as it describes them, from a run that gives no row; a select that
-        // cannot be read so runs as it is.
-        CollectingSink described;
-        const OdbcRunResult probe = connection.Execute(
-            "select * from (" + Inner(select) + ") velmora_source limit 0", described, cancel);
-        if (IsCancelled(cancel)) return Cancelled();
-        if (probe.status.ok() && described.resultSets.size() == 1) {
-            const std::vector<ColumnInfo>& columns = described.resultSets[0].columns;
-            const std::string exact = ExactSourceSelect(dbms, select, columns);
-            if (exact != select) {
-                DescribedAs as(sink, columns);
-                return connection.Execute(exact, as, cancel, options);
-            }
-        }
+    return RunOdbcConnected(
+        connectionString, loginTimeoutSeconds, sink, cancel, [&](OdbcConnection& connection) {
+            return RunSourceSelect(connection, select, sink, cancel, options, utcSession);
+        });
+}
+
+OdbcRunResult RunSourceSelect(OdbcConnection& connection, const std::string& select, OdbcSink& sink,
+                              OdbcCancel* cancel, const OdbcRunOptions& options, bool* utcSession) {
+    const std::string dbms = connection.DbmsName();
+    if (!IsDbms(dbms, "POSTGRES") && !IsDbms(dbms, "SQLITE"))
         return connection.Execute(select, sink, cancel, options);
-    });
+    if (IsDbms(dbms, "POSTGRES")) {
+        // Instants in UTC, whose offset the text holds; dates in the one form the reader takes.
+        CollectingSink ignored;
+        connection.Execute("set datestyle to 'ISO'", ignored, cancel);
+        const bool utc = connection.Execute("set time zone 'UTC'", ignored, cancel).status.ok();
+        if (utcSession) *utcSession = utc;
+    }
+    // The select's columns as it describes them, from a run that gives no row; a select that
+    // cannot be read so runs as it is.
+    CollectingSink described;
+    const OdbcRunResult probe = connection.Execute(
+        "select * from (" + Inner(select) + ") velmora_source limit 0", described, cancel);
+    if (IsCancelled(cancel)) return Cancelled();
+    if (probe.status.ok() && described.resultSets.size() == 1) {
+        const std::vector<ColumnInfo>& columns = described.resultSets[0].columns;
+        const std::string exact = ExactSourceSelect(dbms, select, columns);
+        if (exact != select) {
+            DescribedAs as(sink, columns);
+            return connection.Execute(exact, as, cancel, options);
+        }
+    }
+    return connection.Execute(select, sink, cancel, options);
 }

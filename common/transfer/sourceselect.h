@@ -24,6 +24,11 @@ OdbcRunResult RunSourceSelect(const std::string& connectionString, int loginTime
                               const std::string& select, OdbcSink& sink, OdbcCancel* cancel = nullptr,
                               const OdbcRunOptions& options = {}, bool* utcSession = nullptr);
 
+// The same on a connection the caller holds (in the database the select reads).
+OdbcRunResult RunSourceSelect(OdbcConnection& connection, const std::string& select, OdbcSink& sink,
+                              OdbcCancel* cancel = nullptr, const OdbcRunOptions& options = {},
+                              bool* utcSession = nullptr);
+
 // The form of `select`, whose columns are as given, that a source of `dbms` ("PostgreSQL", "SQLite",
 // as its driver names it) is read with: PostgreSQL's date and time columns cast to text, SQLite's REAL
 // values as printf('%!.20e') in every column (SQLite keeps a REAL whatever a column declares), each

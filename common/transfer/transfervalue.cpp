@@ -879,6 +879,12 @@ BoundForm BoundFormOf(const ValueRule& rule) {
 
 bool BoundAsBytes(const ValueRule& rule) { return EffectiveClass(rule) == "IMAGE"; }
 
+bool BoundAsNumber(const ValueRule& rule) {
+    const std::string cls = EffectiveClass(rule);
+    return cls != "STRING" && cls != "TEXT" && cls != "IMAGE" && cls != "BIT" && cls != "DATE" &&
+           cls != "TIMESTAMP";
+}
+
 std::string BoundMarker(BoundForm form) {
     switch (form) {
         case BoundForm::OracleDate:

@@ -88,6 +88,8 @@ Status TransferLiteral(const TransferValue& value, const std::string& kind, Boun
 BoundForm BoundFormOf(const ValueRule& rule);
 // Whether the column's values are bound as bytes (binary data) rather than text.
 bool BoundAsBytes(const ValueRule& rule);
+// Whether the column's values are numbers (written bare in the INSERT's text).
+bool BoundAsNumber(const ValueRule& rule);
 std::string BoundMarker(BoundForm form);
 // The value as its parameter takes it (the same instant and digits as its literal); an error when
 // the form cannot carry it (an offset into an Oracle DATE).

@@ -93,6 +93,16 @@ MigrationChoices AseToSqlServer() {
     return c;
 }
 
+// Into SCOTT.T of an Oracle target, its keys and triggers switched off for the rows.
+MigrationChoices OracleScottT() {
+    MigrationChoices c = AseToSqlServer();
+    c.targetKind = "ORACLE";
+    c.targetOwner = "SCOTT";
+    c.targetTable = "T";
+    c.switchConstraints = true;
+    return c;
+}
+
 MigrationPlan PlanFor(const StubFixture& stub, const MigrationChoices& c, const std::string& folder) {
     MigrationPlan plan;
     plan.choices = c;
@@ -249,9 +259,9 @@ end
     EXPECT_EQ(texts.back(), "Stopped");
     const auto sent = stub.StatementsOf("TGT");
     ASSERT_GE(sent.size(), 4u);
-    EXPECT_EQ(sent.back(), "ALTER TABLE dbo.[order]\r\nENABLE TRIGGER ALL\r\n");
+    EXPECT_EQ(sent.back(), "ALTER TABLE dbo.[order] ENABLE TRIGGER ALL\r\n");
     const auto disable =
-        std::find(sent.begin(), sent.end(), "ALTER TABLE dbo.[order]\r\nDISABLE TRIGGER ALL\r\n");
+        std::find(sent.begin(), sent.end(), "ALTER TABLE dbo.[order] DISABLE TRIGGER ALL\r\n");
     const auto truncate = std::find(sent.begin(), sent.end(), "truncate table dbo.[order]\r\n");
     ASSERT_NE(disable, sent.end());
     ASSERT_NE(truncate, sent.end());
@@ -321,7 +331,88 @@ end
     }
 }
 
-TEST(MigrationRunTest, OracleTargetGetsPlsqlBlocksAndItsForeignKeysSwitched) {
+// A truncate the target refuses (SQL Server's Msg 4712 for a table a foreign key names) stops the
+// run before any row goes in on top of the old ones, naming the statement and the answer; the
+// triggers it switched off come on again.
+TEST(MigrationRunTest, ARefusedTruncateStopsTheRunBeforeAnyRow) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+    stub.WriteScript(IdSource(4) + R"(
+server TGT
+)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") +
+                     R"(
+  match prefix truncate table
+    error 42000 4712 [FreeTDS][SQL Server]Cannot truncate table 'dbo.order' because it is being referenced by a FOREIGN KEY constraint.
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    MigrationChoices c = AseToSqlServer();
+    c.switchConstraints = true;
+    c.truncate = true;
+    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_EQ(r.targetRows, 0);
+    EXPECT_NE(r.status.message().find("truncate table dbo.[order]"), std::string::npos)
+        << r.status.message();
+    EXPECT_NE(r.status.message().find("Cannot truncate table 'dbo.order'"), std::string::npos);
+    const auto sent = stub.StatementsOf("TGT");
+    for (const std::string& s : sent) EXPECT_EQ(s.find("insert"), std::string::npos) << s;
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "ALTER TABLE dbo.[order] ENABLE TRIGGER ALL\r\n");
+}
+
+// An Oracle key that cannot be enabled again (ORA-02298: rows that break it went in while it was
+// off) fails the run; the final lines name it and the rows that break it.
+TEST(MigrationRunTest, AnOracleKeyNotEnabledAgainFailsTheRunAndIsNamed) {
+    StubFixture stub({"Adaptive Server Enterprise", "Oracle in XE"});
+    stub.SetDriverKey("Oracle in XE", "ParamArrays", "No");
+    stub.WriteScript(IdSource(2) + R"(
+server TGT
+  match prefix select constraint_name
+    columns constraint_name VARCHAR(30) | table_name VARCHAR(30)
+    row FK_PERSON | T
+  end
+  match prefix select owner,trigger_name
+    columns owner VARCHAR(30) | trigger_name VARCHAR(30)
+  end
+  match prefix select column_name,nullable
+    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10) | T VARCHAR(30) | L INTEGER | P INTEGER | S INTEGER | CL INTEGER | CU VARCHAR(1)
+    row ID | Y | \N | NO | \N | NUMBER | 22 | 10 | 0 | 0 | \N
+  end
+  match prefix ALTER TABLE SCOTT.T ENABLE CONSTRAINT
+    error 23000 2298 [Oracle][ODBC][Ora]ORA-02298: cannot validate (SCOTT.FK_PERSON) - parent keys not found
+  end
+  match prefix select a.column_name
+    columns c VARCHAR(30) | o VARCHAR(30) | t VARCHAR(30) | r VARCHAR(30)
+    row ID | SCOTT | PERSON | ID
+  end
+  match prefix select count(*) from SCOTT.T c
+    columns INTEGER
+    row 2
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    const MigrationReport r = RunMigration(PlanFor(stub, OracleScottT(), dir.path()), nullptr, nullptr, {});
+    EXPECT_EQ(r.targetRows, 2);
+    const std::string said =
+        "Left disabled: the foreign key FK_PERSON of SCOTT.T: ORA-02298: cannot validate (SCOTT.FK_PERSON) "
+        "- parent keys not found; 2 rows of SCOTT.T name no row of SCOTT.PERSON";
+    EXPECT_EQ(r.leftDisabled, (std::vector<std::string>{said}));
+    EXPECT_FALSE(r.status.ok());
+    const std::vector<std::string> final = MigrationFinalLines(r, "end");
+    EXPECT_NE(std::find(final.begin(), final.end(), said), final.end());
+}
+
+// Its enabled foreign keys and triggers go off by name before the rows and on again after them.
+TEST(MigrationRunTest, OracleTargetGetsPlsqlBlocksAndItsForeignKeysAndTriggersSwitched) {
     StubFixture stub({"Adaptive Server Enterprise", "Oracle in XE"});
     stub.SetDriverKey("Oracle in XE", "ParamArrays", "No");
     stub.WriteScript(R"(
@@ -343,6 +434,10 @@ server TGT
     columns constraint_name VARCHAR(30) | table_name VARCHAR(30)
     row FK_T_1 | T
   end
+  match prefix select owner,trigger_name
+    columns owner VARCHAR(30) | trigger_name VARCHAR(30)
+    row SCOTT | T_ID
+  end
   match prefix select column_name,nullable
     columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10) | T VARCHAR(30) | L INTEGER | P INTEGER | S INTEGER | CL INTEGER | CU VARCHAR(1)
     row ID | N | \N | NO | \N | NUMBER | 22 | 10 | 0 | 0 | \N
@@ -356,36 +451,34 @@ match any
 end
 )");
     TempDir dir("velmora-migrate-");
-    MigrationChoices c = AseToSqlServer();
-    c.targetKind = "ORACLE";
-    c.targetOwner = "SCOTT";
-    c.targetTable = "T";
-    c.switchConstraints = true;
-    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+    const MigrationReport r = RunMigration(PlanFor(stub, OracleScottT(), dir.path()), nullptr, nullptr, {});
     ASSERT_TRUE(r.status.ok()) << r.status.message();
     EXPECT_EQ(r.targetRows, 1);
     EXPECT_EQ(
         stub.StatementsOf("TGT"),
         (std::vector<std::string>{
             "select constraint_name,table_name\r\nfrom all_constraints\r\nwhere owner = 'SCOTT'\r\n"
-            "and table_name ='T'\r\nand constraint_type = 'R' order by 2\r\n",
+            "and table_name = 'T'\r\nand constraint_type = 'R' and status = 'ENABLED' order by 1\r\n",
+            "select owner,trigger_name\r\nfrom all_triggers\r\nwhere table_owner = 'SCOTT'\r\n"
+            "and table_name = 'T'\r\nand status = 'ENABLED' order by 1,2\r\n",
             "select column_name,nullable,data_default,'NO',NULL,data_type,data_length,data_precision,"
             "data_scale,char_length,char_used,(select value from nls_database_parameters where parameter = "
             "'NLS_CHARACTERSET')\r\nfrom all_tab_columns\r\n"
             "where owner = 'SCOTT' and table_name = 'T'\r\norder by column_id\r\n",
-            "ALTER TABLE SCOTT.T DISABLE CONSTRAINT FK_T_1\r\n",
+            "ALTER TABLE SCOTT.T DISABLE CONSTRAINT FK_T_1\r\n", "ALTER TRIGGER SCOTT.T_ID DISABLE\r\n",
             // The milliseconds a TIMESTAMP(3) keeps, which TO_DATE would cut.
             "begin\r\ninsert into SCOTT.T (ID,CREATED,\"RAW\",FLAG) values (\r\n"
             "1,TO_TIMESTAMP('2004-01-02 03:04:05.123','YYYY-MM-DD HH24:MI:SS.FF'),HEXTORAW('0aff'),'1');"
             "\r\n"
             "commit;\r\nexception\r\n"
             "    when others then rollback; raise;\r\nend;\r\n",
-            "ALTER TABLE SCOTT.T ENABLE CONSTRAINT FK_T_1\r\n"}));
+            "ALTER TABLE SCOTT.T ENABLE CONSTRAINT FK_T_1\r\n", "ALTER TRIGGER SCOTT.T_ID ENABLE\r\n"}));
 }
 
 // A 19c target whose virtual column refuses any value: the INSERTs name the other columns and the
-// source's value there is not sent; an identity BY DEFAULT keeps its value, and one GENERATED ALWAYS,
-// which would number the rows anew, refuses the copy before any row moves.
+// source's value there is not sent; an identity BY DEFAULT keeps its value and goes on past it
+// afterwards, and one GENERATED ALWAYS, which would number the rows anew, refuses the copy before any
+// row moves.
 TEST(MigrationRunTest, OracleTargetsVirtualColumnsAreLeftToItAndItsAlwaysIdentitiesRefused) {
     for (const std::string generation : {"BY DEFAULT", "ALWAYS"}) {
         SCOPED_TRACE(generation);
@@ -413,7 +506,7 @@ server TGT
                          generation + R"(
     row NAME | Y | \N | NO | \N
     row TOTAL | Y | \N | YES | \N
-    row CODE | N | \N | NO | BY DEFAULT
+    row CODE | N | \N | NO | BY DEFAULT ON NULL
   end
 end
 match any
@@ -427,7 +520,8 @@ end
         c.targetTable = "T";
         const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
         const std::string columnRead =
-            "select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
+            "select column_name,nullable,data_default,virtual_column,(select i.generation_type || "
+            "decode(c.default_on_null,'YES',' ON NULL') from "
             "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
             "i.column_name = c.column_name),data_type,data_length,data_precision,data_scale,char_length,"
             "char_used,(select value from nls_database_parameters where parameter = 'NLS_CHARACTERSET')"
@@ -451,7 +545,13 @@ end
                       columnRead,
                       "begin\r\ninsert into SCOTT.T (ID,NAME,CODE) values (\r\n7,'Ann',3);\r\n"
                       "commit;\r\nexception\r\n"
-                      "    when others then rollback; raise;\r\nend;\r\n"}));
+                      "    when others then rollback; raise;\r\nend;\r\n",
+                      // Each identity goes on past the copied keys, its generation as it was.
+                      "ALTER TABLE SCOTT.T MODIFY (ID GENERATED BY DEFAULT AS IDENTITY (START WITH LIMIT "
+                      "VALUE))\r\n",
+                      "ALTER TABLE SCOTT.T MODIFY (CODE GENERATED BY DEFAULT ON NULL AS IDENTITY (START "
+                      "WITH LIMIT "
+                      "VALUE))\r\n"}));
     }
 }
 
@@ -670,8 +770,11 @@ end
                   "data_scale scale ,nullable from all_tab_cols \r\nwhere owner = 'SCOTT'\r\n"
                   "and table_name ='EMP'\r\nand hidden_column = 'NO'\r\norder by column_id\r\n",
                   "select * from SCOTT.EMP\r\n"}));
-    const auto sent = stub.StatementsOf("TGT");
-    ASSERT_FALSE(sent.empty());
+    std::vector<std::string> sent = stub.StatementsOf("TGT");
+    // The run's connection goes back without the frames' setting, for the retry pass.
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), "set string_rtruncation off");
+    sent.pop_back();
     // The Oracle source's names find the target's of another case.
     EXPECT_NE(
         sent.back().find("insert into dbo.emp (id,hired,stamp,note) values (\r\n7,'20040102 03:04:05',"
@@ -887,10 +990,10 @@ TEST(MigrationSqlTest, TriggerStatementsPerTargetKind) {
         Lines want;
     };
     const Case cases[] = {
-        {"SQLSERVER", true, {"ALTER TABLE joe.orders", "DISABLE TRIGGER ALL"}},
-        {"SQLSERVER", false, {"ALTER TABLE joe.orders", "ENABLE TRIGGER ALL"}},
-        {"SYBASE", true, {"ALTER TABLE joe.orders", "DISABLE TRIGGER"}},
-        {"SYBASE", false, {"ALTER TABLE joe.orders", "ENABLE TRIGGER"}},
+        {"SQLSERVER", true, {"ALTER TABLE joe.orders DISABLE TRIGGER ALL"}},
+        {"SQLSERVER", false, {"ALTER TABLE joe.orders ENABLE TRIGGER ALL"}},
+        {"SYBASE", true, {"ALTER TABLE joe.orders DISABLE TRIGGER"}},
+        {"SYBASE", false, {"ALTER TABLE joe.orders ENABLE TRIGGER"}},
     };
     for (const Case& k : cases) {
         MigrationChoices c = JoesOrders();
@@ -909,7 +1012,7 @@ TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
     EXPECT_EQ(MigrationTargetName("SQLSERVER", "user", "order"), "[user].[order]");
     EXPECT_EQ(MigrationTargetName("ORACLE", "USER", "ORDER"), "\"USER\".\"ORDER\"");
     EXPECT_EQ(MigrationTruncateSql(c), "truncate table [user].[order]");
-    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order]", "DISABLE TRIGGER ALL"}));
+    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order] DISABLE TRIGGER ALL"}));
     const Lines identity = MigrationIdentitySql(c);
     EXPECT_EQ(identity[1],
               "From [key]..syscolumns a,[key]..systypes b,[key]..sysobjects c ,master..spt_values mmv");
@@ -942,7 +1045,7 @@ TEST(MigrationHostileSql, EachSideNamesObjectsForItsVersion) {
               "set quoted_identifier on\r\nselect * from \"select\".\"user\".\"order\"");
     EXPECT_EQ(MigrationTruncateSql(c), "truncate table \"user\".\"order\"");
     EXPECT_EQ(MigrationTriggerSql(c, true),
-              (Lines{"set quoted_identifier on", "ALTER TABLE \"user\".\"order\"", "DISABLE TRIGGER"}));
+              (Lines{"set quoted_identifier on", "ALTER TABLE \"user\".\"order\" DISABLE TRIGGER"}));
     const Lines identity = MigrationIdentitySql(c);
     EXPECT_EQ(identity[0], "set quoted_identifier on");
     EXPECT_EQ(
@@ -960,7 +1063,7 @@ TEST(MigrationHostileSql, EachSideNamesObjectsForItsVersion) {
               "set quoted_identifier on");
     c.sourceVersion = c.targetVersion = 157;
     EXPECT_EQ(MigrationSourceSelect(c), "select * from [select].[user].[order]");
-    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order]", "DISABLE TRIGGER"}));
+    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order] DISABLE TRIGGER"}));
     EXPECT_EQ(MigrationFrame(c, true).leading, (Lines{"use [key]", "go", "set nocount on", "go"}));
 }
 

@@ -592,7 +592,7 @@ TEST(EtlConstraints, WholeStatementsOnTheTargetTable) {
     EXPECT_EQ(ora.lines[2], "ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT PK_T1 PRIMARY KEY (ID)");
     EXPECT_EQ(ora.lines[3], "USING INDEX");
     // Each key keeps its action, deferral and state (enabled, not validated).
-    const Lines tail(ora.lines.end() - 11, ora.lines.end());
+    const Lines& tail = ora.foreignKeys;
     EXPECT_EQ(tail,
               (Lines{"ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
                      "REFERENCES SCOTT.EXT_PARENT(ID)", "ON DELETE CASCADE",
@@ -625,11 +625,55 @@ TEST(EtlConstraints, WholeStatementsOnTheTargetTable) {
         EtlIndexTarget target{t.type, "dbo", "T1", "", {}};
         target.version = t.version;
         const EtlIndexScript script = ScriptTableConstraints(host, "APP", "T1", {target, "", true});
-        Lines want = common;
-        want.insert(want.end(), t.more.begin(), t.more.end());
-        EXPECT_EQ(script.lines, want) << t.type << t.version;
+        EXPECT_EQ(script.lines, common) << t.type << t.version;
+        EXPECT_EQ(script.foreignKeys, t.more) << t.type << t.version;
         EXPECT_EQ(script.errors, t.errors) << t.type << t.version;
     }
+}
+
+// ADDRESS names PERSON's primary key, and PERSON's manager names PERSON's own unique key: every
+// primary and unique key of the tables is scripted before any foreign key, whatever the order of the
+// tables and of each table's constraints (C, P, R, U), so the target has each key a reference names.
+TEST(EtlConstraints, EveryKeyBeforeAnyForeignKey) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    const std::string constraintColumns =
+        "  columns a VARCHAR(30) | b VARCHAR(1) | c VARCHAR(10) | d VARCHAR(10) | e VARCHAR(14) | "
+        "f VARCHAR(30) | g VARCHAR(30) | h VARCHAR(200) | i VARCHAR(30) | j VARCHAR(14) | k VARCHAR(9)\n";
+    auto key = [](const std::string& name, const std::string& type, const std::string& ref) {
+        return "  row " + name + " | " + type + " | NORULE | ENABLED | VALIDATED | " + ref +
+               " | APP | \\N | \\N | NOT DEFERRABLE | IMMEDIATE\n";
+    };
+    auto columns = [](const std::string& constraint, const std::string& table, const std::string& column) {
+        return "match regex CONSTRAINT_NAME = '" + constraint +
+               "'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n  row " + table + " | " + column +
+               " | APP\nend\n";
+    };
+    stub.WriteScript(
+        "match regex from all_constraints[\\s\\S]*TABLE_NAME = 'ADDRESS'\n" + constraintColumns +
+        key("FK_ADDRESS_PERSON", "R", "PK_PERSON") + key("PK_ADDRESS", "P", "NOREF") +
+        "end\nmatch regex from all_constraints[\\s\\S]*TABLE_NAME = 'PERSON'\n" + constraintColumns +
+        key("PK_PERSON", "P", "NOREF") + key("FK_PERSON_MANAGER", "R", "UQ_PERSON_CODE") +
+        key("UQ_PERSON_CODE", "U", "NOREF") + "end\n" + columns("PK_ADDRESS", "ADDRESS", "ID") +
+        columns("FK_ADDRESS_PERSON", "ADDRESS", "PERSON_ID") + columns("PK_PERSON", "PERSON", "ID") +
+        columns("FK_PERSON_MANAGER", "PERSON", "MANAGER_CODE") +
+        columns("UQ_PERSON_CODE", "PERSON", "CODE") + "match any\nend\n");
+    EtlDdlHost host(stub.ConnectionString("Dbq=ORCL;UID=system;PWD=pw"), {"ORA", "102", ""}, 5, "ETL1",
+                    nullptr);
+    const EtlIndexScript script =
+        ScriptConstraintsOfTables(host, "APP", {"ADDRESS", "PERSON"}, [](const std::string& table) {
+            return EtlConstraintTarget{{"ORA", "SCOTT", table, "", {}}, "", true};
+        });
+    EXPECT_TRUE(script.errors.empty());
+    Lines added;
+    for (const std::string& l : script.lines)
+        if (l.rfind("ALTER TABLE", 0) == 0) added.push_back(l);
+    EXPECT_EQ(
+        added,
+        (Lines{"ALTER TABLE SCOTT.ADDRESS ADD CONSTRAINT PK_ADDRESS PRIMARY KEY (ID)",
+               "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT PK_PERSON PRIMARY KEY (ID)",
+               "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT UQ_PERSON_CODE UNIQUE (CODE)",
+               "ALTER TABLE SCOTT.ADDRESS ADD CONSTRAINT FK_ADDRESS_PERSON FOREIGN KEY (PERSON_ID)",
+               "ALTER TABLE SCOTT.PERSON ADD CONSTRAINT FK_PERSON_MANAGER FOREIGN KEY (MANAGER_CODE)"}));
 }
 
 // A checked box a source cannot serve is said: indexes come from ASE and SQL Server, constraints from

@@ -437,7 +437,10 @@ TEST_F(EtlRunTest, IdentityTargetNamesItsColumnsAlsoInAOneRowBatch) {
                                         "insert into dbo.[[order]]] (id,name) values (", "1,'a')"}));
 }
 
-TEST_F(EtlRunTest, OracleKeysDisabledAreExactlyTheOnesEnabledAfterACancel) {
+// An Oracle target's enabled foreign keys and triggers go off by name before the first row (a
+// BEFORE INSERT trigger would renumber or restamp the copied rows) and exactly those come on again,
+// also after a cancel.
+TEST_F(EtlRunTest, OracleKeysAndTriggersDisabledAreExactlyTheOnesEnabledAfterACancel) {
     Store("O", "SA.ORDERS");
     SevenRows();
     OdbcCancel cancel;
@@ -445,8 +448,8 @@ TEST_F(EtlRunTest, OracleKeysDisabledAreExactlyTheOnesEnabledAfterACancel) {
         TransferRunResult r;
         if (lines[0] == "select constraint_name,table_name")
             r.rows = {{"FK_A", "ORDERS"}, {"FK_B", "ORDERS"}};
-        if (lines[0].find("FK_B") != std::string::npos && lines[0].find("DISABLE") != std::string::npos)
-            return Failed("ORA-02431");
+        if (lines[0] == "select owner,trigger_name")
+            r.rows = {{"SA", "ORDERS_ID"}, {"AUDIT", "ORDERS_STAMP"}};
         return r;
     };
     beforeRow_ = [&](size_t i) {
@@ -454,14 +457,146 @@ TEST_F(EtlRunTest, OracleKeysDisabledAreExactlyTheOnesEnabledAfterACancel) {
     };
     const EtlRunReport report = Run({"3", "Y", "N", "Y"}, {"cm"}, &cancel);
     EXPECT_TRUE(report.cancelled);
+    EXPECT_TRUE(report.leftDisabled.empty());
     std::vector<std::string> sent;
     for (const auto& c : target_.calls) sent.push_back(c[0]);
-    EXPECT_EQ(sent,
-              (std::vector<std::string>{
-                  "select constraint_name,table_name", "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_A",
-                  "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_B", "truncate table SA.ORDERS", "begin",
-                  "ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_A"}));
+    EXPECT_EQ(
+        sent,
+        (std::vector<std::string>{
+            "select constraint_name,table_name", "select owner,trigger_name",
+            "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_A",
+            "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_B", "ALTER TRIGGER SA.ORDERS_ID DISABLE",
+            "ALTER TRIGGER \"AUDIT\".ORDERS_STAMP DISABLE", "truncate table SA.ORDERS", "begin",
+            "ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_A", "ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_B",
+            "ALTER TRIGGER SA.ORDERS_ID ENABLE", "ALTER TRIGGER \"AUDIT\".ORDERS_STAMP ENABLE"}));
+    // Only what was enabled is switched: the reads ask for the enabled ones. A reserved word is quoted.
+    ASSERT_GE(target_.calls.size(), 2u);
+    EXPECT_EQ(target_.calls[0].back(), "and constraint_type = 'R' and status = 'ENABLED' order by 1");
+    EXPECT_EQ(target_.calls[1].back(), "and status = 'ENABLED' order by 1,2");
     EXPECT_FALSE(FileExists(dir_ / "etl9.log"));  // a cancelled mapping writes no end lines
+}
+
+// A preparation step the target refuses (a login with INSERT but not ALTER, SQL Server's Msg 4712
+// for a table a foreign key names, a key that cannot be disabled) stops the run before any row goes
+// in on top of the old ones; the statement and the server's answer are said, and whatever went off
+// before it comes on again.
+TEST_F(EtlRunTest, ARefusedPreparationStepStopsTheRunBeforeAnyRow) {
+    struct Case {
+        std::string kind, refused, answer;
+        RunParameters parameters;
+        std::vector<std::string> restored;
+    };
+    const Case cases[] = {
+        {"M", "truncate table sa.ORDERS",
+         "Cannot truncate table 'sa.ORDERS' because it is being referenced by a FOREIGN KEY constraint.",
+         {"3", "Y", "N", "Y"},
+         {"ALTER TABLE sa.ORDERS ENABLE TRIGGER ALL"}},
+        {"S", "delete sa.ORDERS", "DELETE permission denied on object ORDERS", {"3", "N", "Y", "N"}, {}},
+        {"S", "ALTER TABLE sa.ORDERS DISABLE TRIGGER", "ALTER TABLE permission denied", {"3", "Y", "N", "Y"},
+         {}},
+        {"O", "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_B", "ORA-01031: insufficient privileges",
+         {"3", "Y", "N", "Y"},
+         {"ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_A"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        target_.calls.clear();
+        rows_.clear();
+        const std::string mapping = "cm" + std::to_string(++n);
+        Store(c.kind, c.kind == "O" ? "SA.ORDERS" : "sa.ORDERS", mapping);
+        SevenRows();
+        target_.answer = [&](const std::vector<std::string>& lines) {
+            TransferRunResult r;
+            if (lines[0] == "select constraint_name,table_name")
+                r.rows = {{"FK_A", "ORDERS"}, {"FK_B", "ORDERS"}};
+            if (lines.back() == c.refused) return Failed(c.answer);
+            return r;
+        };
+        const EtlRunReport report = Run(c.parameters, {mapping});
+        EXPECT_TRUE(Inserts().empty());
+        EXPECT_EQ(report.insertedRows, 0);
+        const std::string why = "The mapping " + mapping + " was not run: the target refused " + c.refused +
+                                ": " + c.answer + ". No row was sent.";
+        EXPECT_EQ(report.status.message(), why);
+        EXPECT_EQ(report.result.back(), "Error: " + why);
+        EXPECT_NE(Read("etl9.log").find(why), std::string::npos);
+        // Nothing after the refused step but what undoes the ones before it.
+        std::vector<std::string> after;
+        bool seen = false;
+        for (const auto& call : target_.calls) {
+            if (seen) after.push_back(call.back());
+            seen = seen || call.back() == c.refused;
+        }
+        EXPECT_EQ(after, c.restored);
+    }
+}
+
+// Mappings into ORDERS, CUSTOMERS and ORDERS again in one run: ORDERS is emptied once, so the rows
+// the first mapping put in stay.
+TEST_F(EtlRunTest, ATableIsEmptiedOnceARunHoweverManyMappingsFillIt) {
+    Store("S", "sa.ORDERS", "orders_eu");
+    Store("S", "sa.CUSTOMERS", "customers");
+    Store("S", "sa.ORDERS", "orders_us");
+    rows_ = {{"1", "a"}, {"2", "b"}};
+    const EtlRunReport report = Run({"1000", "Y", "N", "N"}, {"orders_eu", "customers", "orders_us"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    EXPECT_EQ(report.insertedRows, 6);
+    std::vector<std::string> emptied;
+    for (const auto& c : target_.calls)
+        if (c.back().rfind("truncate", 0) == 0) emptied.push_back(c.back());
+    EXPECT_EQ(emptied, (std::vector<std::string>{"truncate table sa.ORDERS", "truncate table sa.CUSTOMERS"}));
+}
+
+// A trigger or key that cannot be enabled again (ORA-02298: rows that break the key went in while it
+// was off) fails the run under its counts, naming it and, for a key, the rows that break it.
+TEST_F(EtlRunTest, AKeyOrTriggerNotEnabledAgainFailsTheRunAndIsNamed) {
+    struct Case {
+        std::string kind, refused, answer, said;
+    };
+    const Case cases[] = {
+        {"O", "ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_A",
+         "ORA-02298: cannot validate (SA.FK_A) - parent keys not found",
+         "Left disabled: the foreign key FK_A of SA.ORDERS: ORA-02298: cannot validate (SA.FK_A) - parent "
+         "keys not found; 2 rows of SA.ORDERS name no row of SA.PERSON"},
+        {"O", "ALTER TRIGGER SA.ORDERS_ID ENABLE", "ORA-04098: trigger 'SA.ORDERS_ID' is invalid",
+         "Left disabled: the trigger SA.ORDERS_ID of SA.ORDERS: ORA-04098: trigger 'SA.ORDERS_ID' is "
+         "invalid"},
+        {"M", "ALTER TABLE sa.ORDERS ENABLE TRIGGER ALL", "ALTER TABLE permission denied",
+         "Left disabled: the triggers of sa.ORDERS: ALTER TABLE permission denied"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        target_.calls.clear();
+        const std::string mapping = "cm" + std::to_string(++n);
+        Store(c.kind, c.kind == "O" ? "SA.ORDERS" : "sa.ORDERS", mapping);
+        rows_ = {{"1", "a"}, {"2", "b"}};
+        target_.answer = [&](const std::vector<std::string>& lines) {
+            TransferRunResult r;
+            if (lines[0] == "select constraint_name,table_name") r.rows = {{"FK_A", "ORDERS"}};
+            if (lines[0] == "select owner,trigger_name") r.rows = {{"SA", "ORDERS_ID"}};
+            if (lines[0] == "select a.column_name,r.owner,r.table_name,r.column_name")
+                r.rows = {{"PERSON_ID", "SA", "PERSON", "ID"}};
+            if (lines[0] == "select count(*) from SA.ORDERS c") r.rows = {{"2"}};
+            if (lines.back() == c.refused) return Failed(c.answer);
+            return r;
+        };
+        const EtlRunReport report = Run({"1000", "Y", "N", "Y"}, {mapping, mapping});
+        EXPECT_EQ(report.insertedRows, 2) << "the second mapping is not run";
+        EXPECT_FALSE(report.status.ok());
+        EXPECT_NE(report.status.message().find(c.said), std::string::npos) << report.status.message();
+        EXPECT_EQ(report.leftDisabled, (std::vector<std::string>{c.said}));
+        for (const auto* pane : {&report.result, &report.sql, &report.msg})
+            EXPECT_NE(std::find(pane->begin(), pane->end(), "Error: " + c.said), pane->end());
+        EXPECT_NE(Read("etl9.log").find(c.said), std::string::npos);
+        // The rows that break a key are counted where they stand: key columns set, no parent row.
+        if (c.refused.find("CONSTRAINT") == std::string::npos) continue;
+        const std::vector<std::string> count = {
+            "select count(*) from SA.ORDERS c", "where c.PERSON_ID is not null",
+            "and not exists (select 1 from SA.PERSON p where p.ID = c.PERSON_ID)"};
+        EXPECT_NE(std::find(target_.calls.begin(), target_.calls.end(), count), target_.calls.end());
+    }
 }
 
 TEST_F(EtlRunTest, AseTriggersAreSentAndEnabledAgainAndTablesEmptiedOncePerRun) {

@@ -281,8 +281,11 @@ TEST_F(DbShrinkWindowTest, TheTargetIsNamedForItsRegisteredVersion) {
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     WaitIdle(w);
-    const Lines target = stub_.StatementsOf("TGT");
-    ASSERT_FALSE(target.empty());
+    Lines target = stub_.StatementsOf("TGT");
+    // The run's one connection goes back to quoted_identifier off after a batch that set it on.
+    ASSERT_GE(target.size(), 2u);
+    EXPECT_EQ(target.back(), "set quoted_identifier off");
+    target.pop_back();
     EXPECT_EQ(target.back().rfind("set quoted_identifier on\r\nuse master\r\n", 0), 0u) << target.back();
     EXPECT_NE(target.back().find("\r\nuse \"sales-3\"\r\ncheckpoint "), std::string::npos) << target.back();
 }

@@ -551,6 +551,11 @@ TEST_F(RebuildRunTest, WithoutBcpRowsGoAsInsertBatches) {
     EXPECT_NE(batch->find("(id,note)"), std::string::npos) << *batch;
     EXPECT_NE(batch->find("NULL"), std::string::npos) << *batch;
     EXPECT_NE(batch->find("'NULL'"), std::string::npos) << *batch;
+    // The table's delete trigger is linked once its rows are in: INSERTs would fire it.
+    const auto link =
+        std::find(target.begin(), target.end(), Crlf(TableTriggersSql("16003059", "0", "0", "16008059", 0)));
+    ASSERT_NE(link, target.end()) << Crlf(target);
+    EXPECT_GT(link, batch);
 }
 
 // dbo.orders keeps a rule bound to qty and a disabled delete trigger. The rebuild binds the rule in
@@ -1254,6 +1259,59 @@ TEST_F(RebuildRunTest, ForeignKeysFollowTheRowsWhenTheyGoAsInserts) {
     EXPECT_LT(items, orders) << "tables are filled in name order";
     EXPECT_GT(key, orders) << "the key comes after the parent's rows";
     EXPECT_GT(key, first("CREATE TABLE dbo.orders"));
+}
+
+// A rebuild logs in once a side whatever it copies: one table or eleven, their rows as INSERTs,
+// the same logins (38 and 45 for one table, 158 and 95 for eleven, before), every statement on them.
+TEST_F(RebuildRunTest, OneLoginASideForOneTableOrEleven) {
+    auto logins = [&](int tables) {
+        std::string ids, names, columns;
+        for (int i = 1; i <= tables; ++i) {
+            const std::string t = (i < 10 ? "t0" : "t") + std::to_string(i);
+            ids += "    row dbo | " + t + " | " + std::to_string(1000 + i) + " | 0 | 0 | 0 | 0\n";
+            names += "    row dbo | " + t + "\n";
+            columns += "    row " + t + " | id\\tint NOT NULL) | default | dbo | 1 | " + std::to_string(i) +
+                       " | 0 | Datarows\n";
+        }
+        stub_.WriteScript(
+            Script("",
+                   "  match prefix select user_name(uid),name,id,instrig,updtrig,deltrig,\n"
+                   "    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT\n" +
+                       ids +
+                       "  end\n"
+                       "  match prefix select user_name(uid),name from sysobjects where "
+                       "type = 'U'\n"
+                       "    columns VARCHAR(30) | VARCHAR(255)\n" +
+                       names +
+                       "  end\n"
+                       "  match prefix insert tempdb..kvo_temp2_rb1\n"
+                       "    columns VARCHAR(255) | VARCHAR(300) | VARCHAR(30) | VARCHAR(30) | "
+                       "INT | INT | INT | VARCHAR(30)\n" +
+                       columns +
+                       "  end\n"
+                       "  match prefix select 'colname'=\n"
+                       "    columns VARCHAR(255) | CHAR(30) | INT | INT\n"
+                       "    row id | int | 1 | 0\n"
+                       "  end\n"
+                       "  match prefix select * from\n"
+                       "    columns INT\n"
+                       "    row 7\n"
+                       "  end\n"));
+        stub_.ClearLog();
+        clientstandin::StandinFixture clients("[bcp]\n| 30 rows copied.\n");
+        RebuildRequest r = Request();
+        r.useBcp = false;
+        RecordingSink sink;
+        const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+        EXPECT_EQ(std::count(out.pane.begin(), out.pane.end(), "Target Rows: 1"), tables);
+        std::map<std::string, int> connects;
+        for (const odbcstub::LogEntry& e : stub_.Log())
+            if (e.kind == "CONNECT") ++connects[e.connection];
+        return connects;
+    };
+    const std::map<std::string, int> one = logins(1);
+    EXPECT_EQ(one, (std::map<std::string, int>{{"SRC", 1}, {"TGT", 1}}));
+    EXPECT_EQ(logins(11), one);
 }
 
 }  // namespace

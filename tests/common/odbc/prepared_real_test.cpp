@@ -108,6 +108,30 @@ TEST_P(PreparedRealTest, ValuesRoundTripThroughAnArray) {
     EXPECT_EQ(Committed("select id from people where note is null"), (std::vector<OdbcRow>{{"3"}}));
 }
 
+// A 2 MB document among 199 short rows: the sets are cut so that the value buffers never hold the
+// batch's rows times the longest value (400 MB here), and every row arrives whole.
+TEST_P(PreparedRealTest, OneLongValueDoesNotMultiplyByTheBatchsRows) {
+    const std::string document(2u << 20, 'd');
+    std::vector<OdbcRow> rows;
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back(
+            {std::to_string(i), i == 101 ? document : "short " + std::to_string(i), std::nullopt});
+    ASSERT_TRUE(connection_.SetAutoCommit(false).ok());
+    OdbcPreparedStatement statement;
+    Prepare(statement, "insert into people (id, name, note) values (?, ?, ?)");
+    const OdbcArrayResult result = statement.ExecuteArray(rows);
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(Statuses(result), std::vector<OdbcRowStatus>(rows.size(), S::Success));
+    ASSERT_TRUE(connection_.Commit().ok());
+    EXPECT_LE(statement.largestSetBytes(), OdbcPreparedStatement::kArraySetBytes);
+    size_t characters = 0;
+    for (const OdbcRow& row : rows) characters += row[1]->size();
+    EXPECT_EQ(Committed("select count(*), sum(length(name)) from people"),
+              (std::vector<OdbcRow>{{"200", std::to_string(characters)}}));
+    EXPECT_EQ(Committed("select id from people where name = '" + document + "'"),
+              (std::vector<OdbcRow>{{"101"}}));
+}
+
 TEST_P(PreparedRealTest, OneRowAtATimeWithResults) {
     Exec("insert into people values (7, 'O''Brien', 'x')");
     OdbcPreparedStatement statement;

@@ -116,15 +116,15 @@ TEST(TargetColumnsSql, PerKind) {
             "from syscolumns a,systypes t,sysobjects c",
             "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype and a.xtype = t.xtype",
             "and c.id = object_id(N'[order]')", "order by a.colid"}));
-    EXPECT_EQ(
-        TargetColumnsSql("ORA", "SCOTT", "EMP", 190),
-        (Lines{"select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
-               "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
-               "i.column_name = c.column_name),data_type,data_length,data_precision,data_scale,"
-               "char_length,char_used,(select value from nls_database_parameters where parameter = "
-               "'NLS_CHARACTERSET')",
-               "from all_tab_cols c", "where owner = 'SCOTT' and table_name = 'EMP'",
-               "and hidden_column = 'NO'", "order by column_id"}));
+    EXPECT_EQ(TargetColumnsSql("ORA", "SCOTT", "EMP", 190),
+              (Lines{"select column_name,nullable,data_default,virtual_column,(select i.generation_type || "
+                     "decode(c.default_on_null,'YES',' ON NULL') from all_tab_identity_cols i where "
+                     "i.owner = c.owner and i.table_name = c.table_name and "
+                     "i.column_name = c.column_name),data_type,data_length,data_precision,data_scale,"
+                     "char_length,char_used,(select value from nls_database_parameters where parameter = "
+                     "'NLS_CHARACTERSET')",
+                     "from all_tab_cols c", "where owner = 'SCOTT' and table_name = 'EMP'",
+                     "and hidden_column = 'NO'", "order by column_id"}));
     EXPECT_EQ(TargetColumnsSql("ORACLE", "SCOTT", "EMP", 102),
               (Lines{"select column_name,nullable,data_default,'NO',NULL,data_type,data_length,"
                      "data_precision,data_scale,char_length,char_used,(select value from "
@@ -154,23 +154,42 @@ TEST(ReadTargetColumns, RequiredServerFilledAndIdentityPerKind) {
         OdbcRow row;
         bool required, serverFilled;
         IdentityKind identity;
+        bool numbered = false;  // the server numbers it: a copy sets its generator past the rows
     };
     const Case cases[] = {
         {"SYB", {"id", "0", "0", "0", "int"}, true, false, I::None},
         {"SYB", {"note", "8", "0", "0", "varchar"}, false, false, I::None},
         {"SYB", {"born", "0", "12345", "0", "datetime"}, false, false, I::None},
-        {"SYB", {"seq", "0", "0", "128", "numeric"}, false, false, I::Given},
+        {"SYB", {"seq", "0", "0", "128", "numeric"}, false, false, I::Given, true},
         {"SQL", {"ver", "0", "0", "0", "timestamp", "0"}, false, true, I::None},
         {"SQL", {"total", "8", "0", "0", "int", "1"}, false, true, I::None},
         // An identity GENERATED ALWAYS is no derived value: it is the row's key, which the server
         // would number anew.
-        {"ORA", {"ID", "N", std::nullopt, "NO", "ALWAYS"}, false, false, I::Refusing},
-        {"ORA", {"ID", "N", std::nullopt, "NO", "BY DEFAULT"}, false, false, I::Given},
+        {"ORA", {"ID", "N", std::nullopt, "NO", "ALWAYS"}, false, false, I::Refusing, true},
+        {"ORA", {"ID", "N", std::nullopt, "NO", "BY DEFAULT"}, false, false, I::Given, true},
+        {"ORA", {"ID", "N", std::nullopt, "NO", "BY DEFAULT ON NULL"}, false, false, I::Given, true},
         {"ORA", {"TOTAL", "Y", std::nullopt, "YES", std::nullopt}, false, true, I::None},
         {"ORA", {"CODE", "N", "0 ", "NO", std::nullopt}, false, false, I::None},
         {"ORA", {"NAME", "N", std::nullopt, "NO", std::nullopt}, true, false, I::None},
-        {"PostgreSQL", {"id", "NO", std::nullopt, "YES", "BY DEFAULT", "NEVER"}, false, false, I::Given},
-        {"PostgreSQL", {"id", "NO", std::nullopt, "YES", "ALWAYS", "NEVER"}, false, false, I::Overriding},
+        {"PostgreSQL",
+         {"id", "NO", std::nullopt, "YES", "BY DEFAULT", "NEVER"},
+         false,
+         false,
+         I::Given,
+         true},
+        {"PostgreSQL",
+         {"id", "NO", std::nullopt, "YES", "ALWAYS", "NEVER"},
+         false,
+         false,
+         I::Overriding,
+         true},
+        // A serial: its default draws on a sequence of its own.
+        {"PostgreSQL",
+         {"id", "NO", "nextval('people_id_seq'::regclass)", "NO", std::nullopt, "NEVER"},
+         false,
+         false,
+         I::None,
+         true},
         {"PostgreSQL", {"name", "NO", std::nullopt, "NO", std::nullopt, "NEVER"}, true, false, I::None},
         {"PostgreSQL", {"made", "NO", "now()", "NO", std::nullopt, "NEVER"}, false, false, I::None},
         {"PostgreSQL", {"total", "YES", std::nullopt, "NO", std::nullopt, "ALWAYS"}, false, true, I::None},
@@ -182,9 +201,28 @@ TEST(ReadTargetColumns, RequiredServerFilledAndIdentityPerKind) {
         EXPECT_EQ(columns[0].required, c.required) << c.kind << " " << *c.row[0];
         EXPECT_EQ(columns[0].serverFilled, c.serverFilled) << c.kind << " " << *c.row[0];
         EXPECT_EQ(columns[0].identity, c.identity) << c.kind << " " << *c.row[0];
+        EXPECT_EQ(columns[0].numbered, c.numbered) << c.kind << " " << *c.row[0];
+        if (std::string(c.kind) == "ORA") EXPECT_EQ(columns[0].generation, c.row[4].value_or(""));
     }
     std::vector<TargetColumn> columns;
     EXPECT_FALSE(ReadTargetColumns("SYB", {{std::nullopt, "0"}}, columns).ok());
+}
+
+// After the rows, each numbered column's generator goes on past the highest value the table holds:
+// PostgreSQL's sequence never set below where it stood, Oracle's identity with its generation kept;
+// ASE and SQL Server go on by themselves.
+TEST(IdentityContinuationSql, PerKind) {
+    EXPECT_EQ(
+        IdentityContinuationSql("PostgreSQL", "Sales", "people", {"Id", ""}),
+        (Lines{"select setval(s.seq, greatest(t.top, coalesce(pg_sequence_last_value(s.seq), t.top)))",
+               "from (select pg_get_serial_sequence('\"Sales\".people', 'Id')::regclass as seq) s,",
+               "(select max(\"Id\") as top from \"Sales\".people) t",
+               "where s.seq is not null and t.top is not null"}));
+    EXPECT_EQ(IdentityContinuationSql("ORA", "SCOTT", "ORDER", {"ID", "BY DEFAULT ON NULL"}, 190),
+              (Lines{"ALTER TABLE SCOTT.\"ORDER\" MODIFY (ID GENERATED BY DEFAULT ON NULL AS IDENTITY "
+                     "(START WITH LIMIT VALUE))"}));
+    EXPECT_TRUE(IdentityContinuationSql("SYB", "dbo", "people", {"id", ""}).empty());
+    EXPECT_TRUE(IdentityContinuationSql("SQL", "dbo", "people", {"id", ""}).empty());
 }
 
 // The source's values go into an identity GENERATED ALWAYS with OVERRIDING SYSTEM VALUE where the

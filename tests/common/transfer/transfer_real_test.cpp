@@ -485,4 +485,42 @@ TEST(FloatRealTest, SqliteRealsArriveWithEveryDigit) {
     }
 }
 
+// Into SQLite columns of no declared type, which keep whatever type a value comes as: both senders
+// store a REAL as REAL and a whole number as INTEGER, as the source holds them, a text that looks
+// like a number as TEXT, and NULL as NULL, also in the middle of a set.
+TEST(FloatRealTest, UntypedSqliteColumnsKeepEachValuesType) {
+    if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
+    TempDir tmp("velmora-sqlite-untyped-");
+    const std::string source = "DRIVER={SQLite3};Database=" + tmp.path() + "/src.db;Timeout=3000;";
+    const std::string target = "DRIVER={SQLite3};Database=" + tmp.path() + "/dst.db;Timeout=3000;";
+    const auto exec = ExecRows;
+    exec(source, "create table f (id integer, r real, n integer, t text)");
+    exec(target, "create table f (id, r, n, t)");
+    exec(source,
+         "insert into f values (1, 0.1 + 0.2, 42, '007'), (2, NULL, NULL, '1.5'), (3, 2.5, -7, 'x'), "
+         "(4, 1e300, 9223372036854775807, NULL)");
+    const std::string seen =
+        "select id, typeof(r), printf('%!.17g', r), typeof(n), n, typeof(t), t from f order by id";
+    const std::vector<OdbcRow> expected = exec(source, seen);
+    ASSERT_EQ(expected[0][1], OdbcValue("real"));
+    for (const TransferSender sender : {TransferSender::ParameterArrays, TransferSender::TextBatches}) {
+        SCOPED_TRACE(sender == TransferSender::TextBatches ? "text" : "arrays");
+        exec(target, "delete from f");
+        TransferTableShape table;
+        table.table = "f";
+        table.columns = {"id", "r", "n", "t"};
+        table.classes = {"NUMBER", "NUMBER", "NUMBER", "STRING"};
+        TransferOptions options;
+        options.sender = sender;
+        options.failedFolder = tmp.path();
+        options.member = TransferMember::Migration;
+        const TransferReport r =
+            TransferRows(source, "select id, r, n, t from f", table, "generic", target, options);
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.targetRows, 4);
+        EXPECT_EQ(exec(target, seen), expected);
+    }
+}
+
 }  // namespace
