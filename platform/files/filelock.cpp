@@ -78,10 +78,16 @@ FileLock::Attempt FileLock::Acquire(const std::string& path, bool wait) {
         int locked;
         while ((locked = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
         }
+        // Programs of an earlier install took the file with flock() alone: one of them holding it
+        // (an agent still running while an installer of today runs) holds it for us too.
+        if (locked == 0) {
+            while ((locked = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+            }
+        }
         if (locked != 0) {
             const int err = errno;
             ::close(fd);
-            if (err == EAGAIN || err == EACCES) {
+            if (err == EAGAIN || err == EACCES || err == EWOULDBLOCK) {
                 a.outcome = Outcome::Held;
                 return a;
             }

@@ -2,8 +2,9 @@
 // of this one, cannot take the same path while it lives. Used where programs on one install
 // directory must not pick the same name for their work files, and for the one protocol of the job
 // agent's lock file (the agent, the installer, the uninstaller and the workbench's look): the lock
-// is an open file description lock (F_OFD_SETLK), the name checked to still be the file locked, the
-// file removed while still held; a look takes nothing.
+// is an open file description lock (F_OFD_SETLK), with flock() beside it for the programs of an
+// earlier install, the name checked to still be the file locked, the file removed while still held;
+// a look takes nothing.
 //
 // Threading: a FileLock belongs to one thread at a time; TryTake may be called from any thread.
 #pragma once

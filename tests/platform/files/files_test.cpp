@@ -1,8 +1,10 @@
 #include "platform/files/files.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -765,6 +767,13 @@ TEST(FileLock, OneHolderAcrossProcesses) {
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(childSees(FileLock::Outcome::Taken));
     EXPECT_EQ(FileLock::TryTake(dir.path() + "/no-folder/x").outcome, FileLock::Outcome::Failed);
+    // A program of an earlier install that took the file with flock() alone holds it for the takers.
+    const int earlier = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(::flock(earlier, LOCK_EX), 0);
+    EXPECT_TRUE(childSees(FileLock::Outcome::Held));
+    ::close(earlier);
+    EXPECT_TRUE(childSees(FileLock::Outcome::Taken));
 }
 
 // Every workbench on one folder holds the session lock for as long as it runs; asking whether it is
