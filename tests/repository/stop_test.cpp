@@ -113,7 +113,9 @@ TEST_F(StopTest, ABatchStoppedAtAnyWriteReadsWholeOrNotAtAll) {
                 EXPECT_FALSE(std::filesystem::exists(Path("velmora.sdb.journal")));
                 // The catalogue takes another table, and the batch again when it is not there.
                 EXPECT_EQ(Run({"create table v (a int null)", "go"}).out, Lines{"Rows Affected: 1"});
-                if (st.makesU && !after) EXPECT_EQ(Run(st.script).out, Lines{"Rows Affected: 1"});
+                if (st.makesU && !after) {
+                    EXPECT_EQ(Run(st.script).out, Lines{"Rows Affected: 1"});
+                }
                 if (!stopped) {
                     EXPECT_TRUE(after) << "the run that was not stopped";
                     break;
