@@ -1,5 +1,6 @@
 #include "backup/bnrlogic.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -271,6 +272,9 @@ std::string HistoryTarget(const DumpLoadDefinition& def) {
 }
 
 std::optional<HistoryEntry> ParseHistoryLine(const std::string& line) {
+    // A quote left open is a line cut short (a full disk, a kill while it was appended): read, its
+    // half date would stand as a run's, and a line without its outcome as a good one.
+    if (std::count(line.begin(), line.end(), '"') % 2 != 0) return std::nullopt;
     StringList f;
     f.SetCommaText(line);
     if (f.Count() < 6) return std::nullopt;

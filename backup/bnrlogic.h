@@ -118,7 +118,8 @@ std::string HistoryLine(const HistoryEntry& e);
 // (RunDatabase, RunOracleUser), as its run names it; the box's where the statement names none. The
 // run's line, History and Clear all take it.
 std::string HistoryTarget(const DumpLoadDefinition& def);
-// Reads a line as comma text (old lines with unquoted names still read); none for a short line.
+// Reads a line as comma text (old lines with unquoted names still read); none for a short line or
+// one that leaves a quote open (cut short).
 std::optional<HistoryEntry> ParseHistoryLine(const std::string& line);
 // The last good run and the last failed one of a definition (op, server, name), each if any.
 struct LastRuns {

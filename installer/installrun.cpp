@@ -77,7 +77,8 @@ std::string DamagedRecords(const RepositoryCatalogue& catalogue) {
 // table with the wanted columns under another name is it with a damaged name.
 Status CheckCatalogue(const std::string& file, const RepositoryCatalogue& catalogue,
                       const std::string& table) {
-    if (!catalogue.damaged.empty())
+    // The frame, or a table entry that does not read, may hold the table; so may columns that do not.
+    if (catalogue.frame || !catalogue.nameless.empty() || catalogue.FindBroken(table))
         return Status::Error("The catalogue of the repository " + file + " is damaged (record " +
                              DamagedRecords(catalogue) + "); table " + table + " was not created");
     std::vector<std::string> wanted;
@@ -94,7 +95,7 @@ Status CheckCatalogue(const std::string& file, const RepositoryCatalogue& catalo
 Status CreateTable(const std::string& file, const std::string& table, const KvoRunOptions& options) {
     RepositoryCatalogue catalogue;
     if (Status s = ReadFileCatalogue(file, catalogue, options); !s.ok()) return s;
-    if (catalogue.Find(table) && catalogue.damaged.empty()) return Status::Ok();
+    if (catalogue.Find(table)) return Status::Ok();
     if (Status s = CheckCatalogue(file, catalogue, table); !s.ok()) return s;
     KvoResult answer;
     const std::string dbName = fs::path(file).filename().string();
@@ -103,7 +104,7 @@ Status CreateTable(const std::string& file, const std::string& table, const KvoR
     if (!answer.found) return Status::Error("kvosql left no answer for table " + table);
     // Only the table in the catalogue afterwards counts: a refusal also ends with its count line.
     if (Status s = ReadFileCatalogue(file, catalogue, options); !s.ok()) return s;
-    if (!catalogue.Find(table) || !catalogue.damaged.empty())
+    if (!catalogue.Find(table))
         return Status::Error("kvosql could not create table " + table + ": " + Said(answer.lines));
     return Status::Ok();
 }

@@ -106,9 +106,9 @@ IndexScan& Engine::Index() {
     // that reads whole says which tables there are.
     const RepositoryCatalogue& catalogue = Catalogue();
     std::vector<char> known(2048, 0);
-    const bool judge = catalogue.damaged.empty();
-    for (const CatalogueTable& t : catalogue.tables)
-        if (t.id >= 0 && t.id < 2048) known[static_cast<size_t>(t.id)] = 1;
+    const bool judge = catalogue.frame == 0;
+    for (const int id : catalogue.held)
+        if (id >= 0 && id < 2048) known[static_cast<size_t>(id)] = 1;
     for (const int id : catalogue.dropped)
         if (id >= 0 && id < 2048) known[static_cast<size_t>(id)] = 1;
     // A record named by two pairs is answered twice, and the row one of them should name is lost.
@@ -166,16 +166,25 @@ void Engine::ForgetIndex() {
 
 int Engine::DamagedCatalogueRecord() {
     const RepositoryCatalogue& catalogue = Catalogue();
-    return catalogue.damaged.empty() ? 0 : catalogue.damaged.front();
+    return catalogue.nameless.empty() ? 0 : catalogue.nameless.front();
 }
 
 void Engine::SayDamagedCatalogue(int recordNumber) {
     Say("-> error: damaged catalogue, record " + std::to_string(recordNumber) + " cannot be read");
 }
 
+bool Engine::SayBrokenTable(const std::string& name) {
+    const RepositoryCatalogue::Broken* broken = Catalogue().FindBroken(name);
+    if (broken)
+        Say("-> error: damaged catalogue, table " + name + ": record " + std::to_string(broken->record) +
+            " cannot be read");
+    return broken != nullptr;
+}
+
 bool Engine::FindTable(const std::string& name) {
     getstru(name);
     if (tableId_) return true;
+    if (SayBrokenTable(name)) return false;
     // A table whose entry cannot be read is not missing: creating it again would hide its rows.
     if (const int damaged = DamagedCatalogueRecord()) {
         SayDamagedCatalogue(damaged);
@@ -401,11 +410,6 @@ int Engine::FindIndexRoom(const std::string& pair) {
 }
 
 bool Engine::ReorganiseIndex(int newPairs, std::string& why) {
-    // Pairs of a table whose entry cannot be read would look like a dropped table's.
-    if (const int damaged = DamagedCatalogueRecord()) {
-        why = "-> error: damaged catalogue, record " + std::to_string(damaged) + " cannot be read";
-        return false;
-    }
     // A rebuild keeps only the pairs it can read: the rows the others name would be lost for good.
     const IndexScan& index = Index();
     if (!index.damaged.empty()) {
@@ -431,8 +435,8 @@ bool Engine::ReorganiseIndex(int newPairs, std::string& why) {
         why = "-> error: the index holds no room for another row";
         return false;
     }
-    std::vector<int> tables;
-    for (const CatalogueTable& e : Catalogue().tables) tables.push_back(e.id);
+    // Pairs of a table whose entry or columns cannot be read are kept with the others.
+    const std::vector<int>& tables = Catalogue().held;
     // The pairs kept, in index order: the records in file order, the pairs in each in their order.
     std::vector<std::pair<int, int>> kept, pairs;
     for (int r = 1; r < idxEnd; ++r) {

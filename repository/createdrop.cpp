@@ -39,10 +39,19 @@ void Engine::gen_create() {
     const std::string name = blank == std::string::npos ? std::string() : s.substr(0, blank);
     if (name.empty() || name == "(") return Say("--> syntax error");
     // A table whose entry cannot be read may be this one: a second one would hide its rows.
+    if (SayBrokenTable(name)) return;
     if (const int damaged = DamagedCatalogueRecord()) return SayDamagedCatalogue(damaged);
     getstru(name);
     Log("---- after getstru " + std::to_string(tableId_));
     if (tableId_) return Say("table already exists " + name);
+    // A create an earlier engine was stopped in is finished in its slot, under its id: no row names it.
+    int id = nextTableId_;
+    if (const CatalogueTable* unfinished = Catalogue().FindUnfinished(name)) {
+        if (Index().highest.count(unfinished->id))
+            return Say("-> error: damaged catalogue, table " + name + ": record " +
+                       std::to_string(unfinished->record) + " has no column record");
+        id = unfinished->id;
+    }
 
     s = Trim(s.substr(name.size()));
     if (!StartsWith(s, "(")) return Say("-> syntax error, no open parenthesis ");
@@ -50,7 +59,7 @@ void Engine::gen_create() {
     if (!EndsWith(s, ")")) return Say("-> syntax error,, no closing parenthesis ");
     s = Trim(s.substr(0, s.size() - 1));
 
-    std::string colRec = std::to_string(nextTableId_) + " ";
+    std::string colRec = std::to_string(id) + " ";
     int columns = 0;
     int commas = 0;
     std::vector<std::string> names;
@@ -91,11 +100,12 @@ void Engine::gen_create() {
         Log("     writestr " + colRec);
     }
 
-    const std::string tableRec = std::to_string(nextTableId_) + " " + name + " T 1";
+    const std::string tableRec = std::to_string(id) + " " + name + " T 1";
     Log("     TableRec " + tableRec);
     Log("     ColRec " + colRec);
     // Both records are checked before either is written, so a refused create leaves the catalogue whole.
-    const int tableSlot = RecordOfSlot("sysobjid" + std::to_string(nextTableId_));
+    const int tableSlot =
+        RecordOfSlot(id == nextTableId_ ? "sysobjid" + std::to_string(id) : "102" + tableRec);
     const int colSlot = RecordOfSlot("syscolid");
     if (tableSlot < 0 || colSlot < 0) return Say("-> no free table slot, table not created " + name);
     if (tableRec.size() + 3 > static_cast<size_t>(MaxCheckedText) ||
@@ -107,7 +117,7 @@ void Engine::gen_create() {
     file_.Write(colSlot, "103" + colRec);
     ForgetCatalogue();
     ++rowsAffected_;
-    ++nextTableId_;
+    if (id == nextTableId_) ++nextTableId_;
 }
 
 void Engine::gen_drop() {

@@ -70,9 +70,11 @@ class Engine {
     void getstru(const std::string& name);
     // getstru, saying why when the table cannot be had: not found, or a damaged catalogue.
     bool FindTable(const std::string& name);
-    // The 1-based number of the first catalogue record that does not read as what its place holds
-    // (a marker, a system entry, a free or dropped slot, a table entry or its columns); 0 when whole.
+    // The 1-based number of the first catalogue record that does not read and may be any table's
+    // (a table slot, a column record of a free slot); 0 when there is none.
     int DamagedCatalogueRecord();
+    // Says so when `name` is a table whose entry reads and whose columns do not.
+    bool SayBrokenTable(const std::string& name);
     // RepositoryDamage of the file, or that it was cut short meanwhile; empty when it reads whole.
     std::string FileDamage();
     void SayDamagedCatalogue(int recordNumber);

@@ -132,9 +132,7 @@ void Engine::WarnOfIndexRoom(bool wholeIndex) {
     // Three quarters full: long before the last row, while the index can still take some thousands.
     if (records > (idxEnd - 1) / 4) return;
     std::string why;
-    if (const int damaged = DamagedCatalogueRecord()) {
-        why = "record " + std::to_string(damaged) + " of its catalogue cannot be read";
-    } else if (wholeIndex && !Index().damaged.empty()) {
+    if (wholeIndex && !Index().damaged.empty()) {
         why = "its index record " + std::to_string(Index().damaged.front()) + " cannot be read";
     } else if (const std::string past = wholeIndex ? PairsPastTheEnd() : PairsPastTheEndAtTheTail();
                !past.empty()) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -116,7 +115,6 @@ TFKVOQJAMAIN::~TFKVOQJAMAIN() {
     // The slots' threads push into finished_: they end before it goes.
     options_.runner.reset();
     SetHandlerErrorSink({});
-    if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void TFKVOQJAMAIN::WatchStopSignals() {
@@ -218,12 +216,15 @@ bool TFKVOQJAMAIN::FormCreate() {
     for (const char* stale :
          {"runqueue", "qjserver.done", "readlock", "lastamd.txt", "pickup.list", "daily.ato"})
         DeleteFileIfExists(dir_ + "/" + stale);
-    // Two agents on one install directory would run every job twice.
-    lockFd_ = ::open((dir_ + "/" + kAgentLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        show("Another agent runs in " + dir_);
+    // Two agents on one install directory would run every job twice. The lock file's one protocol,
+    // the installer's and the uninstaller's too: a lock on a file whose name is gone is no lock.
+    FileLock::Attempt lock = FileLock::TryTake(dir_ + "/" + kAgentLockFile);
+    if (lock.outcome != FileLock::Outcome::Taken) {
+        show(lock.outcome == FileLock::Outcome::Held ? "Another agent runs in " + dir_
+                                                     : lock.status.message());
         return false;
     }
+    lock_ = std::move(lock.lock);
     // With the lock ours no other agent runs here: a stop file now is left over (the workbench's first
     // click on its agent item writes one) and would end this agent at its first tick.
     DeleteFileIfExists(dir_ + "/qjakill");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "agent/scheduler/scheduler.h"
+#include "platform/files/filelock.h"
 
 class QEventLoop;
 class QLabel;
@@ -129,7 +130,7 @@ class TFKVOQJAMAIN : public QWidget {
     std::shared_ptr<std::atomic<bool>> stopFlag_ = std::make_shared<std::atomic<bool>>(false);
     bool stopped_ = false;
     bool failed_ = false;
-    int lockFd_ = -1;
+    std::unique_ptr<FileLock> lock_;  // velmoraagent.lock, for as long as the agent runs
     bool watchingSignals_ = false;
 };
 

@@ -73,6 +73,18 @@ const CatalogueTable* RepositoryCatalogue::Find(const std::string& name) const {
     return nullptr;
 }
 
+const RepositoryCatalogue::Broken* RepositoryCatalogue::FindBroken(const std::string& name) const {
+    for (const Broken& t : broken)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+const CatalogueTable* RepositoryCatalogue::FindUnfinished(const std::string& name) const {
+    for (const CatalogueTable& t : unfinished)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
 int FindIndexEnd(const kvo::RecordFile& file) {
     const int count = file.RecordCount();
     std::vector<long> places;
@@ -90,31 +102,45 @@ RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file) {
     RepositoryCatalogue out;
     const int count = file.RecordCount();
     const auto damaged = [&out](int index) { out.damaged.push_back(index + 1); };
+    // Damage of the frame: no table can be found without it.
+    const auto frame = [&](int index) {
+        damaged(index);
+        if (!out.frame) out.frame = index + 1;
+    };
+    const auto finish = [&out] {
+        std::sort(out.damaged.begin(), out.damaged.end());
+        out.damaged.erase(std::unique(out.damaged.begin(), out.damaged.end()), out.damaged.end());
+        std::sort(out.nameless.begin(), out.nameless.end());
+        std::sort(out.held.begin(), out.held.end());
+        return out;
+    };
     // A record's text, empty for one whose check value fails: it is then none of the forms.
     const auto text = [&](int r) { return file.Intact(r) ? std::string(file.Text(r)) : std::string(); };
     const auto find = [&](const char* marker, int from) {
         for (int r = std::max(from, 0); r < count; ++r)
             if (file.Text(r) == marker) {
-                if (!file.Intact(r)) damaged(r);
+                if (!file.Intact(r)) frame(r);
                 return r;
             }
         return count;
     };
     const int idxEnd = FindIndexEnd(file);
-    if (idxEnd < count && !file.Intact(idxEnd)) damaged(idxEnd);
+    if (idxEnd < count && !file.Intact(idxEnd)) frame(idxEnd);
     if (idxEnd == count) {
-        damaged(count);
-        return out;
+        frame(count);
+        return finish();
     }
     // The five system entries, then the table slots, each "sysobjid<id>" while free.
     for (int r = idxEnd + 1; r <= idxEnd + 5 && r < count; ++r)
-        if (!SystemEntry(text(r))) damaged(r);
+        if (!SystemEntry(text(r))) frame(r);
     const int objEnd = find("sysobjend", idxEnd + 6);
     if (objEnd == count) {
-        damaged(count);
-        return out;
+        frame(count);
+        out.tables.clear();
+        return finish();
     }
     std::map<int, size_t> tableAt;
+    std::vector<int> free, unread;  // slot ids
     for (int r = idxEnd + 6, slotId = 1000; r < objEnd; ++r, ++slotId) {
         const std::string t = text(r);
         std::string name;
@@ -125,30 +151,49 @@ RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file) {
             table.name = name;
             table.record = r + 1;
             out.tables.push_back(table);
+            out.held.push_back(slotId);
         } else if (t == "10299") {
             out.dropped.push_back(slotId);
-        } else if (t != "sysobjid" + std::to_string(slotId)) {
+        } else if (t == "sysobjid" + std::to_string(slotId)) {
+            free.push_back(slotId);
+        } else {
             damaged(r);
+            out.nameless.push_back(r + 1);
+            out.held.push_back(slotId);
+            unread.push_back(slotId);
         }
     }
+    const auto among = [](const std::vector<int>& ids, int id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
     for (int r = objEnd + 1; r <= objEnd + 5 && r < count; ++r)
-        if (!SystemEntry(text(r))) damaged(r);
+        if (!SystemEntry(text(r))) frame(r);
     const int colEnd = find("syscolend", objEnd + 6);
     if (colEnd == count) {
-        damaged(count);
+        frame(count);
         out.tables.clear();
-        return out;
+        return finish();
     }
     std::vector<bool> hasColumns(out.tables.size(), false);
-    const size_t beforeColumns = out.damaged.size();
+    std::vector<int> claimedTwice(out.tables.size(), 0);
+    int columnDamaged = 0;  // the first column record that does not read
     for (int r = objEnd + 6; r < colEnd; ++r) {
         const std::string t = text(r);
         int id = 0;
         CatalogueTable columns;
         if (ColumnRecord(t, id, columns)) {
             const auto table = tableAt.find(id);
-            if (table == tableAt.end() || hasColumns[table->second]) {
+            if (table == tableAt.end()) {
+                // What a drop an earlier engine was stopped in left: the table's entry marked, its
+                // columns not yet. Of a slot that does not read, that slot says the damage.
+                if (among(out.dropped, id) || among(unread, id)) continue;
                 damaged(r);
+                out.nameless.push_back(r + 1);
+                continue;
+            }
+            if (hasColumns[table->second]) {
+                damaged(r);
+                if (!claimedTwice[table->second]) claimedTwice[table->second] = r + 1;
                 continue;
             }
             hasColumns[table->second] = true;
@@ -160,28 +205,32 @@ RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file) {
             owner.columnRecord = r + 1;
         } else if (t != "10399" && t != "syscolid") {
             damaged(r);
+            if (!columnDamaged) columnDamaged = r + 1;
         }
     }
-    // A damaged column record may be the missing one: the table entries left without columns are
-    // named only when no column record is damaged.
-    const bool columnDamaged = out.damaged.size() > beforeColumns;
-    if (colEnd + 1 >= count || text(colEnd + 1) != "datarows") damaged(colEnd + 1);
-    for (size_t i = 0; i < out.tables.size(); ++i)
-        if (!hasColumns[i] && !columnDamaged) out.damaged.push_back(out.tables[i].record);
-    std::sort(out.damaged.begin(), out.damaged.end());
-    out.damaged.erase(std::unique(out.damaged.begin(), out.damaged.end()), out.damaged.end());
-    // A table without its columns cannot be served.
+    if (colEnd + 1 >= count || text(colEnd + 1) != "datarows") frame(colEnd + 1);
+    // A table without its columns: a damaged column record may be the missing one; with none, the
+    // table is a create that never finished.
     std::vector<CatalogueTable> whole;
-    for (size_t i = 0; i < out.tables.size(); ++i)
-        if (hasColumns[i]) whole.push_back(std::move(out.tables[i]));
+    for (size_t i = 0; i < out.tables.size(); ++i) {
+        CatalogueTable& t = out.tables[i];
+        if (claimedTwice[i]) {
+            out.broken.push_back({t.id, t.name, claimedTwice[i]});
+        } else if (hasColumns[i]) {
+            whole.push_back(std::move(t));
+        } else if (columnDamaged) {
+            out.broken.push_back({t.id, t.name, columnDamaged});
+        } else {
+            out.unfinished.push_back(std::move(t));
+        }
+    }
     out.tables = std::move(whole);
-    return out;
+    return finish();
 }
 
 std::string RepositoryDamage(const kvo::RecordFile& file, const RepositoryCatalogue& catalogue) {
     if (file.RecordCount() == 0 || !file.Intact(0)) return "header, record 1 cannot be read";
-    if (!catalogue.damaged.empty())
-        return "catalogue, record " + std::to_string(catalogue.damaged.front()) + " cannot be read";
+    if (catalogue.frame) return "catalogue, record " + std::to_string(catalogue.frame) + " cannot be read";
     return std::string();
 }
 

@@ -26,14 +26,36 @@ struct CatalogueTable {
 };
 
 struct RepositoryCatalogue {
-    std::vector<CatalogueTable> tables;
-    std::vector<int> dropped;  // ids of the dropped tables' slots
+    std::vector<CatalogueTable> tables;  // the tables whose entry and columns read whole
+    std::vector<int> dropped;            // ids of the dropped tables' slots
     // 1-based numbers, ascending, of the records that are none of the forms above, of a column record
     // without its table and, when no column record is damaged, of a table without its column record;
     // a missing marker counts as the record after the last.
     std::vector<int> damaged;
+    // The first of them in the catalogue's frame (the index end, the system entries, the markers):
+    // without it no table can be found. 0: none.
+    int frame = 0;
+    // Tables whose entry reads and whose columns do not (a damaged column record may be theirs, or two
+    // claim them): `record` is the first record that cannot be read.
+    struct Broken {
+        int id = 0;
+        std::string name;
+        int record = 0;
+    };
+    std::vector<Broken> broken;
+    // Damaged records that may hold any table's name or id: a table slot that does not read, a column
+    // record of a free slot. Ascending.
+    std::vector<int> nameless;
+    // A create an earlier engine was stopped in after its table record: the entry reads, no column
+    // record is its and none is damaged. It holds no column and so no row.
+    std::vector<CatalogueTable> unfinished;
+    // The ids of every slot in use, dropped ones aside: the tables, broken, unfinished and those whose
+    // slot does not read. Rows of these are some table's.
+    std::vector<int> held;
 
     const CatalogueTable* Find(const std::string& name) const;
+    const Broken* FindBroken(const std::string& name) const;
+    const CatalogueTable* FindUnfinished(const std::string& name) const;
 };
 
 // The record (from 0) that holds "idxend", the record count when none does. An index is made of 500
@@ -47,9 +69,10 @@ int FindIndexEnd(const kvo::RecordFile& file);
 RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file);
 
 // Whether the file reads whole where every statement depends on it: its header record (the job
-// repository's kind, server, login and password) and its catalogue. Empty when it does, else what
-// does not read ("header, record 1 cannot be read", "catalogue, record 7 cannot be read"). The engine
-// asks it before every statement and the installer before it changes the file.
+// repository's kind, server, login and password) and its catalogue's frame. Empty when it does, else
+// what does not read ("header, record 1 cannot be read", "catalogue, record 577 cannot be read"). The
+// engine asks it before every statement and the installer before it changes the file; a table whose
+// own records do not read is said by the statements that name it (RepositoryCatalogue::broken).
 std::string RepositoryDamage(const kvo::RecordFile& file, const RepositoryCatalogue& catalogue);
 
 // Gives each column of WidenedColumns() that the repository file's table holds narrower the width

@@ -1,6 +1,7 @@
 #include "common/kvo/recordfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -91,13 +92,17 @@ bool HasCrcInstruction() {
 #endif
 }
 
-uint32_t Crc32c(const char* data, size_t n) {
+// The CRC-32C of the bytes before and these together, from the state of the bytes before (~0u for
+// none); the CRC is the state's complement.
+uint32_t Crc32cState(uint32_t state, const char* data, size_t n) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
 #if defined(__x86_64__)
-    if (HasCrcInstruction()) return ~Crc32cByInstruction(p, n, ~0u);
+    if (HasCrcInstruction()) return Crc32cByInstruction(p, n, state);
 #endif
-    return ~Crc32cBySoftware(p, n, ~0u);
+    return Crc32cBySoftware(p, n, state);
 }
+
+uint32_t Crc32c(const char* data, size_t n) { return ~Crc32cState(~0u, data, n); }
 
 // The check value: the bytes before it (the newline, the text, the NUL and zeros) as a CRC-32C with
 // the form's number 1 above it, seven bits a byte behind a byte 0xFF. None of its bytes is a NUL or a
@@ -283,6 +288,84 @@ bool WriteFully(int fd, const char* data, size_t size, long long offset) {
     return true;
 }
 
+// A stop at the Nth write of a repository or its journal, for the tests of what a stop leaves:
+// VELMORA_TEST_KVO_STOP="N:how", off without it. "term", "kill" and "abort" stop before the write;
+// "torn" writes half of it first; "power" also takes from the journal what was not yet durable,
+// as a power cut would.
+enum class Target { kFile, kJournal };
+
+struct StopPlan {
+    long at = 0;
+    std::string how;
+    long writes = 0;
+    std::string journal;     // the journal of this run
+    long long durable = -1;  // of it, what is durable; -1: not even its name
+};
+
+StopPlan& Plan() {
+    static StopPlan plan = [] {
+        StopPlan p;
+        const char* v = std::getenv("VELMORA_TEST_KVO_STOP");
+        if (!v) return p;
+        char* end = nullptr;
+        p.at = std::strtol(v, &end, 10);
+        if (end && *end == ':') {
+            p.how = end + 1;
+        } else {
+            p.at = 0;
+        }
+        return p;
+    }();
+    return plan;
+}
+
+void NoteJournal(const std::string& journal, long long durable) {
+    StopPlan& plan = Plan();
+    if (plan.at <= 0) return;
+    plan.journal = journal;
+    plan.durable = durable;
+}
+
+[[noreturn]] void StopAt(const StopPlan& plan, int fd, const char* data, size_t size, long long offset) {
+    if (plan.how == "term") ::raise(SIGTERM);
+    if (plan.how == "abort") std::abort();
+    if (plan.how == "torn" || plan.how == "power") WriteFully(fd, data, size / 2, offset);
+    if (plan.how == "power" && !plan.journal.empty()) {
+        if (plan.durable < 0) {
+            ::unlink(plan.journal.c_str());
+        } else if (::truncate(plan.journal.c_str(), static_cast<off_t>(plan.durable)) != 0) {
+            std::abort();
+        }
+    }
+    ::raise(SIGKILL);
+    ::_exit(137);
+}
+
+// Every write of a repository and its journal.
+bool PutBytes(int fd, const char* data, size_t size, long long offset, Target) {
+    StopPlan& plan = Plan();
+    if (plan.at > 0 && ++plan.writes == plan.at) StopAt(plan, fd, data, size, offset);
+    return WriteFully(fd, data, size, offset);
+}
+
+// The journal: batches one after another, each "KVOJRNL1", the repository's device and file number,
+// its record count before and after the batch, the number of runs, then each run (its first record,
+// its record count, its records' bytes), then the CRC-32C of all that. Numbers little-endian.
+constexpr char kJournalMark[9] = "KVOJRNL1";
+// Its end once the run's batches are all in it: the mark and its own place in the journal.
+constexpr char kJournalDone[9] = "KVOJDONE";
+
+void PutNumber(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t GetNumber(const std::string& in, size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    return v;
+}
+
 // False at the file's end as at an error; errno then 0.
 bool ReadFully(int fd, char* data, size_t size, long long offset) {
     while (size > 0) {
@@ -381,6 +464,8 @@ bool RecordIntact(const char* record) {
 
 std::string TempOfRewrite(const std::string& path) { return path + ".reorganise"; }
 
+std::string JournalOf(const std::string& path) { return path + ".journal"; }
+
 RecordFile::~RecordFile() { Close(); }
 
 Status RecordFile::Open(const std::string& path, std::chrono::milliseconds lockWait) {
@@ -418,11 +503,17 @@ Status RecordFile::Open(const std::string& path, std::chrono::milliseconds lockW
     // A rewrite happens under the lock: one that is there now was left by a run that died, a whole
     // copy of the repository, its passwords with it.
     ::unlink(TempOfRewrite(path_).c_str());
+    if (Status s = FinishJournal(); !s.ok()) {
+        Close();
+        return s;
+    }
     Reload();
     return Status::Ok();
 }
 
 void RecordFile::Forget() {
+    undo_.clear();
+    deferred_.clear();
     onDisk_ = 0;
     blocks_.clear();
     written_.clear();
@@ -441,6 +532,11 @@ void RecordFile::Reload() {
 }
 
 void RecordFile::Close() {
+    // The batches this run took are written; one that fails leaves its journal to the next Open.
+    if (journalFd_ >= 0 && !SettleJournal().ok()) {
+        ::close(journalFd_);
+        journalFd_ = -1;
+    }
     Forget();
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     fd_ = -1;
@@ -573,6 +669,15 @@ void RecordFile::Write(int r, const std::string& text) {
     if (r < 0 || r >= RecordCount())
         throw EngineError("record " + std::to_string(r + 1) + " is past the end of the file");
     CheckRecordText(text);
+    // What the batch's records held before it, for a batch that does not reach the file.
+    if (r < onDisk_ + appendedOnDisk_ && !undo_.count(r)) {
+        if (r >= onDisk_) {
+            undo_[r] = appended_[static_cast<size_t>(r - onDisk_)];
+        } else {
+            const auto w = written_.find(r);
+            undo_[r] = w == written_.end() ? std::nullopt : std::optional<std::string>(w->second);
+        }
+    }
     if (r >= onDisk_) {
         appended_[static_cast<size_t>(r - onDisk_)] = text;
         if (r - onDisk_ < appendedOnDisk_) changed_.push_back(r);
@@ -588,88 +693,275 @@ int RecordFile::Append(const std::string& text) {
     return RecordCount() - 1;
 }
 
-Status RecordFile::WriteChanges() {
-    // A batch reaches the file whole or not at all: what a failed write leaves is taken back, the
-    // records written in place given their old bytes again and the new ones cut off.
-    const int committed = onDisk_ + appendedOnDisk_;
-    if (changed_.empty() && committed == RecordCount()) return Status::Ok();
-    // Written at our places into a file another program shortened, the records would land in a hole.
-    if (SizeOf(fd_) < static_cast<long long>(committed) * PageSize)
-        return Status::Error("the repository file is cut short: it holds " +
-                             std::to_string(SizeOf(fd_) / PageSize) + " of the " + std::to_string(committed) +
-                             " records this run read");
-    std::sort(changed_.begin(), changed_.end());
-    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
-    std::vector<std::pair<int, std::string>> before;  // first record of a run of neighbours: their bytes
-    for (size_t i = 0; i < changed_.size();) {
-        size_t j = i;
-        while (j < changed_.size() && changed_[j] == changed_[i] + static_cast<int>(j - i)) ++j;
-        std::string old((j - i) * PageSize, '\0');
-        if (!ReadFully(fd_, old.data(), old.size(), static_cast<long long>(changed_[i]) * PageSize))
-            return Status::Error(std::string("read failed: ") + std::strerror(errno));
-        before.emplace_back(changed_[i], std::move(old));
-        i = j;
-    }
-    Status s = WriteNew();
-    if (!s.ok()) {
-        const int err = errno;
-        for (const auto& [r, old] : before)
-            WriteFully(fd_, old.data(), old.size(), static_cast<long long>(r) * PageSize);
-        while (::ftruncate(fd_, static_cast<off_t>(committed) * PageSize) != 0 && errno == EINTR) {
+void RecordFile::UndoBatch() {
+    for (const auto& [r, old] : undo_) {
+        if (r >= onDisk_) {
+            appended_[static_cast<size_t>(r - onDisk_)] = *old;
+        } else if (old) {
+            written_[r] = *old;
+        } else {
+            written_.erase(r);
         }
-        errno = err;
     }
-    return s;
+    appended_.resize(static_cast<size_t>(appendedOnDisk_));
+    undo_.clear();
+    changed_.clear();
 }
 
-Status RecordFile::WriteNew() {
-    // The new records first: an index pair written before the row it names would name no record
-    // if the row's write then failed.
-    const int count = RecordCount();
-    std::string bytes;
-    for (int start = onDisk_ + appendedOnDisk_, r = start; r < count; ++r) {
-        bytes += RecordBytes(appended_[static_cast<size_t>(r - onDisk_)]);
-        if (bytes.size() >= (1u << 20) || r + 1 == count) {
-            if (!WriteFully(fd_, bytes.data(), bytes.size(), static_cast<long long>(start) * PageSize))
-                return Status::Error(std::string("write failed: ") + std::strerror(errno));
-            unsynced_ = wrote_ = true;
-            bytes.clear();
-            start = r + 1;
-        }
+Status RecordFile::WriteChanges() {
+    // A batch reaches the file whole or not at all, whatever stops the program: its new records are
+    // written behind the file's end at once (a full disk refuses the batch here), where no index
+    // pair names them yet; the whole batch goes into the journal; the records changed in place wait
+    // in memory for the end of the run (Sync), when the journal is made durable first. A batch that
+    // fails is taken back: its new records cut off, what it changed forgotten.
+    const int committed = onDisk_ + appendedOnDisk_;
+    if (changed_.empty() && committed == RecordCount()) {
+        undo_.clear();
+        return Status::Ok();
     }
+    // Written at our places into a file another program shortened, the records would land in a hole.
+    if (SizeOf(fd_) < static_cast<long long>(committed) * PageSize) {
+        const long long size = SizeOf(fd_);
+        UndoBatch();
+        return Status::Error("the repository file is cut short: it holds " +
+                             std::to_string(size / PageSize) + " of the " + std::to_string(committed) +
+                             " records this run read");
+    }
+    std::sort(changed_.begin(), changed_.end());
+    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+    // The batch in runs of neighbouring records: the new records first, then those changed in place.
+    std::vector<std::pair<int, std::string>> runs;
+    const int count = RecordCount();
+    for (int start = committed, r = start; r < count; ++r) {
+        if (r == start) runs.emplace_back(start, std::string());
+        runs.back().second += RecordBytes(appended_[static_cast<size_t>(r - onDisk_)]);
+        if (runs.back().second.size() >= (1u << 20)) start = r + 1;
+    }
+    const size_t added = runs.size();
     for (size_t i = 0; i < changed_.size();) {
         size_t j = i;
-        bytes.clear();
+        std::string bytes;
         while (j < changed_.size() && changed_[j] == changed_[i] + static_cast<int>(j - i))
             bytes += BytesOf(changed_[j++]);
-        if (!WriteFully(fd_, bytes.data(), bytes.size(), static_cast<long long>(changed_[i]) * PageSize))
-            return Status::Error(std::string("write failed: ") + std::strerror(errno));
-        unsynced_ = wrote_ = true;
+        runs.emplace_back(changed_[i], std::move(bytes));
         i = j;
     }
+    auto fail = [&](const std::string& reason) {
+        while (::ftruncate(fd_, static_cast<off_t>(committed) * PageSize) != 0 && errno == EINTR) {
+        }
+        UndoBatch();
+        return Status::Error(reason);
+    };
+    for (size_t i = 0; i < added; ++i) {
+        const auto& [first, bytes] = runs[i];
+        unsynced_ = wrote_ = true;
+        if (!PutBytes(fd_, bytes.data(), bytes.size(), static_cast<long long>(first) * PageSize,
+                      Target::kFile))
+            return fail(std::string("write failed: ") + std::strerror(errno));
+    }
+    if (Status j = Journal(runs, committed, count); !j.ok()) return fail(j.message());
+    deferred_.insert(deferred_.end(), changed_.begin(), changed_.end());
     appendedOnDisk_ = static_cast<int>(appended_.size());
     changed_.clear();
+    undo_.clear();
+    return Status::Ok();
+}
+
+Status RecordFile::Journal(const std::vector<std::pair<int, std::string>>& runs, int before, int after) {
+    const std::string name = JournalOf(path_);
+    if (journalFd_ < 0) {
+        journalFd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (journalFd_ < 0)
+            return Status::Error("the journal " + name + " cannot be written: " + std::strerror(errno));
+        journalSize_ = 0;
+        NoteJournal(name, -1);
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0)
+        return Status::Error(std::string("the repository cannot be read: ") + std::strerror(errno));
+    std::string bytes(kJournalMark, 8);
+    PutNumber(bytes, static_cast<uint64_t>(st.st_dev), 8);
+    PutNumber(bytes, static_cast<uint64_t>(st.st_ino), 8);
+    PutNumber(bytes, static_cast<uint64_t>(before), 4);
+    PutNumber(bytes, static_cast<uint64_t>(after), 4);
+    PutNumber(bytes, runs.size(), 4);
+    uint32_t crc = ~0u;
+    long long at = journalSize_;
+    bool ok = true;
+    // Written a megabyte at a time: a batch of many rows is large.
+    auto put = [&](bool last) {
+        crc = Crc32cState(crc, bytes.data(), bytes.size());
+        if (last) PutNumber(bytes, ~crc, 4);
+        if (ok && !bytes.empty())
+            ok = PutBytes(journalFd_, bytes.data(), bytes.size(), at, Target::kJournal);
+        at += static_cast<long long>(bytes.size());
+        bytes.clear();
+    };
+    for (const auto& [first, records] : runs) {
+        PutNumber(bytes, static_cast<uint64_t>(first), 4);
+        PutNumber(bytes, records.size() / PageSize, 4);
+        bytes += records;
+        if (bytes.size() >= (1u << 20)) put(false);
+    }
+    put(true);
+    if (!ok) {
+        const int err = errno;
+        while (::ftruncate(journalFd_, static_cast<off_t>(journalSize_)) != 0 && errno == EINTR) {
+        }
+        return Status::Error("the journal " + name + " cannot be written: " + std::strerror(err));
+    }
+    journalSize_ = at;
+    return Status::Ok();
+}
+
+Status RecordFile::SettleJournal() {
+    if (journalFd_ < 0) return Status::Ok();
+    const std::string name = JournalOf(path_);
+    // The run's batches are done: said so at the journal's end, made durable with its name, and only
+    // then written in place, where a stop halfway leaves what Open finishes.
+    std::string done(kJournalDone, 8);
+    PutNumber(done, static_cast<uint64_t>(journalSize_), 8);
+    if (!PutBytes(journalFd_, done.data(), done.size(), journalSize_, Target::kJournal))
+        return Status::Error("the journal " + name + " cannot be written: " + std::strerror(errno));
+    int synced;
+    while ((synced = ::fdatasync(journalFd_)) != 0 && errno == EINTR) {
+    }
+    if (synced != 0)
+        return Status::Error("the journal " + name + " cannot be written: " + std::strerror(errno));
+    // A journal whose name a power cut may take is no journal.
+    if (Status s = SyncFolderOf(name); !s.ok()) return s;
+    NoteJournal(name, journalSize_ + static_cast<long long>(done.size()));
+    std::sort(deferred_.begin(), deferred_.end());
+    deferred_.erase(std::unique(deferred_.begin(), deferred_.end()), deferred_.end());
+    for (size_t i = 0; i < deferred_.size();) {
+        size_t j = i;
+        std::string bytes;
+        while (j < deferred_.size() && deferred_[j] == deferred_[i] + static_cast<int>(j - i))
+            bytes += BytesOf(deferred_[j++]);
+        if (!PutBytes(fd_, bytes.data(), bytes.size(), static_cast<long long>(deferred_[i]) * PageSize,
+                      Target::kFile))
+            return Status::Error(std::string("write failed: ") + std::strerror(errno));
+        i = j;
+    }
+    deferred_.clear();
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR) return Status::Error(std::string("sync failed: ") + std::strerror(errno));
+    }
+    unsynced_ = false;
+    // Kept by a power cut, the journal holds what the file holds: Open would write it again, alike.
+    DropJournal();
+    return Status::Ok();
+}
+
+void RecordFile::DropJournal() {
+    if (journalFd_ < 0) return;
+    ::close(journalFd_);
+    journalFd_ = -1;
+    journalSize_ = 0;
+    ::unlink(JournalOf(path_).c_str());
+}
+
+Status RecordFile::FinishJournal() {
+    const std::string name = JournalOf(path_);
+    std::string bytes;
+    {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) return Status::Ok();
+            return Status::Error("the journal " + name + " cannot be read: " + std::strerror(errno));
+        }
+        const long long size = SizeOf(fd);
+        bytes.resize(static_cast<size_t>(std::max(0LL, size)));
+        const bool read = ReadFully(fd, bytes.data(), bytes.size(), 0);
+        const int err = errno;
+        ::close(fd);
+        if (!read) return Status::Error("the journal " + name + " cannot be read: " + std::strerror(err));
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return Status::Error(std::strerror(errno));
+    // The batches that read whole, in order, and behind them the mark that the run was done: without
+    // it the run was stopped before it wrote anything in place, and its new records are named by no
+    // index pair.
+    struct Run {
+        int first;
+        size_t records, at;
+    };
+    std::vector<Run> runs;
+    long long lowest = -1, highest = 0;
+    bool done = false;
+    for (size_t at = 0;;) {
+        if (bytes.size() - at >= 16 && bytes.compare(at, 8, kJournalDone, 8) == 0) {
+            done = GetNumber(bytes, at + 8, 8) == at && lowest >= 0;
+            break;
+        }
+        const size_t head = 8 + 8 + 8 + 4 + 4 + 4;
+        if (bytes.size() - at < head || bytes.compare(at, 8, kJournalMark, 8) != 0) break;
+        // A journal of another file (the repository replaced since) is not this one's.
+        if (GetNumber(bytes, at + 8, 8) != static_cast<uint64_t>(st.st_dev) ||
+            GetNumber(bytes, at + 16, 8) != static_cast<uint64_t>(st.st_ino))
+            break;
+        const long long before = static_cast<long long>(GetNumber(bytes, at + 24, 4));
+        const long long after = static_cast<long long>(GetNumber(bytes, at + 28, 4));
+        const uint64_t count = GetNumber(bytes, at + 32, 4);
+        std::vector<Run> these;
+        size_t p = at + head;
+        bool whole = true;
+        for (uint64_t i = 0; i < count; ++i) {
+            if (bytes.size() - p < 8) {
+                whole = false;
+                break;
+            }
+            const Run run{static_cast<int>(GetNumber(bytes, p, 4)),
+                          static_cast<size_t>(GetNumber(bytes, p + 4, 4)), p + 8};
+            if (run.records > (bytes.size() - run.at) / PageSize) {
+                whole = false;
+                break;
+            }
+            these.push_back(run);
+            p = run.at + run.records * PageSize;
+        }
+        if (!whole || bytes.size() - p < 4 ||
+            ~Crc32cState(~0u, bytes.data() + at, p - at) != static_cast<uint32_t>(GetNumber(bytes, p, 4)))
+            break;
+        if (lowest < 0) lowest = before;
+        highest = after;
+        runs.insert(runs.end(), these.begin(), these.end());
+        at = p + 4;
+    }
+    // The file as the run left it: else it changed since (an engine that knows no journal wrote it),
+    // and the batches are not written over it.
+    const long long size = SizeOf(fd_);
+    if (done && size >= lowest * PageSize && size <= highest * PageSize) {
+        for (const Run& run : runs) {
+            if (!PutBytes(fd_, bytes.data() + run.at, run.records * PageSize,
+                          static_cast<long long>(run.first) * PageSize, Target::kFile))
+                return Status::Error("the journal " + name +
+                                     " cannot be finished: " + std::strerror(errno));
+        }
+        while (::fsync(fd_) != 0) {
+            if (errno != EINTR)
+                return Status::Error("the journal " + name +
+                                     " cannot be finished: " + std::strerror(errno));
+        }
+    }
+    ::unlink(name.c_str());
     return Status::Ok();
 }
 
 Status RecordFile::Flush() {
     if (fd_ < 0) return Status::Ok();
-    Status s = WriteChanges();
-    // What the file holds is read again; one cut short stays as the run read it, so that nothing
-    // more is written into it.
-    if (!s.ok() && SizeOf(fd_) >= static_cast<long long>(onDisk_ + appendedOnDisk_) * PageSize) Reload();
-    return s;
+    return WriteChanges();
 }
 
 void RecordFile::DropPending() {
-    if (fd_ >= 0) Reload();
+    if (fd_ >= 0) UndoBatch();
 }
 
 Status RecordFile::Sync() {
     if (fd_ < 0) return Status::Ok();
     if (Status s = Flush(); !s.ok()) return s;
-    if (!unsynced_) return Status::Ok();
-    while (::fsync(fd_) != 0) {
+    if (journalFd_ >= 0) return SettleJournal();
+    while (unsynced_ && ::fsync(fd_) != 0) {
         if (errno != EINTR) return Status::Error(std::string("sync failed: ") + std::strerror(errno));
     }
     unsynced_ = false;
@@ -703,7 +995,7 @@ Status RecordFile::Rewrite(const std::vector<std::string>& head, int from,
     std::string bytes;
     long long offset = 0;
     auto put = [&] {
-        const bool ok = WriteFully(fd, bytes.data(), bytes.size(), offset);
+        const bool ok = PutBytes(fd, bytes.data(), bytes.size(), offset, Target::kFile);
         offset += static_cast<long long>(bytes.size());
         bytes.clear();
         return ok;
@@ -723,9 +1015,11 @@ Status RecordFile::Rewrite(const std::vector<std::string>& head, int from,
     if (!put()) return fail("Unable to write");
     if (::fsync(fd) != 0) return fail("Unable to sync");
     if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("Unable to rename");
-    // The new file is the repository now, whether or not its name has reached the disk yet.
+    // The new file is the repository now, whether or not its name has reached the disk yet; the
+    // journal of the old one goes, its batches in the new file (and by its number it is not this one's).
     ::close(fd_);
     fd_ = fd;
+    DropJournal();
     unsynced_ = false;
     wrote_ = true;
     Reload();

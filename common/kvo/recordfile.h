@@ -3,8 +3,10 @@
 // front end and the agent both write brisajob.sdb), taken within a bound; the records read a block at
 // a time as they are looked at, so a run reads only what it needs and a file another program shortens
 // meanwhile is said to be cut short, never read past its end; and the texts it wrote. Flush takes the
-// writes to the file together (the new records first, then the records changed in place, neighbours
-// in one write), all or nothing, and Sync makes them durable before an answer says they happened.
+// writes to the file together, all or nothing whatever stops the program (a signal, a crash, a power
+// cut): the records go first into the journal beside the file (JournalOf), made durable, and only then
+// into the file; Open finishes a journal a stopped run left whole and drops one it left cut. Sync makes
+// the writes durable before an answer says they happened, and removes the journal.
 //
 // Each record this layer writes carries a check value of its bytes in the last bytes of its filler,
 // so it takes texts of up to MaxCheckedText characters: a record whose check value does not hold,
@@ -107,15 +109,17 @@ class RecordFile {
     // Adds a record at the end of the file; returns its position counted from 0.
     int Append(const std::string& text);
 
-    // Writes what Write and Append changed to the file, all of it or nothing: when a write fails,
-    // what was written of it is taken back, the records are read again from the file, so what this
-    // object answers is what the file holds, and the reason is returned. A file another program cut
-    // short meanwhile is not written.
+    // Takes what Write and Append changed since the last Flush as one batch, all of it or nothing:
+    // its new records written behind the file's end and the batch put into the journal, the records
+    // it changed in place kept for Sync. When a write fails, or the file was cut short by another
+    // program meanwhile, the batch is taken back (its new records cut off, its changes forgotten),
+    // so what this object answers is what the batches before it left, and the reason is returned.
     Status Flush();
-    // Forgets what Write and Append changed since the last Flush: the records read as the file
-    // holds them.
+    // Forgets what Write and Append changed since the last Flush.
     void DropPending();
-    // Flush, then makes the file durable; nothing to do when nothing changed.
+    // Flush, then the run's batches made durable: the journal marked done and synced, the records
+    // changed in place written, the file synced and the journal removed. A stop on the way leaves what
+    // Open finishes. Close does the same for a run that did not.
     Status Sync();
     // Whether this run wrote anything into the file.
     bool Wrote() const { return wrote_; }
@@ -146,7 +150,6 @@ class RecordFile {
     void Reload();
     void Forget();
     Status WriteChanges();
-    Status WriteNew();
     // The 254 bytes of on-disk record r (r < onDisk_), its block read when it is first looked at.
     const char* Bytes(int r) const;
     // Reads block b into `block`, reusing its buffer, and checks its records.
@@ -160,8 +163,26 @@ class RecordFile {
     std::string BytesOf(int r) const;
     bool Ours(int r) const { return r >= onDisk_ || written_.count(r) != 0; }
 
+    // Finishes the batches of a journal its run marked done (it was stopped while it wrote them in
+    // place), then removes it; one not marked done is removed.
+    Status FinishJournal();
+    // Puts one batch's runs of records into the journal.
+    Status Journal(const std::vector<std::pair<int, std::string>>& runs, int before, int after);
+    // Marks the journal done and makes it durable, writes the records the batches changed in place,
+    // makes the file durable and removes the journal.
+    Status SettleJournal();
+    void DropJournal();
+    // Forgets what the batch not yet flushed changed.
+    void UndoBatch();
+
     int fd_ = -1;
     std::string path_;
+    int journalFd_ = -1;
+    long long journalSize_ = 0;  // what the batches of this run put into it
+    // Of the records this run changed: before the batch not yet flushed, their texts (none: the
+    // file's); and those the batches flushed changed in place, to be written at the end of the run.
+    std::unordered_map<int, std::optional<std::string>> undo_;
+    std::vector<int> deferred_;
     int onDisk_ = 0;                                       // whole records the file held when read
     mutable std::vector<RecordBlock> blocks_;              // the blocks read so far
     bool unsynced_ = false;
@@ -207,6 +228,10 @@ class RecordPass {
 std::string RecordBytes(const std::string& text);
 // Whether the 254 bytes of a record read as a record (RecordFile::Intact).
 bool RecordIntact(const char* record);
+
+// The journal of the repository `path`: its own name and ".journal". It holds the batches of a run
+// not yet made durable in the file, each checked as a whole.
+std::string JournalOf(const std::string& path);
 
 // The name a rewrite writes the new file under before it takes the repository's name: the file's
 // own name and ".reorganise".

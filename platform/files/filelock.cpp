@@ -6,10 +6,49 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "platform/files/files.h"
+
+namespace {
+
+// Open file description locks: each holder's lock is its own, and asking with F_OFD_GETLK only
+// looks. A look that took a lock of its own, however briefly, would make a taker at that instant
+// think the lock held.
+struct flock WholeFile(short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;
+    return range;
+}
+
+// For the tests of the interleavings: VELMORA_TEST_LOCK_PAUSE="NAME:DIR" holds the first take or look
+// of a lock file named NAME between its open and its lock, DIR/reached written, until DIR/go exists
+// (at most a minute). Off without it.
+void PausePoint(const std::string& path) {
+    static bool paused = false;
+    const char* v = std::getenv("VELMORA_TEST_LOCK_PAUSE");
+    if (!v || paused) return;
+    const std::string_view plan(v);
+    const size_t colon = plan.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string name(plan.substr(0, colon)), dir(plan.substr(colon + 1));
+    const size_t slash = path.rfind('/');
+    if ((slash == std::string::npos ? path : path.substr(slash + 1)) != name) return;
+    paused = true;
+    WriteScratchFile(dir + "/reached", "", kSecretFileMode);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!FileExists(dir + "/go") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+}  // namespace
 
 FileLock::~FileLock() {
     // Removed while still held: a taker that opened this file meanwhile finds it gone and starts
@@ -34,13 +73,21 @@ FileLock::Attempt FileLock::Acquire(const std::string& path, bool wait) {
     for (int round = 0; wait || round < 100; ++round) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSecretFileMode);
         if (fd < 0) return fail(std::strerror(errno));
+        PausePoint(path);
+        struct flock range = WholeFile(F_WRLCK);
         int locked;
-        while ((locked = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        while ((locked = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
+        }
+        // Programs of an earlier install took the file with flock() alone: one of them holding it
+        // (an agent still running while an installer of today runs) holds it for us too.
+        if (locked == 0) {
+            while ((locked = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+            }
         }
         if (locked != 0) {
             const int err = errno;
             ::close(fd);
-            if (err == EWOULDBLOCK) {
+            if (err == EAGAIN || err == EACCES || err == EWOULDBLOCK) {
                 a.outcome = Outcome::Held;
                 return a;
             }
@@ -62,28 +109,14 @@ FileLock::Attempt FileLock::Acquire(const std::string& path, bool wait) {
 bool FileLock::Held(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    // A shared lock is refused while the holder's exclusive one stands.
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    PausePoint(path);
+    struct flock range = WholeFile(F_WRLCK);
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
     ::close(fd);
     return held;
 }
 
 SharedLock::~SharedLock() { ::close(fd_); }
-
-namespace {
-
-// Open file description locks: each holder's read lock is its own, and asking for a write lock with
-// F_OFD_GETLK only looks. A refused flock() conversion would drop the asker's own shared lock.
-struct flock WholeFile(short type) {
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = 0;
-    range.l_len = 0;
-    return range;
-}
-
-}  // namespace
 
 std::unique_ptr<SharedLock> SharedLock::Take(const std::string& path, Status& why) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSecretFileMode);

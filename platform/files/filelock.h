@@ -1,6 +1,10 @@
 // A lock on a file of its own that one holder at a time has: another process, or another FileLock
 // of this one, cannot take the same path while it lives. Used where programs on one install
-// directory must not pick the same name for their work files.
+// directory must not pick the same name for their work files, and for the one protocol of the job
+// agent's lock file (the agent, the installer, the uninstaller and the workbench's look): the lock
+// is an open file description lock (F_OFD_SETLK), with flock() beside it for the programs of an
+// earlier install, the name checked to still be the file locked, the file removed while still held;
+// a look takes nothing.
 //
 // Threading: a FileLock belongs to one thread at a time; TryTake may be called from any thread.
 #pragma once
@@ -27,8 +31,8 @@ class FileLock {
     static Attempt TryTake(const std::string& path);
     // TryTake, waiting for another holder to give the lock up instead of answering Held.
     static Attempt Take(const std::string& path);
-    // Whether some holder has the lock on `path` now (a FileLock, or a program that flock()s the
-    // file for as long as it runs). Only looks: it creates, takes and removes nothing.
+    // Whether some holder has the lock on `path` now. Only looks (F_OFD_GETLK): it creates, takes and
+    // removes nothing, so a taker at the same instant is never refused for it.
     static bool Held(const std::string& path);
 
     const std::string& Path() const { return path_; }

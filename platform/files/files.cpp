@@ -463,13 +463,37 @@ Status PutFileInPlace(const std::string& path, const std::string& temp, const st
 }
 
 Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
-    if ((mode == kSecretFileMode && ::fchmod(fd, kSecretFileMode) != 0) ||
-        !WriteAll(fd, bytes.data(), bytes.size())) {
-        const int err = errno;
+    auto fail = [&](int err) {
         ::close(fd);
         return Status::Error("Unable to write " + SysError(path, err));
+    };
+    if (mode == kSecretFileMode && ::fchmod(fd, kSecretFileMode) != 0) return fail(errno);
+    // One appender at a time among ours: the end found below is the end written at, and the one
+    // taken back after a failed write.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    // A line an append cut short (a full disk, a kill) ends where the next one begins: the next line
+    // starts on a line of its own, or it would be glued to it and neither would read.
+    std::string head;
+    if (st.st_size > 0 && !bytes.empty()) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) != 1) return fail(errno ? errno : EIO);
+        if (last == '\r') {
+            head = "\n";
+        } else if (last != '\n') {
+            head = bytes.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+        }
+    }
+    if (!WriteAll(fd, head.data(), head.size()) || !WriteAll(fd, bytes.data(), bytes.size())) {
+        const int err = errno;
+        // What was written of it is taken back: the file ends as it was found.
+        while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+        }
+        return fail(err);
     }
     if (::close(fd) != 0) return Status::Error("Unable to write " + SysError(path, errno));
     return Status::Ok();

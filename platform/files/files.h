@@ -143,7 +143,10 @@ Status SyncFolderOf(const std::string& path);
 Status WriteScratchFile(const std::string& path, std::string_view bytes, mode_t mode = kSecretFileMode);
 
 // Appends bytes to the end of a file, creating it (`mode` less the umask; kSecretFileMode as it is,
-// also on a file that was there) when missing: a log that grows costs only what is added.
+// also on a file that was there) when missing: a log that grows costs only what is added. The bytes
+// start on a line of their own: after a file whose last line has no line break (an append cut short),
+// one comes first (CR LF when the bytes hold CR LF). A write that fails is taken back whole, the file
+// left at the size it was found at. Appenders of one file take turns (flock).
 Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
 
 // The file a write of the user's file `path` goes to: symlinks are followed, except that in a

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -33,6 +32,7 @@
 #include "installer/wizard.h"
 #include "jobs/brisajobmain.h"
 #include "mainwindow/modulekinds.h"
+#include "platform/files/filelock.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/registry/installdir.h"
@@ -163,13 +163,7 @@ std::vector<pid_t> ProgramsIn(const std::string& dir, const std::string& program
 std::vector<pid_t> AgentsIn(const std::string& dir) { return ProgramsIn(dir, "velmoraagent"); }
 
 // True while an agent holds the install directory's lock.
-bool AgentHoldsLock(const std::string& dir) {
-    const int fd = ::open((dir + "/velmoraagent.lock").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
-}
+bool AgentHoldsLock(const std::string& dir) { return FileLock::Held(dir + "/velmoraagent.lock"); }
 
 class AgentTrialTest : public adminwindow::WindowFixture {
   protected:

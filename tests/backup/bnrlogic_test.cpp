@@ -8,6 +8,7 @@
 
 #include "common/sqltext/dumpstatement.h"
 #include "common/sqltext/retainedusers.h"
+#include "platform/files/files.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 
@@ -193,6 +194,33 @@ TEST(History, LinesReadBackAndSplit) {
     ASSERT_TRUE(AppendHistoryLine(path, e).ok());
     ASSERT_TRUE(ReadHistoryFile(path, read).ok());
     EXPECT_EQ(read, (Lines{HistoryLine(e), HistoryLine(e)}));
+}
+
+// A run's line cut short (a full disk, a kill while it was appended): the next run's line starts on a
+// line of its own, and a failed run is the definition's Last Failure whatever the point of the cut.
+TEST(BnrHistory, ALineCutShortHidesNoFailure) {
+    const HistoryEntry good{
+        "DD", "SYB1", "nightly", "pubs2", "0:0:1", "12/30/2026 23:00:00", "Process Complete"};
+    const HistoryEntry failed{
+        "DD", "SYB1", "nightly", "pubs2", "0:0:4", "12/31/2026 23:00:00", "Process Failed"};
+    const std::string whole = HistoryLine(good) + "\r\n";
+    TempDir dir("bnrcut");
+    const std::string path = dir / "dlhist.dat";
+    for (const size_t cut : {size_t{9}, size_t{17}, size_t{34}, size_t{68}, size_t{69}, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(WriteFileAtomic(path, HistoryLine(good) + "\r\n" + whole.substr(0, cut), 0600).ok());
+        ASSERT_TRUE(AppendHistoryLine(path, failed).ok());
+        Lines read;
+        ASSERT_TRUE(ReadHistoryFile(path, read).ok());
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(read.back(), HistoryLine(failed));
+        const LastRuns last = LastRunsOf(read, "DD", "SYB1", "nightly");
+        ASSERT_TRUE(last.failed.has_value());
+        EXPECT_EQ(last.failed->when, failed.when);
+        EXPECT_EQ(last.failed->outcome, "Process Failed");
+        ASSERT_TRUE(last.good.has_value());
+        EXPECT_EQ(last.good->when, good.when);
+    }
 }
 
 }  // namespace

@@ -733,41 +733,61 @@ TEST_F(StatementTest, ATableOverManyBlocksIsCheckedWholeInAnyOrder) {
 }
 
 // A damaged byte in the catalogue is reported as such, never as a missing table that a create would
-// then make again, empty, beside the old rows.
+// then make again, empty, beside the old rows; the tables whose own records read are served. A table
+// entry that does not read may hold any name: no create goes in while it is there. Columns that do
+// not read are said of their table by name.
 TEST_F(StatementTest, ADamagedCatalogueIsReportedNotReadAsAMissingTable) {
     struct Case {
         int record;  // 0-based
         std::string text;
+        bool named;  // the damage is said of kvo_dsns by name
     } cases[] = {
-        {kFirstTableSlot, "1021x00 kvo_dsns T 1"},
-        {kFirstTableSlot, "1021001 kvo_dsns T 1"},
-        {kFirstTableSlot, "1021000 kvo_dsns T 2"},
-        {kFirstTableSlot, "1021000 kvo"},
-        {kFirstTableSlot, "1021000 kvo\x01dsns T 1"},
-        {kFirstColumnSlot, "1031000 1 server chax 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 60 1 "},
-        {kFirstColumnSlot, "1031000 1 server char 30 1 3 dsn char 30 1"},
-        {kFirstColumnSlot, "syscolix"},
+        {kFirstTableSlot, "1021x00 kvo_dsns T 1", false},
+        {kFirstTableSlot, "1021001 kvo_dsns T 1", false},
+        {kFirstTableSlot, "1021000 kvo_dsns T 2", false},
+        {kFirstTableSlot, "1021000 kvo", false},
+        {kFirstTableSlot, "1021000 kvo\x01dsns T 1", false},
+        {kFirstColumnSlot, "1031000 1 server chax 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 60 1 ",
+         true},
+        {kFirstColumnSlot, "1031000 1 server char 30 1 3 dsn char 30 1", true},
+        {kFirstColumnSlot, "syscolix", true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         std::filesystem::remove(Path("velmora.sdb"));
         NewRepository();
         CreateKvoDsns();
         CreateTable("t", {"a char(5) null"});
         Run({Dsn("1"), "go"});
+        Run({"insert into t values(x)", "go"});
         WriteRecord(c.record, c.text);
-        const std::string damaged =
-            "-> error: damaged catalogue, record " + std::to_string(c.record + 1) + " cannot be read";
+        const std::string damaged = c.named ? "-> error: damaged catalogue, table kvo_dsns: record " +
+                                                  std::to_string(c.record + 1) + " cannot be read"
+                                            : "-> error: damaged catalogue, record " +
+                                                  std::to_string(c.record + 1) + " cannot be read";
         ExpectRefused({
             {"select * from kvo_dsns", {damaged, "Rows Affected: 0"}},
             {"insert into kvo_dsns values(\"x\")", {damaged, "Rows Affected: 0"}},
             {"delete from kvo_dsns", {damaged, "Rows Affected: 0"}},
+            {"drop table kvo_dsns", {damaged, "Rows Affected: 0"}},
             {"create table kvo_dsns ( a char(5) null )", {damaged, "Rows Affected: 0"}},
-            {"create table other ( a char(5) null )", {damaged, "Rows Affected: 0"}},
         });
-        // A table whose own entry reads is not served either: the catalogue does not read whole.
-        ExpectRefused({{"select * from t", {damaged, "Rows Affected: 0"}}});
+        if (!c.named)
+            ExpectRefused({{"create table other ( a char(5) null )", {damaged, "Rows Affected: 0"}}});
+        // The table whose own records read is served, read and written.
+        Expect({
+            {"select * from t", {"a", "x", "Rows Affected: 1"}},
+            {"insert into t values(y)", {"Rows Affected: 1"}},
+            {"update t set a = \"z\" where a = \"y\"", {"1001~\"y\"", "Rows Affected: 1"}},
+            {"select * from t", {"a", "x", "z", "Rows Affected: 2"}},
+        });
+        if (c.named) {
+            Expect({{"create table other ( a char(5) null )", {"Rows Affected: 1"}},
+                    {"select * from other", {"a", "Rows Affected: 0"}}});
+        }
+        ExpectRefused({{"select * from kvo_dsns", {damaged, "Rows Affected: 0"}}});
     }
-    // Damage elsewhere in the catalogue: no table is served, none is created.
+    // Damage in the catalogue's frame: no table is served, none is created.
     std::filesystem::remove(Path("velmora.sdb"));
     NewRepository();
     CreateKvoDsns();
@@ -778,6 +798,35 @@ TEST_F(StatementTest, ADamagedCatalogueIsReportedNotReadAsAMissingTable) {
         {"create table t2 ( a char(5) null )",
          {"-> error: damaged catalogue, record 507 cannot be read", "Rows Affected: 0"}},
     });
+}
+
+// What an earlier engine stopped between the writes of a create or a drop left: the table entry
+// without its column record, or a dropped entry whose column record stands. The other tables are
+// served, the create is finished in its own slot when it is made again, and the drop stays done.
+TEST_F(StatementTest, WhatAStoppedCreateOrDropLeftIsFinished) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    Run({"insert into t values(x)", "go"});
+    // A create of u stopped after its table record; a drop of d stopped after its table record.
+    CreateTable("d", {"b int null"});
+    const Lines records = Records();
+    const int dColumns = kFirstColumnSlot + 1;
+    ASSERT_EQ(records[static_cast<size_t>(dColumns)], "1031001 1 b int 19 0 ");
+    WriteRecord(kFirstTableSlot + 1, "10299");
+    WriteRecord(kFirstTableSlot + 2, "1021002 u T 1");
+    Expect({
+        {"select * from t", {"a", "x", "Rows Affected: 1"}},
+        {"select * from u", {"table not found u", "Rows Affected: 0"}},
+        {"select * from d", {"table not found d", "Rows Affected: 0"}},
+        {"create table v ( c int null )", {"Rows Affected: 1"}},
+        {"create table u ( x int null, y char(30) null )", {"Rows Affected: 1"}},
+        {"insert into u values(1,\"one\")", {"Rows Affected: 1"}},
+        {"select * from u", {"x~y", "1~one", "Rows Affected: 1"}},
+        {"select * from v", {"c", "Rows Affected: 0"}},
+    });
+    const Lines after = Records();
+    EXPECT_EQ(after[kFirstTableSlot + 2], "1021002 u T 1");
+    EXPECT_EQ(after[kFirstTableSlot + 3], "1021003 v T 1");
 }
 
 // An index record's pairs read only as a table id and a record number of up to ten digits each,

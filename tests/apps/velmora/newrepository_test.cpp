@@ -266,10 +266,10 @@ TEST_F(NewRepositoryTest, ADamagedCatalogueIsReportedAndNoTableIsMadeAgain) {
         char now;
         const char* said;
     } cases[] = {
-        {"the table mark", kFirstTableSlot, 17, 'X', "is damaged (record 508, 544)"},
-        {"the table id", kFirstTableSlot, 6, '9', "is damaged (record 508, 544)"},
+        {"the table mark", kFirstTableSlot, 17, 'X', "is damaged (record 508)"},
+        {"the table id", kFirstTableSlot, 6, '9', "is damaged (record 508)"},
         // A name that still reads as a name: the record's check value says it changed.
-        {"the table name", kFirstTableSlot, 8, 'j', "is damaged (record 508, 544)"},
+        {"the table name", kFirstTableSlot, 8, 'j', "is damaged (record 508)"},
         {"a column length", kFirstColumnSlot, 22, 'x', "is damaged (record 544)"},
     };
     ExpectMade({Path("velmora.sdb")});
@@ -299,6 +299,32 @@ TEST_F(NewRepositoryTest, ADamagedCatalogueIsReportedAndNoTableIsMadeAgain) {
     EXPECT_NE(run.stderrText.find("names the columns of kvo_dsns \"jvo_dsns\""), std::string::npos)
         << run.stderrText;
     EXPECT_TRUE(Bytes("velmora.sdb") == renamed);
+}
+
+// An earlier engine stopped between the two writes of a create (an upgrade's new table, the start's
+// run of the tool) left the table's entry without its column record: the next run finishes the table
+// and the others keep their rows.
+TEST_F(NewRepositoryTest, ATableWhoseCreateWasStoppedIsFinished) {
+    ExpectMade({Path("velmora.sdb")});
+    ASSERT_EQ(
+        Kvo("insert into kvo_dsns values(\"s\",\"d\",\"sa\",\"p\",\"DEV\",\"Y\",\"N\",\"\",\"SYBASE\","
+            "\"15\",\"h\",\"5000\")"),
+        Lines{"Rows Affected: 1"});
+    const Lines made = Records("velmora.sdb");
+    const size_t last = RepositoryTableNames().size() - 1;
+    const std::string columns = made[kFirstColumnSlot + last];
+    ASSERT_EQ(columns.substr(0, 8), "103" + std::to_string(1000 + last) + " ");
+    std::string bytes = Bytes("velmora.sdb");
+    std::string record(kvo::PageSize, '\0');
+    record[0] = '\n';
+    std::string("syscolid").copy(&record[1], 8);
+    bytes.replace((kFirstColumnSlot + last) * kvo::PageSize, kvo::PageSize, record);
+    ASSERT_TRUE(WriteFileAtomic(Path("velmora.sdb"), bytes, 0600).ok());
+    ExpectMade({Path("velmora.sdb")});
+    EXPECT_EQ(Records("velmora.sdb")[kFirstColumnSlot + last], columns);
+    const Lines count = Kvo("select count(*) from kvo_dsns");
+    ASSERT_EQ(count.size(), 2u);
+    EXPECT_EQ(count[1], "1");
 }
 
 // A create the engine refuses (it answers with its count line all the same) is a failure.

@@ -1,13 +1,17 @@
 #include "platform/files/files.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -244,6 +248,50 @@ TEST(FilesTest, ReadersNeverSeeHalfAFile) {
     }
     writer.join();
     EXPECT_EQ(torn, 0);
+}
+
+// An append starts on a line of its own after a last line without its break (CR LF or LF as the bytes
+// have it; the LF alone after a CR), and one the disk has no room for is taken back whole.
+TEST(FilesTest, AnAppendStartsOnALineOfItsOwnAndAFailedOneLeavesTheFileAsItWas) {
+    TempDir dir("append");
+    const std::string path = dir / "log";
+    struct Case {
+        std::string before, added, after;
+    } cases[] = {
+        {"", "a\r\n", "a\r\n"},
+        {"a\r\n", "b\r\n", "a\r\nb\r\n"},
+        {"a\r\nhalf", "b\r\n", "a\r\nhalf\r\nb\r\n"},
+        {"a\r\nhalf\r", "b\r\n", "a\r\nhalf\r\nb\r\n"},
+        {"a\nhalf", "b\n", "a\nhalf\nb\n"},
+        {"half", "", "half"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before + "|" + c.added);
+        std::filesystem::remove(path);
+        if (!c.before.empty()) ASSERT_TRUE(WriteFileAtomic(path, c.before, 0600).ok());
+        ASSERT_TRUE(AppendToFile(path, c.added).ok());
+        std::string bytes;
+        ASSERT_TRUE(ReadFileText(path, bytes).ok());
+        EXPECT_EQ(bytes, c.after);
+    }
+    // A file size limit stands for a full disk: the write stops halfway and is taken back.
+    const std::string before = "a\r\nhalf";
+    ASSERT_TRUE(WriteFileAtomic(path, before, 0600).ok());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            1024, 1024
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(AppendToFile(path, std::string(4000, 'x') + "\r\n").ok() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed append was reported";
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(path, bytes).ok());
+    EXPECT_EQ(bytes, before);
 }
 
 TEST(FilesTest, DeleteFilesByPatternInOneDirectory) {
@@ -719,6 +767,13 @@ TEST(FileLock, OneHolderAcrossProcesses) {
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(childSees(FileLock::Outcome::Taken));
     EXPECT_EQ(FileLock::TryTake(dir.path() + "/no-folder/x").outcome, FileLock::Outcome::Failed);
+    // A program of an earlier install that took the file with flock() alone holds it for the takers.
+    const int earlier = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(earlier, 0);
+    ASSERT_EQ(::flock(earlier, LOCK_EX), 0);
+    EXPECT_TRUE(childSees(FileLock::Outcome::Held));
+    ::close(earlier);
+    EXPECT_TRUE(childSees(FileLock::Outcome::Taken));
 }
 
 // Every workbench on one folder holds the session lock for as long as it runs; asking whether it is
