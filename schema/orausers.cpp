@@ -115,6 +115,13 @@ std::string OraRelocatedFileName(const std::string& fileName, const std::string&
     return location + (windows ? "\\" : "/") + base;
 }
 
+bool OraUnlimitedFileSize(long long maxBytes, long long blockSize, bool bigfile) {
+    // A smallfile holds at most 4194303 blocks, a bigfile 4294967295; the dictionary shows an
+    // UNLIMITED file a block or two short of that.
+    const long long blocks = bigfile ? 4294967293LL : 4194302LL;
+    return blockSize > 0 && maxBytes >= blockSize * blocks;
+}
+
 static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<OdbcRow>& files,
                                                 const OraTablespaceCopy* copy);
 
@@ -157,10 +164,12 @@ static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<
         if (CellTrim(file, 13) == "NO") {
             line += " OFF ";
         } else {
-            // The file's own maximum; the dictionary shows 0 for none.
+            // The file's own maximum; the dictionary shows 0 for none, and the largest file the
+            // block size allows for UNLIMITED.
             const long long max = CellInt(file, 15);
+            const bool unlimited = max <= 0 || OraUnlimitedFileSize(max, CellInt(last, 20), bigfile);
             line += std::string(" ON ") + " NEXT " + std::to_string(CellInt(file, 17) / 1024) +
-                    "K MAXSIZE " + (max <= 0 ? " UNLIMITED " : size(max));
+                    "K MAXSIZE " + (unlimited ? " UNLIMITED " : size(max));
         }
         lines.push_back(line + separator);
     }

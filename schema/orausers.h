@@ -23,6 +23,9 @@ std::vector<std::string> OraTablespacesSql(const std::string& name, const std::s
 // The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes. Cells
 // 19 to 21: BIGFILE (YES/NO, from 10g), the tablespace's block size and the database's (from 9i).
 std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int version);
+// A file's maximum size as the dictionary shows AUTOEXTEND ... MAXSIZE UNLIMITED: the largest file of
+// the tablespace's block size (0: not known, never unlimited).
+bool OraUnlimitedFileSize(long long maxBytes, long long blockSize, bool bigfile);
 // The CREATE TABLESPACE lines from the file rows, without "/"; nothing without rows.
 std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<OdbcRow>& files);
 

@@ -23,6 +23,7 @@
 #include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
 #include "common/session/freetdsconfig.h"
+#include "common/session/servertype.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
@@ -57,8 +58,8 @@ const CatalogStep* CatalogStepOf(const std::string& type) {
              return BuildSchemaScript(rows, q, ReadPlaceholders().link);
          }},
         {"TABLESPACE", "-- schema script for server : ", false,
-         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
-             return BuildTablespaceScript(rows, q);
+         [](const std::string& type, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildTablespaceScript(rows, q, ServerTypeVersion(type));
          }},
         {"FILELIST", "-- FileList for server : ", false,
          [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
