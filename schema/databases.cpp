@@ -365,16 +365,23 @@ bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
     return readable;
 }
 
+std::vector<std::string> AseSegmentDevicesSql(const DdlServer& server, const std::string& database,
+                                              const std::string& catalogue) {
+    return {"select distinct s.name, v.name",
+            "from " + (catalogue.empty() ? "" : catalogue + "..") + "syssegments s, master..sysdevices v,",
+            "master..sysdatabases db, master..sysusages usg",
+            "where s.segment > 2",
+            "and db.dbid = usg.dbid",
+            "and " + AseDeviceJoin(server, "usg", "v"),
+            "and usg.segmap & power(2,s.segment) = power(2,s.segment)",
+            "and db.name = " + SqlLiteral(server.typeCode, database),
+            "order by 1, 2"};
+}
+
 void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std::string& target) {
     const std::string& writtenTo = target.empty() ? database : target;
     DdlResult result =
-        ReadIn(run, database,
-               {"select distinct s.name, v.name", "from syssegments s, master..sysdevices v,",
-                "master..sysdatabases db, master..sysusages usg", "where s.segment > 2",
-                "and db.dbid = usg.dbid", "and " + AseDeviceJoin(run.server, "usg", "v"),
-                "and usg.segmap & power(2,s.segment) = power(2,s.segment)",
-                "and db.name = " + SqlLiteral(run.server.typeCode, database), "order by 1, 2"},
-               "segments of " + database);
+        ReadIn(run, database, AseSegmentDevicesSql(run.server, database), "segments of " + database);
     std::string previous;
     for (const OdbcRow& row : AllRows(result)) {
         std::string segment = CellTrim(row, 0), device = CellTrim(row, 1);

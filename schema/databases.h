@@ -108,6 +108,12 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
 // ASE: false when the database is loading, offline or suspect (its own catalogue is not read).
 bool ScriptDatabaseOwner(DdlRun& run, const std::string& database);
 void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std::string& target = "");
+// The user segments of `database` with each device they are on (segment, device; by segment, then
+// device), the fragments joined to their devices as the server's version numbers them
+// (AseDeviceJoin). `catalogue`: the database as the statement names it where the batch runs
+// elsewhere; empty where it runs in the database.
+std::vector<std::string> AseSegmentDevicesSql(const DdlServer& server, const std::string& database,
+                                              const std::string& catalogue = "");
 
 // ---- the copy of an ASE database's layout to another server (the administration window's member) --
 

@@ -578,7 +578,7 @@ void SlotWorker::CreateDatabase() {
             if (!session_) throw std::runtime_error("no_session.." + job_.server);
             CatalogRows segments;
             std::string error;
-            const std::string sql = AseSegmentSql(db);
+            const std::string sql = AseSegmentSql(ServerFamily(job_.serverType) + std::to_string(job_.version), db);
             if (!profile_.segmentListing.empty()) Log(profile_.segmentListing + db);
             if (!Query(sql, segments, error)) {
                 SessionFailure(error, sql);

@@ -42,11 +42,11 @@ TEST(CreateDatabaseTest, AseFragments) {
         {{}, {}},
     };
     for (const auto& [rows, lines] : cases) EXPECT_EQ(AseCreateLines(rows), lines) << rows.size();
-    EXPECT_EQ(AseSegmentLines({{"seg1", "db", "d1"}, {"seg1", "db", "d2"}, {"o'x", "db", "d3"}}, "db"),
+    EXPECT_EQ(AseSegmentLines({{"seg1", "d1"}, {"seg1", "d2"}, {"o'x", "d3"}}, "db"),
               (Lines{"exec sp_addsegment 'seg1','db','d1'", "go", "exec sp_extendsegment 'seg1','db','d2'",
                      "go", "exec sp_addsegment 'o''x','db','d3'", "go"}));
-    EXPECT_NE(AseSegmentSql("a b").find("from [a b]..syssegments"), std::string::npos);
-    EXPECT_NE(AseSegmentSql("a b").find("and db.name = 'a b'"), std::string::npos);
+    EXPECT_NE(AseSegmentSql("SYB160", "a b").find("from [a b]..syssegments"), std::string::npos);
+    EXPECT_NE(AseSegmentSql("SYB160", "a b").find("and db.name = 'a b'"), std::string::npos);
 }
 
 TEST(CreateDatabaseTest, SqlServerFiles) {
