@@ -286,6 +286,28 @@ std::vector<std::string> OptionsInSettableOrder(std::vector<std::string> options
     return options;
 }
 
+DatabaseOptionsLines DatabaseOptionsScript(const std::string& typeCode, const std::string& database,
+                                           const std::string& useName, const std::vector<std::string>& options,
+                                           int version) {
+    DatabaseOptionsLines out;
+    bool written = false, offline = false;
+    for (const std::string& option : OptionsInSettableOrder(options)) {
+        const std::vector<std::string> lines = DatabaseOptionLines(typeCode, database, option, true, version);
+        if (lines.empty()) {
+            out.lines.push_back(LineComment(option + ": no ALTER DATABASE form on this SQL Server version"));
+            continue;
+        }
+        out.lines.insert(out.lines.end(), lines.begin(), lines.end());
+        out.lines.push_back("go");
+        written = true;
+        offline = offline || SameText(Trim(option), "offline");
+    }
+    // A changed option takes at the database's next checkpoint; an offline database is not used.
+    out.checkpoint = written && !offline;
+    if (out.checkpoint) out.lines.insert(out.lines.end(), {"use " + useName, "go", "checkpoint", "go"});
+    return out;
+}
+
 void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target,
                            int targetVersion) {
     const std::string& writtenTo = target.empty() ? database : target;
@@ -304,26 +326,12 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
                                  "options of " + database);
     std::vector<std::string> names;
     for (const OdbcRow& row : AllRows(options)) names.push_back(CellTrim(row, 0));
-    std::vector<std::string> out;
-    bool written = false, offline = false;
-    for (const std::string& option : OptionsInSettableOrder(names)) {
-        // In the form of the server the script runs on: SQL Server 2012 has no sp_dboption.
-        const std::vector<std::string> lines =
-            DatabaseOptionLines(run.server.typeCode, writtenTo, option, true, version);
-        if (lines.empty()) {
-            out.push_back(LineComment(option + ": no ALTER DATABASE form on this SQL Server version"));
-            continue;
-        }
-        out.insert(out.end(), lines.begin(), lines.end());
-        out.push_back("go");
-        written = true;
-        offline = offline || SameText(option, "offline");
-    }
-    if (out.empty()) return;
+    // In the form of the server the script runs on: SQL Server 2012 has no sp_dboption.
+    const DatabaseOptionsLines set =
+        DatabaseOptionsScript(run.server.typeCode, writtenTo, run.Name(writtenTo), names, version);
+    if (set.lines.empty()) return;
     run.Out({"use master", "go"});
-    run.Out(out);
-    // A changed option takes at the database's next checkpoint; an offline database is not used.
-    if (written && !offline) run.Out({"use " + run.Name(writtenTo), "go", "checkpoint", "go"});
+    run.Out(set.lines);
 }
 
 bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {

@@ -1147,9 +1147,10 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
          {"use master", "go", "exec sp_changedbowner 'sa'", "go", "use [pubs 2]", "go",
           "exec sp_changedbowner 'O''Owner'", "go", "use [o'db]", "go"}},
         {"DBOPTIONS",
-         {"exec sp_dboption 'pubs 2','read only',true", "go",
-          "exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true", "go",
-          "exec sp_dboption 'pubs 2','allow nulls by default',true", "go", "use [pubs 2]", "go",
+         // Read only last: the database takes no option after it.
+         {"exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true", "go",
+          "exec sp_dboption 'pubs 2','allow nulls by default',true", "go",
+          "exec sp_dboption 'pubs 2','read only',true", "go", "use [pubs 2]", "go",
           "checkpoint", "go", "use master", "go"}},
     };
     for (const Case& c : cases) {
