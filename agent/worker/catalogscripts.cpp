@@ -1,7 +1,5 @@
 #include "agent/worker/catalogscripts.h"
 
-#include <algorithm>
-
 #include "common/session/servertype.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -99,8 +97,6 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
             if (bit > 0 && (bit & (bit - 1)) == 0)
                 options[t].push_back({bit, row.size() > 1 ? Trim(row[1]) : ""});
         }
-        std::sort(options[t].begin(), options[t].end(),
-                  [](const Option& a, const Option& b) { return a.bit > b.bit; });
     }
     for (const std::string& line : databases) {
         const std::string db = Trim(line);
