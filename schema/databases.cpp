@@ -221,6 +221,7 @@ const AlterSetting kAlterSettings[] = {
     {"ansi warnings", "ANSI_WARNINGS ON", "ANSI_WARNINGS OFF"},
     {"arithabort", "ARITHABORT ON", "ARITHABORT OFF"},
     {"auto close", "AUTO_CLOSE ON", "AUTO_CLOSE OFF"},
+    {"autoclose", "AUTO_CLOSE ON", "AUTO_CLOSE OFF"},
     {"auto create statistics", "AUTO_CREATE_STATISTICS ON", "AUTO_CREATE_STATISTICS OFF"},
     {"auto shrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
     {"autoshrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
