@@ -6,6 +6,7 @@
 #include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
 #include "common/session/servertype.h"
+#include "common/session/serverversion.h"
 #include "common/session/storedversion.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
@@ -97,8 +98,8 @@ void KeepServerVersion(SessionContext& ctx, const std::string& text) {
 // ---- SQL per server kind ----
 
 StringList VersionQuery(const std::string& typeCode) {
-    if (typeCode == "SYB" || typeCode == "SQL") return {"select 'version'=convert(char(90),@@version)"};
-    if (typeCode == "ORA") return {"select banner from v$version;"};
+    if (typeCode == "SYB" || typeCode == "SQL") return {ServerVersionStatement(typeCode)};
+    if (typeCode == "ORA") return {ServerVersionStatement(typeCode) + ";"};
     if (typeCode == "REP") return {"admin version", "go"};
     return {};
 }
@@ -169,32 +170,6 @@ std::vector<std::string> DatabaseBoxItems(const StringList& statusLines) {
         items.push_back(DatabaseOffline(fields.LineOrEmpty(1), fields.LineOrEmpty(2)) ? "??" + name : name);
     }
     return items;
-}
-
-std::optional<std::string> ParseVersionText(const std::string& serverGroup, const std::string& line) {
-    std::string up = UpperCase(line);
-    auto sybaseForm = [&]() -> std::optional<std::string> {
-        int slash = Pos("/", up);
-        if (slash == 0) return std::nullopt;
-        std::string rest = up.substr(slash);
-        int next = Pos("/", rest);
-        return next > 0 ? rest.substr(0, next - 1) : rest;
-    };
-    if (serverGroup == "SYBASE" || serverGroup == "SQLSERVER") {
-        if (Pos("MICROSOFT", up) > 0) {
-            int p = Pos("SERVER", up);
-            if (p == 0) return std::nullopt;
-            return SubString(up, p + 7, 5);
-        }
-        return sybaseForm();
-    }
-    if (serverGroup == "ORACLE") {
-        int p = Pos("RELEASE", up);
-        if (p == 0) return std::nullopt;
-        return SubString(up, p + 8, 7);
-    }
-    if (serverGroup == "REPSYBASE") return sybaseForm();
-    return std::nullopt;
 }
 
 // ---- routines ----

@@ -45,9 +45,6 @@ bool DatabaseOffline(const std::string& status, const std::string& status2);
 // The database box's list from the status query's lines ("name~status~status2").
 std::vector<std::string> DatabaseBoxItems(const StringList& statusLines);
 
-// The version text of the first result line of the version query, by server group; nothing when
-// the text lacks its marker ("/", "SERVER" or "RELEASE").
-std::optional<std::string> ParseVersionText(const std::string& serverGroup, const std::string& line);
 
 // ---- routines ----
 

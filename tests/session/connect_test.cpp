@@ -1,4 +1,5 @@
 #include "session/connect.h"
+#include "common/session/serverversion.h"
 
 #include <gtest/gtest.h>
 
