@@ -239,10 +239,10 @@ bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
 }
 
 ToolbarUpdate ChooseDataSource(SessionContext& ctx, const std::string& boxText,
-                               const std::string& databaseBoxText) {
+                               const std::string& databaseBoxText, bool repicked) {
     ToolbarUpdate u;
     std::string name = Trim(boxText);
-    if (name.empty() || ctx.data.DsnKeySlot == DataSourceKey(name)) return u;
+    if (name.empty() || (!repicked && ctx.data.DsnKeySlot == DataSourceKey(name))) return u;
     ctx.sink.AddMessageLine("Connecting To " + boxText);
     if (!BuildSessionConnection(ctx, name, databaseBoxText)) return u;
     u.enableServerMenus = true;
@@ -501,6 +501,18 @@ ToolbarUpdate MakeBlockCurrent(SessionContext& ctx) {
         d.EConfirm = block[BlockItem::ConfirmAction];
     }
     block.ToRecord(d);
+    // The version the data source holds now: a connect since this block was kept may have found the
+    // server upgraded.
+    const DataSourceLookup source = LookupDataSource(ctx.params.MDataSrc, name);
+    if (source.status != DataSourceLookupStatus::NotFound) {
+        const std::string code = TypeCodeOf(source.entry.serverGroup);
+        const std::optional<std::string> now = NormaliseVersion(source.entry.version);
+        if (now && code == d.ServerTypeSlot.substr(0, 3) && d.ServerTypeSlot != code + *now) {
+            d.ServerTypeSlot = code + *now;
+            d.ServerVersionSlot = *now;
+            s.Blocks.Store(s.SelectedWindowKey, SessionBlock::FromRecord(d));
+        }
+    }
 
     s.CurrentTypeCode = s.CurrentServerGroup.substr(0, 3);
     s.CurrentVersion = d.ServerTypeSlot.size() > 3 ? d.ServerTypeSlot.substr(3) : std::string();
