@@ -68,8 +68,9 @@ std::string FreeWithReusableUndo(bool cdb, int version) {
             : std::string(" AND NOT EXISTS (SELECT 1 FROM ") + (cdb ? "cdb" : "dba") +
                   "_tablespaces g WHERE " + (cdb ? "g.con_id = u.con_id AND " : "") +
                   "g.tablespace_name = u.tablespace_name AND g.retention = 'GUARANTEE')";
-    const std::string reusable =
-        "WHERE u.status = 'EXPIRED' OR (u.status = 'UNEXPIRED'" + guaranteed + ")";
+    const std::string reusable = guaranteed.empty()
+                                     ? "WHERE u.status in ('EXPIRED','UNEXPIRED')"
+                                     : "WHERE u.status = 'EXPIRED' OR (u.status = 'UNEXPIRED'" + guaranteed + ")";
     if (!cdb)
         return "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT tablespace_name,bytes,0 "
                "expired FROM dba_free_space UNION ALL SELECT u.tablespace_name,u.bytes,u.bytes FROM dba_undo_extents u " +
