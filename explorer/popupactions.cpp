@@ -313,12 +313,13 @@ ActionStatements LastRecordStatements(const PopupRecord& r, const std::vector<st
                            SqlLiteral(t, r.ObjectName),
                        "go"};
         } else {
-            s.lines = {"update sysusers",
-                       ase ? "set suid = l.suid " : "set sid = l.sid ",
-                       ase ? "from sysusers u, master..syslogins l" : "from sysusers u, master..sysxlogins l",
-                       "where u.name = l.name ",
-                       "and u.name =" + SqlLiteral(r.ServerTypeCode, r.ObjectName),
-                       "go"};
+            s.lines = {
+                "update sysusers",
+                ase ? "set suid = l.suid " : "set sid = l.sid ",
+                ase ? "from sysusers u, master..syslogins l" : "from sysusers u, master..sysxlogins l",
+                "where u.name = l.name ",
+                "and u.name =" + SqlLiteral(r.ServerTypeCode, r.ObjectName),
+                "go"};
         }
     } else if (r.ActionWord == "dropdb") {
         s.useMaster = true;
@@ -359,8 +360,11 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
     if (a == "renamedb") {
         if (v.edit2.empty()) return {{}, {}, "Enter new database name", {}};
         if (t == "SQL" && k.version <= 0)
-            return {{}, {}, "The server version \"" + r.ServerVersion + "\" is not a whole number; database " +
-                                v.edit1 + " is not renamed", {}};
+            return {{},
+                    {},
+                    "The server version \"" + r.ServerVersion + "\" is not a whole number; database " +
+                        v.edit1 + " is not renamed",
+                    {}};
         if (t == "SQL" && k.version >= 20050) {
             // sp_dboption is gone from 2012: the database's own settings, from 2005 on. Whether the
             // rename took or not, the database under its name then is open to all again.

@@ -288,14 +288,16 @@ std::vector<std::string> OptionsInSettableOrder(std::vector<std::string> options
 }
 
 DatabaseOptionsLines DatabaseOptionsScript(const std::string& typeCode, const std::string& database,
-                                           const std::string& useName, const std::vector<std::string>& options,
-                                           int version) {
+                                           const std::string& useName,
+                                           const std::vector<std::string>& options, int version) {
     DatabaseOptionsLines out;
     bool written = false, offline = false;
     for (const std::string& option : OptionsInSettableOrder(options)) {
-        const std::vector<std::string> lines = DatabaseOptionLines(typeCode, database, option, true, version);
+        const std::vector<std::string> lines =
+            DatabaseOptionLines(typeCode, database, option, true, version);
         if (lines.empty()) {
-            out.lines.push_back(LineComment(option + ": no ALTER DATABASE form on this SQL Server version"));
+            out.lines.push_back(
+                LineComment(option + ": no ALTER DATABASE form on this SQL Server version"));
             continue;
         }
         out.lines.insert(out.lines.end(), lines.begin(), lines.end());

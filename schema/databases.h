@@ -108,8 +108,8 @@ struct DatabaseOptionsLines {
     bool checkpoint = false;  // the lines end in the database, after its checkpoint
 };
 DatabaseOptionsLines DatabaseOptionsScript(const std::string& typeCode, const std::string& database,
-                                           const std::string& useName, const std::vector<std::string>& options,
-                                           int version);
+                                           const std::string& useName,
+                                           const std::vector<std::string>& options, int version);
 
 // Parts of a database script, in a generator already running. The options and segments read
 // `database` and are written for `target` (empty: the same database); the options in the form of a

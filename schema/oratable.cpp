@@ -103,11 +103,13 @@ std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std:
     if (version >= 102) {
         // An encrypted column (10g Release 2 on): its algorithm and salt.
         const std::string c = version < 110 ? "all_tab_columns" : "c";
-        const std::string of = " from all_encrypted_columns e where e.owner = " + c + ".owner and e.table_name = " +
-                               c + ".table_name and e.column_name = " + c + ".column_name)";
+        const std::string of = " from all_encrypted_columns e where e.owner = " + c +
+                               ".owner and e.table_name = " + c + ".table_name and e.column_name = " + c +
+                               ".column_name)";
         q[1] = "data_scale,nullable,char_length,char_used,data_default," + view.virtualFlag + "," +
                view.identityType + ",";
-        q.insert(q.begin() + 2, "(select e.encryption_alg" + of + ",(select e.salt" + of + " from " + view.from);
+        q.insert(q.begin() + 2,
+                 "(select e.encryption_alg" + of + ",(select e.salt" + of + " from " + view.from);
     }
     if (!view.visibleOnly.empty()) q.push_back(view.visibleOnly);
     q.push_back("order by column_id");
@@ -175,7 +177,8 @@ std::string OraEncryptClause(const std::string& algorithm, const std::string& sa
             name = shown.substr(0, blank) + Trim(shown.substr(blank + 1, bits - blank - 1));
     }
     std::string clause = "ENCRYPT";
-    if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string::npos)
+    if (!name.empty() &&
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string::npos)
         clause += " USING " + QuotedStr(name);
     if (UpperCase(Trim(salt)) == "NO") clause += " NO SALT";
     return clause;

@@ -198,8 +198,9 @@ static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<
     // Temporary and undo tablespaces are not created encrypted.
     const bool encrypted = CellTrim(last, 22) == "YES" && !temporary && !undo;
     if (encrypted)
-        lines.push_back("ENCRYPTION" + (CellTrim(last, 23).empty() ? std::string()
-                                                                    : " USING " + QuotedStr(CellTrim(last, 23))));
+        lines.push_back("ENCRYPTION" + (CellTrim(last, 23).empty()
+                                            ? std::string()
+                                            : " USING " + QuotedStr(CellTrim(last, 23))));
     // A locally managed tablespace takes no DEFAULT STORAGE (ORA-25143) but the encryption's.
     std::vector<std::string> storage;
     if (encrypted && !(dataFiles && next != 0 && !local)) storage = {"DEFAULT STORAGE(ENCRYPT)"};

@@ -2,9 +2,9 @@
 
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
-#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/session/serverversion.h"
 #include "common/session/storedversion.h"

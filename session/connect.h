@@ -45,7 +45,6 @@ bool DatabaseOffline(const std::string& status, const std::string& status2);
 // The database box's list from the status query's lines ("name~status~status2").
 std::vector<std::string> DatabaseBoxItems(const StringList& statusLines);
 
-
 // ---- routines ----
 
 // BuildSessionConnection: finds the entry, fills CurrentEntry and publishes the session; the

@@ -237,8 +237,8 @@ GrantChange GrantChangeStatements(const std::vector<GrantListRow>& rows, const s
                 again.option = StateOf(h.row) == GrantState::WithGrantOption ? "YES" : "";
                 if (StateOf(h.row) == GrantState::WithGrantOption) {
                     const std::string column = WholeObject(h.row) ? "" : "(" + Trim(h.row.column) + ")";
-                    const std::string cascade = Trim(h.row.permission) + column + " on " + Trim(owner) + "." +
-                                                object + ": held by " + Trim(grantee) +
+                    const std::string cascade = Trim(h.row.permission) + column + " on " + Trim(owner) +
+                                                "." + object + ": held by " + Trim(grantee) +
                                                 " with its grant option; the grants " + Trim(grantee) +
                                                 " passed on of it are revoked and not given back";
                     if (std::find(out.cascades.begin(), out.cascades.end(), cascade) == out.cascades.end())

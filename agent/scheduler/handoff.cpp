@@ -1,20 +1,21 @@
 #include "agent/scheduler/handoff.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "agent/scheduler/agentlists.h"
 #include "common/jobs/outputnames.h"
+#include "common/odbc/boundedrun.h"
+#include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
 #include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/session/serverversion.h"
-#include "common/odbc/boundedrun.h"
-#include "common/odbc/odbc.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -178,12 +179,14 @@ std::string JobConnectionString(const AgentDataSource& source, const std::string
     return JobConnectionString(source, password, InstalledDrivers());
 }
 
-ServerVersionRead ReadJobServerVersion(const std::string& dir, const CurrentJob& job, const std::atomic<bool>* stop) {
+ServerVersionRead ReadJobServerVersion(const std::string& dir, const CurrentJob& job,
+                                       const std::atomic<bool>* stop) {
     ServerVersionRead read;
     const AgentDataSource source{job.sourceRow};
     const std::string statement = ServerVersionStatement(TypeCodeOf(source.Field(8)));
     if (!IsServerGroup(source.Field(8)) || statement.empty()) return read;
-    const std::optional<std::string> connection = JobConnectionStringNow(dir, source, job.password, read.problem);
+    const std::optional<std::string> connection =
+        JobConnectionStringNow(dir, source, job.password, read.problem);
     if (!connection) return read;
     OdbcConnection session;
     if (const Status opened = session.Connect(*connection, 30); !opened) {

@@ -538,8 +538,9 @@ void AgentScheduler::TakeServerVersion() {
     Await([&] { read = s_.readVersion(job); });
     if (!read.version) {
         if (!read.problem.empty())
-            s_.log(">>" + c.source + ": the server's version was not read (" + MaskSecrets(read.problem, {c.password}) +
-                   "); the registered " + (Trim(stored).empty() ? std::string("none") : Trim(stored)) + " is used");
+            s_.log(">>" + c.source + ": the server's version was not read (" +
+                   MaskSecrets(read.problem, {c.password}) + "); the registered " +
+                   (Trim(stored).empty() ? std::string("none") : Trim(stored)) + " is used");
         return;
     }
     // The worker's connection and every statement of the run follow the server as it is now.
@@ -561,8 +562,8 @@ void AgentScheduler::TakeServerVersion() {
     Status store;
     bool written = false;
     Await([&] {
-        store = StoreServerVersion({source.Field(0), source.Field(1), source.Field(8)}, stored, *read.version,
-                                   options, written);
+        store = StoreServerVersion({source.Field(0), source.Field(1), source.Field(8)}, stored,
+                                   *read.version, options, written);
     });
     if (!store.ok()) {
         s_.log(">>" + store.message());

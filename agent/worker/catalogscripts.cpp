@@ -107,7 +107,8 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
                 return script;
             const long long status = rows.empty() || rows[0].empty() ? 0 : CatalogNumber(rows[0][0]);
             for (const Option& o : options[t])
-                if ((status & o.bit) == o.bit && o.name.find("trunc.") == std::string::npos) names.push_back(o.name);
+                if ((status & o.bit) == o.bit && o.name.find("trunc.") == std::string::npos)
+                    names.push_back(o.name);
         }
         // The schema window's order and forms: read only, single user and offline last, nothing used
         // after offline.

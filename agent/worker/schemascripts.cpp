@@ -32,7 +32,8 @@ std::string GrantsSql(const std::string& user) {
 
 std::string TablespaceDetailSql(const std::string& tablespace, int version) {
     std::string sql;
-    for (const std::string& line : OraTablespaceFilesSql(tablespace, version)) sql += (sql.empty() ? "" : "\n") + line;
+    for (const std::string& line : OraTablespaceFilesSql(tablespace, version))
+        sql += (sql.empty() ? "" : "\n") + line;
     return sql;
 }
 
@@ -84,8 +85,8 @@ CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const 
     return script;
 }
 
-CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows, const CatalogQuery& query,
-                                    int version) {
+CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows,
+                                    const CatalogQuery& query, int version) {
     CatalogScript script;
     CatalogRows rows;
     for (const std::string& line : tablespaceRows) {

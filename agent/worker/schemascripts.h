@@ -25,8 +25,8 @@ CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const 
                                 const std::string& placeholder);
 // The schema window's CREATE TABLESPACE statement (OraTablespaceLines) for each tablespace row on a
 // server of `version`, each followed by "/"; one without files writes nothing.
-CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows, const CatalogQuery& query,
-                                    int version);
+CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows,
+                                    const CatalogQuery& query, int version);
 
 // The file list: one tab-separated line per control, data and temp file row, then the members of
 // the redo log groups with their group's size.

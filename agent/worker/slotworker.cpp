@@ -10,12 +10,11 @@
 #include "agent/worker/catalogscripts.h"
 #include "agent/worker/createdatabase.h"
 #include "agent/worker/schemascripts.h"
-#include "schema/logins.h"
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
-#include "common/client/dumploadwalk.h"
 #include "common/client/clienttimeout.h"
+#include "common/client/dumploadwalk.h"
 #include "common/install/installfiles.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
@@ -28,6 +27,7 @@
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
+#include "schema/logins.h"
 
 const SlotProfile& ProfileOf(int slot) {
     // Slot 2 reports a missing listing as slot 1 does and names its segment line after slot 1.
@@ -578,7 +578,8 @@ void SlotWorker::CreateDatabase() {
             if (!session_) throw std::runtime_error("no_session.." + job_.server);
             CatalogRows segments;
             std::string error;
-            const std::string sql = AseSegmentSql(ServerFamily(job_.serverType) + std::to_string(job_.version), db);
+            const std::string sql =
+                AseSegmentSql(ServerFamily(job_.serverType) + std::to_string(job_.version), db);
             if (!profile_.segmentListing.empty()) Log(profile_.segmentListing + db);
             if (!Query(sql, segments, error)) {
                 SessionFailure(error, sql);

@@ -349,8 +349,8 @@ void ReportBuilder::AddConfigurationLine(const std::vector<std::string>& f) {
                        "reconfigure with override", "go"});
     } else if (family == "ORA") {
         // The server's setting, as the change dialog makes it: a session's would end with the script.
-        lines_.push_back(OraAlterSystemSet(OraParameterName(Field(f, 0)), OraParameterValue(Field(f, 1)),
-                                           Field(f, 3)));
+        lines_.push_back(
+            OraAlterSystemSet(OraParameterName(Field(f, 0)), OraParameterValue(Field(f, 1)), Field(f, 3)));
     }
 }
 

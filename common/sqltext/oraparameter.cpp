@@ -26,8 +26,8 @@ std::string OraParameterValue(const std::string& value) {
     size_t digits = 0;
     while (digits < v.size() && std::isdigit(static_cast<unsigned char>(v[digits]))) ++digits;
     const bool number = digits > 0 && digits <= 18 &&
-                        (digits == v.size() ||
-                         (digits + 1 == v.size() && std::string("KMGTP").find(up.back()) != std::string::npos));
+                        (digits == v.size() || (digits + 1 == v.size() &&
+                                                std::string("KMGTP").find(up.back()) != std::string::npos));
     return number ? v : QuotedStr(value);
 }
 

@@ -68,17 +68,19 @@ std::string FreeWithReusableUndo(bool cdb, int version) {
             : std::string(" AND NOT EXISTS (SELECT 1 FROM ") + (cdb ? "cdb" : "dba") +
                   "_tablespaces g WHERE " + (cdb ? "g.con_id = u.con_id AND " : "") +
                   "g.tablespace_name = u.tablespace_name AND g.retention = 'GUARANTEE')";
-    const std::string reusable = guaranteed.empty()
-                                     ? "WHERE u.status in ('EXPIRED','UNEXPIRED')"
-                                     : "WHERE u.status = 'EXPIRED' OR (u.status = 'UNEXPIRED'" + guaranteed + ")";
+    const std::string reusable =
+        guaranteed.empty() ? "WHERE u.status in ('EXPIRED','UNEXPIRED')"
+                           : "WHERE u.status = 'EXPIRED' OR (u.status = 'UNEXPIRED'" + guaranteed + ")";
     if (!cdb)
-        return "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT tablespace_name,bytes,0 "
-               "expired FROM dba_free_space UNION ALL SELECT u.tablespace_name,u.bytes,u.bytes FROM dba_undo_extents u " +
+        return "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM ("
+               "SELECT tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL "
+               "SELECT u.tablespace_name,u.bytes,u.bytes FROM dba_undo_extents u " +
                reusable + ")";
     return std::string("SELECT ") + kContainerTablespace +
-           " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM (SELECT con_id,tablespace_name,bytes,0 "
-           "expired FROM cdb_free_space UNION ALL SELECT u.con_id,u.tablespace_name,u.bytes,u.bytes FROM "
-           "cdb_undo_extents u " + reusable + ") x, v$containers c WHERE x.con_id = c.con_id";
+           " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM ("
+           "SELECT con_id,tablespace_name,bytes,0 expired FROM cdb_free_space UNION ALL "
+           "SELECT u.con_id,u.tablespace_name,u.bytes,u.bytes FROM cdb_undo_extents u " +
+           reusable + ") x, v$containers c WHERE x.con_id = c.con_id";
 }
 
 std::string GroupByTablespace(bool cdb) {
@@ -114,10 +116,10 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
             const std::string free =
                 undo        ? FreeWithReusableUndo(cdb, version)
                 : part == 0 ? SumByTablespace("free_space", "bytes", cdb)
-                : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
-                            "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
-                            "= t.tablespace_name"
-                          : SumByTablespace("temp_free_space", "free_space", cdb);
+                : sorts     ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
+                              "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
+                              "= t.tablespace_name"
+                            : SumByTablespace("temp_free_space", "free_space", cdb);
             const std::string freeBytes = sorts ? "(d.bytes-nvl(f.bytes,0))" : "nvl(f.bytes,0)";
             // Two tablespaces of one size and free space are two rows.
             if (!q.empty()) q.push_back("union all");

@@ -33,8 +33,8 @@ std::vector<std::string> OracleBlockedSessionsSql(int version);
 // unexpired ones unless the tablespace has RETENTION GUARANTEE (10g on; on 9i always), which Oracle
 // takes when new undo needs the room; a fixed undo tablespace it fills with unexpired undo would
 // otherwise read full at every run. Only active and guaranteed undo is in use. expired_mb says how
-// much of free_mb they are (0 for every other tablespace). From 12c (`version` 120 on) a connection to a container
-// database's root reads every container's tablespaces from the CDB_ views, each named by its
+// much of free_mb they are (0 for every other tablespace). From 12c (`version` 120 on) a connection to a
+// container database's root reads every container's tablespaces from the CDB_ views, each named by its
 // container ("PDB1.USERS"), and any other connection (a PDB, a non-CDB) the DBA_ views: which one a
 // connection is, SYS_CONTEXT('USERENV','CON_NAME') says when the statement runs. No order line, no
 // terminator.

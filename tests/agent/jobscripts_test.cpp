@@ -173,9 +173,10 @@ TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
     // how much they are.
     EXPECT_EQ(s[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full +
                         " FULL_PCT,a.max_mb,a.expired_mb EXPIRED_UNDO_MB");
-    EXPECT_EQ(s[10], "               (SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
-                     "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT u.tablespace_name,"
-                     "u.bytes,u.bytes FROM dba_undo_extents u WHERE u.status in ('EXPIRED','UNEXPIRED'))");
+    EXPECT_EQ(s[10],
+              "               (SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
+              "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT u.tablespace_name,"
+              "u.bytes,u.bytes FROM dba_undo_extents u WHERE u.status in ('EXPIRED','UNEXPIRED'))");
     EXPECT_EQ(s[5], "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes,d.max_bytes max_bytes");
     EXPECT_EQ(s[7], "                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
                     "else bytes end) max_bytes");

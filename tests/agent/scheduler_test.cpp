@@ -7,12 +7,12 @@
 
 #include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/logscan.h"
-#include "tests/agent/schedulerfixture.h"
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/recordfile.h"
 #include "common/session/password.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
+#include "tests/agent/schedulerfixture.h"
 #include "tests/support/kvodsns.h"
 #include "tests/support/kvorun.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -430,7 +430,8 @@ class UpgradedServerSchedulerTest : public SchedulerTest {
   protected:
     void SetUp() override {
         SchedulerTest::SetUp();
-        ASSERT_TRUE(kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~x~x~sa~x~~~14/12/2026 10:00:00").ok());
+        ASSERT_TRUE(
+            kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~x~x~sa~x~~~14/12/2026 10:00:00").ok());
         Kvo(KvoDsnsCreateLines());
         Lines sources;
         ASSERT_TRUE(ReadTextLines(dir_ / "dsn9.dat", sources).ok());
@@ -494,8 +495,9 @@ class UpgradedServerSchedulerTest : public SchedulerTest {
 // the workbench's connect stores it.
 TEST_F(UpgradedServerSchedulerTest, JobsFollowTheVersionTheServerGivesNow) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
-    stub.WriteScript("match prefix select 'version'\n  columns version CHAR(90)\n"
-                     "  row Adaptive Server Enterprise/16.0 SP03 PL02/EBF 27413/P/x86_64/Linux\nend\n");
+    stub.WriteScript(
+        "match prefix select 'version'\n  columns version CHAR(90)\n"
+        "  row Adaptive Server Enterprise/16.0 SP03 PL02/EBF 27413/P/x86_64/Linux\nend\n");
     AddJob(1, "DISKINIT", "ASE1", "", kEveryMinute, "N", "d.sql");
     MakeReadingScheduler();
     Step();
@@ -520,8 +522,9 @@ TEST_F(UpgradedServerSchedulerTest, JobsFollowTheVersionTheServerGivesNow) {
     SettleRuns();
 
     // SQL Server 2008 upgraded to 2019: the options script's statements are 2019's.
-    stub.WriteScript("match prefix select 'version'\n  columns version CHAR(90)\n"
-                     "  row Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)\nend\n");
+    stub.WriteScript(
+        "match prefix select 'version'\n  columns version CHAR(90)\n"
+        "  row Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)\nend\n");
     AddJob(2, "DBOPTIONS", "XASE1", "", kEveryMinute, "N", "o.sql");
     ASSERT_TRUE(WriteTextLines(dir_ / "amd9.txt", {"x"}).ok());
     Step();  // the job lists are read again

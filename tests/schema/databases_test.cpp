@@ -368,8 +368,8 @@ TEST(DatabaseOptionForms, BothSpellingsOfAnAutoOptionHaveTheirSetting) {
         bool on;
         const char* set;
     } cases[] = {
-        {"autoclose", true, "AUTO_CLOSE ON"},   {"autoclose", false, "AUTO_CLOSE OFF"},
-        {"auto close", true, "AUTO_CLOSE ON"},  {"autoshrink", true, "AUTO_SHRINK ON"},
+        {"autoclose", true, "AUTO_CLOSE ON"},      {"autoclose", false, "AUTO_CLOSE OFF"},
+        {"auto close", true, "AUTO_CLOSE ON"},     {"autoshrink", true, "AUTO_SHRINK ON"},
         {"auto shrink", false, "AUTO_SHRINK OFF"},
     };
     for (const auto& c : cases)
@@ -377,8 +377,9 @@ TEST(DatabaseOptionForms, BothSpellingsOfAnAutoOptionHaveTheirSetting) {
                   (Lines{std::string("alter database sales set ") + c.set}))
             << c.option;
     // The agent's and the schema window's script: a setting, not a comment.
-    EXPECT_EQ(DatabaseOptionsScript("SQL", "sales", "sales", {"autoclose"}, 20120).lines,
-              (Lines{"alter database sales set AUTO_CLOSE ON", "go", "use sales", "go", "checkpoint", "go"}));
+    EXPECT_EQ(
+        DatabaseOptionsScript("SQL", "sales", "sales", {"autoclose"}, 20120).lines,
+        (Lines{"alter database sales set AUTO_CLOSE ON", "go", "use sales", "go", "checkpoint", "go"}));
 }
 
 // The options in an order the server takes them: read only, then the access limits, offline last, the

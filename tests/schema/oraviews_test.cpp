@@ -335,12 +335,12 @@ TEST(OracleMView, PrebuiltNeverAndScheduledRefresh) {
     const Row nightly = {"MV_DAY", "IMMEDIATE", "Y", "COMPLETE", "DEMAND", "N", "select 3 from dual"};
     const Row schedule = {"2026-12-19 02:00:00", "trunc(sysdate) + 1 + 2/24"};
     EXPECT_EQ(OraMViewLines("SCOTT", nightly, nullptr, nullptr, &schedule),
-              (Lines{"CREATE MATERIALIZED VIEW SCOTT.MV_DAY", "BUILD IMMEDIATE", "REFRESH COMPLETE", "ON DEMAND",
-                     "START WITH to_date('2026-12-19 02:00:00','YYYY-MM-DD HH24:MI:SS')",
+              (Lines{"CREATE MATERIALIZED VIEW SCOTT.MV_DAY", "BUILD IMMEDIATE", "REFRESH COMPLETE",
+                     "ON DEMAND", "START WITH to_date('2026-12-19 02:00:00','YYYY-MM-DD HH24:MI:SS')",
                      "NEXT trunc(sysdate) + 1 + 2/24", "AS ", "select 3 from dual"}));
     EXPECT_EQ(OraMViewRefreshSql("O'B", "Mv"),
-              (Lines{"select to_char(next_date,'YYYY-MM-DD HH24:MI:SS'),interval", "from all_refresh_children",
-                     "where OWNER = 'O''B'", "and NAME = 'Mv'"}));
+              (Lines{"select to_char(next_date,'YYYY-MM-DD HH24:MI:SS'),interval",
+                     "from all_refresh_children", "where OWNER = 'O''B'", "and NAME = 'Mv'"}));
 }
 
 TEST(OracleView, FailedReadInTheThirdViewAndStop) {

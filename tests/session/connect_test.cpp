@@ -1,5 +1,4 @@
 #include "session/connect.h"
-#include "common/session/serverversion.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +8,20 @@
 #include "common/kvo/recordfile.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/password.h"
+#include "common/session/serverversion.h"
 #include "common/session/sessioncopy.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
 #include "session/datasources.h"
 #include "tests/common/session/scrambled.h"
-#include "tests/support/kvodsns.h"
-#include "tests/support/kvorun.h"
-#include "tests/support/testpaths.h"
-#include "platform/text/strings.h"
 #include "tests/session/recordingsink.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/kvodsns.h"
+#include "tests/support/kvorun.h"
 #include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
-#include "platform/files/files.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 

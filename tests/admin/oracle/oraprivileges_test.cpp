@@ -184,15 +184,19 @@ TEST(OraObjectGrants, ARevokeNamesTheGrantsItsCascadeTakes) {
                                  {value("EMP"), value("SELECT"), value("ENAME"), value("NO")}});
     const GrantChange comm =
         OraObjectPrivilegeStatements(false, {{"UPDATE", "COMM", "NO"}}, held, "SCOTT", "EMP", {}, "JOE");
-    EXPECT_EQ(comm.statements, (std::vector<Lines>{{"REVOKE UPDATE ON SCOTT.EMP FROM JOE"},
-                                                   {"GRANT UPDATE (SAL) ON SCOTT.EMP TO JOE", "WITH GRANT OPTION"}}));
-    EXPECT_EQ(comm.cascades,
-              (Lines{"UPDATE(SAL) on SCOTT.EMP: held by JOE with its grant option; the grants JOE passed on of it "
-                     "are revoked and not given back"}));
+    EXPECT_EQ(comm.statements,
+              (std::vector<Lines>{{"REVOKE UPDATE ON SCOTT.EMP FROM JOE"},
+                                  {"GRANT UPDATE (SAL) ON SCOTT.EMP TO JOE", "WITH GRANT OPTION"}}));
+    EXPECT_EQ(
+        comm.cascades,
+        (Lines{
+            "UPDATE(SAL) on SCOTT.EMP: held by JOE with its grant option; the grants JOE passed on of it "
+            "are revoked and not given back"}));
     EXPECT_TRUE(
-        OraObjectPrivilegeStatements(false, {{"UPDATE", "SAL", "YES"}}, held, "SCOTT", "EMP", {}, "JOE").cascades.empty());
-    EXPECT_TRUE(
-        OraObjectPrivilegeStatements(false, {{"SELECT", "", "NO"}}, held, "SCOTT", "EMP", {}, "JOE").cascades.empty());
+        OraObjectPrivilegeStatements(false, {{"UPDATE", "SAL", "YES"}}, held, "SCOTT", "EMP", {}, "JOE")
+            .cascades.empty());
+    EXPECT_TRUE(OraObjectPrivilegeStatements(false, {{"SELECT", "", "NO"}}, held, "SCOTT", "EMP", {}, "JOE")
+                    .cascades.empty());
 }
 
 TEST(OraSysPrivileges, ListsBasicAndStatements) {

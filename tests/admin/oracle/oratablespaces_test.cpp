@@ -247,12 +247,18 @@ TEST(OraTablespaces, ReplicateScript) {
 // the schema window's, the copy to another server): in clear its data would lie unprotected, unsaid.
 TEST(OraTablespaces, EncryptedTablespaceStaysEncrypted) {
     const std::vector<OdbcRow> secure = {
-        Row({"SECURE", "ONLINE", "LOGGING", "LOCAL", "SYSTEM", "65536", "0", "1", "2147483645", "0",
-             "PERMANENT", "/u01/secure01.dbf", "157286400", "NO", "P", "0", "AUTO", "0", "8", "NO", "8192",
-             "8192", "YES", "AES256"})};
-    const Lines local = {"CREATE  TABLESPACE SECURE", "DATAFILE '/u01/secure01.dbf' SIZE 150M AUTOEXTEND  OFF  ",
-                         "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "ENCRYPTION USING 'AES256'",
-                         "DEFAULT STORAGE(ENCRYPT)", "LOGGING", "ONLINE", "SEGMENT SPACE MANAGEMENT AUTO"};
+        Row({"SECURE",    "ONLINE", "LOGGING",    "LOCAL", "SYSTEM",    "65536",
+             "0",         "1",      "2147483645", "0",     "PERMANENT", "/u01/secure01.dbf",
+             "157286400", "NO",     "P",          "0",     "AUTO",      "0",
+             "8",         "NO",     "8192",       "8192",  "YES",       "AES256"})};
+    const Lines local = {"CREATE  TABLESPACE SECURE",
+                         "DATAFILE '/u01/secure01.dbf' SIZE 150M AUTOEXTEND  OFF  ",
+                         "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ",
+                         "ENCRYPTION USING 'AES256'",
+                         "DEFAULT STORAGE(ENCRYPT)",
+                         "LOGGING",
+                         "ONLINE",
+                         "SEGMENT SPACE MANAGEMENT AUTO"};
     EXPECT_EQ(OraTablespaceLines(DdlForm::Explorer, secure), local);
     OraTablespaceCopy copy;
     copy.location = "/u09";
@@ -260,9 +266,9 @@ TEST(OraTablespaces, EncryptedTablespaceStaysEncrypted) {
     EXPECT_EQ(Lines(copied.begin() + 2, copied.end()), Lines(local.begin() + 2, local.end()));
     // A dictionary-managed one keeps its storage, encrypted.
     const std::vector<OdbcRow> old = {
-        Row({"OLDTS", "ONLINE", "LOGGING", "DICTIONARY", "USER", "65536", "131072", "1", "0", "0",
-             "PERMANENT", "/u01/old01.dbf", "10485760", "NO", "P", "0", "MANUAL", "0", "9", "NO", "8192", "8192",
-             "YES", "AES128"})};
+        Row({"OLDTS", "ONLINE",    "LOGGING",        "DICTIONARY", "USER", "65536", "131072", "1",      "0",
+             "0",     "PERMANENT", "/u01/old01.dbf", "10485760",   "NO",   "P",     "0",      "MANUAL", "0",
+             "9",     "NO",        "8192",           "8192",       "YES",  "AES128"})};
     const Lines lines = OraTablespaceLines(DdlForm::Schema, old);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "ENCRYPTION USING 'AES128'"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "DEFAULT STORAGE ( ENCRYPT INITIAL 64K"), lines.end());

@@ -195,7 +195,7 @@ TEST(CreateDatabaseTest, OptionsScriptSetsTheClosingOptionsLast) {
     auto query = [](const std::string& sql, CatalogRows& rows, std::string&) {
         rows.clear();
         if (sql.find("'D'") != std::string::npos)
-            rows = {{"4", "select into/bulkcopy"}, {"512", "offline"},    {"1024", "read only"},
+            rows = {{"4", "select into/bulkcopy"}, {"512", "offline"},      {"1024", "read only"},
                     {"2048", "dbo use only"},      {"4096", "single user"}, {"8", "trunc. log on chkpt."}};
         else if (sql.find("'D2'") != std::string::npos)
             rows = {{"1", "abort tran on log full"}};
@@ -216,14 +216,15 @@ TEST(CreateDatabaseTest, OptionsScriptSetsTheClosingOptionsLast) {
                                 "exec sp_dboption 'sales','offline',true", "go",
                                 // Left online: its checkpoint makes the options take.
                                 "exec sp_dboption 'hr','select into/bulkcopy',true", "go",
-                                "exec sp_dboption 'hr','read only',true", "go", "use hr", "go", "checkpoint",
-                                "go", "use master", "go"}));
+                                "exec sp_dboption 'hr','read only',true", "go", "use hr", "go",
+                                "checkpoint", "go", "use master", "go"}));
     const CatalogScript mss = BuildOptionsScript("SQL20190", {"sales"}, query);
     ASSERT_TRUE(mss.ok);
-    EXPECT_EQ(mss.lines, (Lines{"alter database sales set RECOVERY BULK_LOGGED", "go",
-                                "-- abort tran on log full: no ALTER DATABASE form on this SQL Server version",
-                                "alter database sales set READ_ONLY", "go", "alter database sales set SINGLE_USER",
-                                "go", "alter database sales set OFFLINE", "go"}));
+    EXPECT_EQ(mss.lines,
+              (Lines{"alter database sales set RECOVERY BULK_LOGGED", "go",
+                     "-- abort tran on log full: no ALTER DATABASE form on this SQL Server version",
+                     "alter database sales set READ_ONLY", "go", "alter database sales set SINGLE_USER",
+                     "go", "alter database sales set OFFLINE", "go"}));
 }
 
 // A database or owner outside Latin1 names itself on SQL Server: the owner and status reads and the

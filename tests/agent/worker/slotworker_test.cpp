@@ -284,13 +284,14 @@ class SlotWorkerTest : public ::testing::Test {
     void UseAseStub(odbcstub::StubFixture& stub, const std::string& segments,
                     const std::string& everyDevice = "") {
         stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
-        stub.WriteScript("dbms Adaptive Server Enterprise\n" +
-                         (everyDevice.empty() ? std::string()
-                                              : "match regex syssegments(.|\\n)*vstart between(.|\\n)*'pubs2'\n"
-                                                "  columns VARCHAR(30) | VARCHAR(30)\n" +
-                                                    everyDevice + "end\n") +
-                         "match regex syssegments(.|\\n)*'pubs2'\n  columns VARCHAR(30) | VARCHAR(30)\n" +
-                         segments + "end\nmatch any\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\nend\n");
+        stub.WriteScript(
+            "dbms Adaptive Server Enterprise\n" +
+            (everyDevice.empty() ? std::string()
+                                 : "match regex syssegments(.|\\n)*vstart between(.|\\n)*'pubs2'\n"
+                                   "  columns VARCHAR(30) | VARCHAR(30)\n" +
+                                       everyDevice + "end\n") +
+            "match regex syssegments(.|\\n)*'pubs2'\n  columns VARCHAR(30) | VARCHAR(30)\n" + segments +
+            "end\nmatch any\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\nend\n");
         settings_.connectionString = [](const CurrentJob& job) -> std::optional<std::string> {
             return "DSN={" + job.source + "};UID={sa};PWD={pw}";
         };
@@ -1150,8 +1151,8 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
          // Read only last: the database takes no option after it.
          {"exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true", "go",
           "exec sp_dboption 'pubs 2','allow nulls by default',true", "go",
-          "exec sp_dboption 'pubs 2','read only',true", "go", "use [pubs 2]", "go",
-          "checkpoint", "go", "use master", "go"}},
+          "exec sp_dboption 'pubs 2','read only',true", "go", "use [pubs 2]", "go", "checkpoint", "go",
+          "use master", "go"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -1802,10 +1803,12 @@ TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
 TEST_F(SlotWorkerTest, CreateDatabaseSegmentsStayOnTheirDevicesFromAse15) {
     odbcstub::StubFixture stub;
     UseAseStub(stub, "  row seg1 | d1\n", "  row seg1 | d1\n  row seg1 | d2\n");
-    standin_.SetScenario(std::string(kCreateListing) +
-                         "result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n\nrow 1 | o'db | 6 | d3 | 7\n");
+    standin_.SetScenario(
+        std::string(kCreateListing) +
+        "result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n\nrow 1 | o'db | 6 | d3 | 7\n");
     ASSERT_TRUE(
-        WriteTextLines(standin_.Path("91.sql8"), {"select name from master..sysdatabases order by 1", "go"}).ok());
+        WriteTextLines(standin_.Path("91.sql8"), {"select name from master..sysdatabases order by 1", "go"})
+            .ok());
     RecordingPost post;
     CurrentJob job = AseJob(1, "91", "CREATE_DATABASE", "", "create.sql");
     job.version = "160";

@@ -178,21 +178,23 @@ TEST_F(ServerWatchSqlite, ReusableUndoCountsAsFree) {
     const auto mbText = [&](double n) { return std::to_string(n * mb); };
     for (const char* ts : {"UNDOTBS1", "USERS", "UNDOKEPT"})
         Exec("insert into dba_data_files values ('" + std::string(ts) + "'," + mbText(1000) + ",0,'NO')");
-    Exec("insert into dba_free_space values ('UNDOTBS1'," + mbText(8) + "),('USERS'," + mbText(8) + "),('UNDOKEPT'," +
-         mbText(8) + ")");
-    Exec("insert into dba_tablespaces values ('UNDOTBS1','NOGUARANTEE'),('USERS','NOT APPLY'),"
-         "('UNDOKEPT','GUARANTEE')");
+    Exec("insert into dba_free_space values ('UNDOTBS1'," + mbText(8) + "),('USERS'," + mbText(8) +
+         "),('UNDOKEPT'," + mbText(8) + ")");
+    Exec(
+        "insert into dba_tablespaces values ('UNDOTBS1','NOGUARANTEE'),('USERS','NOT APPLY'),"
+        "('UNDOKEPT','GUARANTEE')");
     // 8 free, 40 expired, 940 unexpired and 12 active: UNDOKEPT guarantees its retention.
     for (const char* ts : {"UNDOTBS1", "UNDOKEPT"})
-        Exec("insert into dba_undo_extents values ('" + std::string(ts) + "'," + mbText(40) + ",'EXPIRED'),('" + ts +
-             "'," + mbText(900) + ",'UNEXPIRED'),('" + ts + "'," + mbText(40) + ",'UNEXPIRED'),('" + ts + "'," +
-             mbText(12) + ",'ACTIVE')");
+        Exec("insert into dba_undo_extents values ('" + std::string(ts) + "'," + mbText(40) +
+             ",'EXPIRED'),('" + ts + "'," + mbText(900) + ",'UNEXPIRED'),('" + ts + "'," + mbText(40) +
+             ",'UNEXPIRED'),('" + ts + "'," + mbText(12) + ",'ACTIVE')");
     using Got = std::map<std::string, std::vector<std::string>>;
     const auto read = [&](int version, const std::vector<std::string>& where) {
         Got got;
-        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
-                                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
-                                                           where, false, version)))
+        for (const auto& r :
+             Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
+                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
+                                           where, false, version)))
             got[r[0].value_or("NULL")] = {Whole(r[1]).value_or("NULL"), Whole(r[2]).value_or("NULL"),
                                           Whole(r[3]).value_or("NULL")};
         return got;
