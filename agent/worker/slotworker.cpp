@@ -738,7 +738,8 @@ void SlotWorker::Body() {
         auto query = [this](const std::string& sql, CatalogRows& rows, std::string& error) {
             return Query(sql, rows, error);
         };
-        // The version dsn9.dat holds: the statements differ by it.
+        // The version the server gave at dispatch (dsn9.dat's where it gave none): the statements
+        // differ by it.
         CatalogScript script = step->build(ServerFamily(job_.serverType) + std::to_string(job_.version), result_, query);
         result_ = script.lines;
         if (!script.ok) {
