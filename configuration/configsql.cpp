@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 
+#include "common/sqltext/oraparameter.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -367,18 +368,13 @@ ConfChange ConfChangeStatements(const ConfRequest& r, const std::string& value) 
             out.error = "The parameter name " + r.parameter + " cannot be used in a statement.";
         } else if (value.find_first_of(";\r\n") != std::string::npos || Trim(value) == "/") {
             out.error = "The new value must not hold \";\", \"/\" alone or a line break.";
-        } else if (UpperCase(Trim(r.dynamic)) == "IMMEDIATE") {
-            out.statements = {"alter system set " + r.parameter + "=" + value + " ;"};
-        } else if (UpperCase(Trim(r.dynamic)) == "DEFERRED") {
-            // ORA-02096 without "deferred": the value holds for sessions that start later.
-            out.statements = {"alter system set " + r.parameter + "=" + value + " deferred ;"};
         } else {
-            // A static parameter (ORA-02095 in memory): the server parameter file holds it from the
-            // next start on, as the note says. A session change would end with sqlplus.
-            out.statements = {"alter system set " + r.parameter + "=" + value + " scope=spfile ;"};
-            out.note = "The new value of " + r.parameter +
-                       " is written to the server parameter file: it takes effect when the instance next "
-                       "starts.";
+            // A session change would end with sqlplus: the system's, as the parameter takes it.
+            out.statements = {OraAlterSystemSet(r.parameter, value, r.dynamic)};
+            if (OraParameterNeedsRestart(r.dynamic))
+                out.note = "The new value of " + r.parameter +
+                           " is written to the server parameter file: it takes effect when the instance "
+                           "next starts.";
         }
     } else if (r.kind == "REP") {
         out.statements = {"rs_configure " + QuotedStr(r.parameter) + "," + QuotedStr(value)};

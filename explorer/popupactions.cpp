@@ -301,12 +301,26 @@ ActionStatements LastRecordStatements(const PopupRecord& r, const std::vector<st
     } else if (r.ActionWord == "map") {
         s.useMaster = false;
         const bool ase = t == "SYB";
-        s.lines = {"update sysusers",
-                   ase ? "set suid = l.suid " : "set sid = l.sid ",
-                   ase ? "from sysusers u, master..syslogins l" : "from sysusers u, master..sysxlogins l",
-                   "where u.name = l.name ",
-                   "and u.name =" + SqlLiteral(r.ServerTypeCode, r.ObjectName),
-                   "go"};
+        if (!ase && k.version <= 0) {
+            s.refusal = "The server version \"" + r.ServerVersion + "\" is not a whole number; user " +
+                        r.ObjectName + " is not mapped";
+        } else if (!ase && k.version >= 20080) {
+            // No ad hoc catalogue update from 2005 on (Msg 259), nor sysxlogins (Msg 208).
+            s.lines = {"alter user " + Q(k, r.ObjectName) + " with login = " + Q(k, r.ObjectName), "go"};
+        } else if (!ase && k.version >= 20050) {
+            // 2005 before its second service pack has no ALTER USER ... WITH LOGIN.
+            s.lines = {"exec sp_change_users_login 'Update_One'," + SqlLiteral(t, r.ObjectName) + "," +
+                           SqlLiteral(t, r.ObjectName),
+                       "go"};
+        } else {
+            s.lines = {
+                "update sysusers",
+                ase ? "set suid = l.suid " : "set sid = l.sid ",
+                ase ? "from sysusers u, master..syslogins l" : "from sysusers u, master..sysxlogins l",
+                "where u.name = l.name ",
+                "and u.name =" + SqlLiteral(r.ServerTypeCode, r.ObjectName),
+                "go"};
+        }
     } else if (r.ActionWord == "dropdb") {
         s.useMaster = true;
         s.lines = {"drop database " + Q(k, r.ObjectName), "go"};
@@ -345,28 +359,51 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
     const std::string& a = r.ActionWord;
     if (a == "renamedb") {
         if (v.edit2.empty()) return {{}, {}, "Enter new database name", {}};
-        const std::string oldName = ProcArg(t, v.edit1), newName = ProcArg(t, v.edit2);
-        s.lines = {"use master",
-                   "go",
-                   "exec sp_dboption " + oldName + ",'single user',true",
-                   "go",
-                   Use(k, v.edit1),
-                   "go",
-                   "checkpoint",
-                   "go",
-                   "use master",
-                   "go",
-                   "exec sp_renamedb " + oldName + "," + newName,
-                   "go",
-                   "use master",
-                   "go",
-                   "exec sp_dboption " + newName + ",'single user',false",
-                   "go",
-                   Use(k, v.edit2),
-                   "go",
-                   "checkpoint",
-                   "go",
-                   "use master"};
+        if (t == "SQL" && k.version <= 0)
+            return {{},
+                    {},
+                    "The server version \"" + r.ServerVersion + "\" is not a whole number; database " +
+                        v.edit1 + " is not renamed",
+                    {}};
+        if (t == "SQL" && k.version >= 20050) {
+            // sp_dboption is gone from 2012: the database's own settings, from 2005 on. Whether the
+            // rename took or not, the database under its name then is open to all again.
+            s.lines = {"use master",
+                       "go",
+                       "alter database " + Q(k, v.edit1) + " set single_user with rollback immediate",
+                       "go",
+                       "alter database " + Q(k, v.edit1) + " modify name = " + Q(k, v.edit2),
+                       "go",
+                       "if db_id(" + SqlLiteral(t, v.edit1) + ") is not null",
+                       "  alter database " + Q(k, v.edit1) + " set multi_user",
+                       "else",
+                       "  alter database " + Q(k, v.edit2) + " set multi_user",
+                       "go",
+                       "use master"};
+        } else {
+            const std::string oldName = ProcArg(t, v.edit1), newName = ProcArg(t, v.edit2);
+            s.lines = {"use master",
+                       "go",
+                       "exec sp_dboption " + oldName + ",'single user',true",
+                       "go",
+                       Use(k, v.edit1),
+                       "go",
+                       "checkpoint",
+                       "go",
+                       "use master",
+                       "go",
+                       "exec sp_renamedb " + oldName + "," + newName,
+                       "go",
+                       "use master",
+                       "go",
+                       "exec sp_dboption " + newName + ",'single user',false",
+                       "go",
+                       Use(k, v.edit2),
+                       "go",
+                       "checkpoint",
+                       "go",
+                       "use master"};
+        }
     } else if (a == "changepassword") {
         if (v.edit2.empty()) return {{}, {}, "Enter new password", {}};
         if (t == "ORA") {

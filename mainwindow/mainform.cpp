@@ -176,7 +176,7 @@ void TFMain::BuildToolbar() {
     CBDataSrc->setMaxVisibleItems(15);
     CBDataSrc->setFont(QFont("Arial", 9, QFont::Bold));
     CBDataSrc->OnDropDown = [this] { CBDataSrcDropDown(); };
-    connect(CBDataSrc, &QComboBox::activated, this, Guarded([this](int) { CBDataSrcChange(); }));
+    connect(CBDataSrc, &QComboBox::activated, this, Guarded([this](int) { CBDataSrcChange(true); }));
 
     SpeedButton1 = new QToolButton(PMenu);
     SpeedButton1->setObjectName("SpeedButton1");

@@ -215,7 +215,8 @@ class TFMain : public QMainWindow, public MessageSink {
     void CBDSNDropDown();
     void CBDSNChange();
     void CBSTypeChange();
-    void CBDataSrcChange();
+    // `repicked`: the user picked the box's item (the current one too, which then connects anew).
+    void CBDataSrcChange(bool repicked = false);
     void CBDataSrcDropDown();
     void CBDatabaseDropDown();
     void CBDatabaseChange();

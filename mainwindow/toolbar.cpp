@@ -116,11 +116,11 @@ void TFMain::SelectDataSource(const std::string& name) {
     CBDataSrc->setCurrentIndex(found);
 }
 
-void TFMain::CBDataSrcChange() {
+void TFMain::CBDataSrcChange(bool repicked) {
     SetTimer(false);
     SessionContext ctx = Context();
     ApplyToolbarUpdate(ChooseDataSource(ctx, CBDataSrc->currentText().toStdString(),
-                                        CBDatabase->currentText().toStdString()));
+                                        CBDatabase->currentText().toStdString(), repicked));
 }
 
 void TFMain::CBDatabaseDropDown() {

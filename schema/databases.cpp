@@ -221,6 +221,7 @@ const AlterSetting kAlterSettings[] = {
     {"ansi warnings", "ANSI_WARNINGS ON", "ANSI_WARNINGS OFF"},
     {"arithabort", "ARITHABORT ON", "ARITHABORT OFF"},
     {"auto close", "AUTO_CLOSE ON", "AUTO_CLOSE OFF"},
+    {"autoclose", "AUTO_CLOSE ON", "AUTO_CLOSE OFF"},
     {"auto create statistics", "AUTO_CREATE_STATISTICS ON", "AUTO_CREATE_STATISTICS OFF"},
     {"auto shrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
     {"autoshrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
@@ -286,6 +287,30 @@ std::vector<std::string> OptionsInSettableOrder(std::vector<std::string> options
     return options;
 }
 
+DatabaseOptionsLines DatabaseOptionsScript(const std::string& typeCode, const std::string& database,
+                                           const std::string& useName,
+                                           const std::vector<std::string>& options, int version) {
+    DatabaseOptionsLines out;
+    bool written = false, offline = false;
+    for (const std::string& option : OptionsInSettableOrder(options)) {
+        const std::vector<std::string> lines =
+            DatabaseOptionLines(typeCode, database, option, true, version);
+        if (lines.empty()) {
+            out.lines.push_back(
+                LineComment(option + ": no ALTER DATABASE form on this SQL Server version"));
+            continue;
+        }
+        out.lines.insert(out.lines.end(), lines.begin(), lines.end());
+        out.lines.push_back("go");
+        written = true;
+        offline = offline || SameText(Trim(option), "offline");
+    }
+    // A changed option takes at the database's next checkpoint; an offline database is not used.
+    out.checkpoint = written && !offline;
+    if (out.checkpoint) out.lines.insert(out.lines.end(), {"use " + useName, "go", "checkpoint", "go"});
+    return out;
+}
+
 void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target,
                            int targetVersion) {
     const std::string& writtenTo = target.empty() ? database : target;
@@ -304,26 +329,12 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
                                  "options of " + database);
     std::vector<std::string> names;
     for (const OdbcRow& row : AllRows(options)) names.push_back(CellTrim(row, 0));
-    std::vector<std::string> out;
-    bool written = false, offline = false;
-    for (const std::string& option : OptionsInSettableOrder(names)) {
-        // In the form of the server the script runs on: SQL Server 2012 has no sp_dboption.
-        const std::vector<std::string> lines =
-            DatabaseOptionLines(run.server.typeCode, writtenTo, option, true, version);
-        if (lines.empty()) {
-            out.push_back(LineComment(option + ": no ALTER DATABASE form on this SQL Server version"));
-            continue;
-        }
-        out.insert(out.end(), lines.begin(), lines.end());
-        out.push_back("go");
-        written = true;
-        offline = offline || SameText(option, "offline");
-    }
-    if (out.empty()) return;
+    // In the form of the server the script runs on: SQL Server 2012 has no sp_dboption.
+    const DatabaseOptionsLines set =
+        DatabaseOptionsScript(run.server.typeCode, writtenTo, run.Name(writtenTo), names, version);
+    if (set.lines.empty()) return;
     run.Out({"use master", "go"});
-    run.Out(out);
-    // A changed option takes at the database's next checkpoint; an offline database is not used.
-    if (written && !offline) run.Out({"use " + run.Name(writtenTo), "go", "checkpoint", "go"});
+    run.Out(set.lines);
 }
 
 bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
@@ -365,16 +376,23 @@ bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
     return readable;
 }
 
+std::vector<std::string> AseSegmentDevicesSql(const DdlServer& server, const std::string& database,
+                                              const std::string& catalogue) {
+    return {"select distinct s.name, v.name",
+            "from " + (catalogue.empty() ? "" : catalogue + "..") + "syssegments s, master..sysdevices v,",
+            "master..sysdatabases db, master..sysusages usg",
+            "where s.segment > 2",
+            "and db.dbid = usg.dbid",
+            "and " + AseDeviceJoin(server, "usg", "v"),
+            "and usg.segmap & power(2,s.segment) = power(2,s.segment)",
+            "and db.name = " + SqlLiteral(server.typeCode, database),
+            "order by 1, 2"};
+}
+
 void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std::string& target) {
     const std::string& writtenTo = target.empty() ? database : target;
     DdlResult result =
-        ReadIn(run, database,
-               {"select distinct s.name, v.name", "from syssegments s, master..sysdevices v,",
-                "master..sysdatabases db, master..sysusages usg", "where s.segment > 2",
-                "and db.dbid = usg.dbid", "and " + AseDeviceJoin(run.server, "usg", "v"),
-                "and usg.segmap & power(2,s.segment) = power(2,s.segment)",
-                "and db.name = " + SqlLiteral(run.server.typeCode, database), "order by 1, 2"},
-               "segments of " + database);
+        ReadIn(run, database, AseSegmentDevicesSql(run.server, database), "segments of " + database);
     std::string previous;
     for (const OdbcRow& row : AllRows(result)) {
         std::string segment = CellTrim(row, 0), device = CellTrim(row, 1);

@@ -98,6 +98,19 @@ Status ScriptDatabases(DdlHost& host);
 // then single user, dbo use only and restricted user, offline last.
 std::vector<std::string> OptionsInSettableOrder(std::vector<std::string> options);
 
+// The statements that set each of `options` (named as spt_values names them) of `database` on a
+// server of `typeCode` and `version`, in OptionsInSettableOrder, each followed by "go"; a comment for
+// an option that version has no statement for. Then, where an option was set and the database is not
+// left offline, "use" (`useName`: the database as that line names it) and the checkpoint that makes
+// the options take. The schema window's and the job agent's one writer.
+struct DatabaseOptionsLines {
+    std::vector<std::string> lines;
+    bool checkpoint = false;  // the lines end in the database, after its checkpoint
+};
+DatabaseOptionsLines DatabaseOptionsScript(const std::string& typeCode, const std::string& database,
+                                           const std::string& useName,
+                                           const std::vector<std::string>& options, int version);
+
 // Parts of a database script, in a generator already running. The options and segments read
 // `database` and are written for `target` (empty: the same database); the options in the form of a
 // server of `targetVersion` (0: the one read), from master and followed by the database's checkpoint
@@ -108,6 +121,12 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
 // ASE: false when the database is loading, offline or suspect (its own catalogue is not read).
 bool ScriptDatabaseOwner(DdlRun& run, const std::string& database);
 void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std::string& target = "");
+// The user segments of `database` with each device they are on (segment, device; by segment, then
+// device), the fragments joined to their devices as the server's version numbers them
+// (AseDeviceJoin). `catalogue`: the database as the statement names it where the batch runs
+// elsewhere; empty where it runs in the database.
+std::vector<std::string> AseSegmentDevicesSql(const DdlServer& server, const std::string& database,
+                                              const std::string& catalogue = "");
 
 // ---- the copy of an ASE database's layout to another server (the administration window's member) --
 

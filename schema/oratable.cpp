@@ -100,6 +100,17 @@ std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std:
                                   "data_scale,nullable,char_length,char_used,data_default," + view.virtualFlag + "," +
                                       view.identityType + " from " + view.from,
                                   "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table)};
+    if (version >= 102) {
+        // An encrypted column (10g Release 2 on): its algorithm and salt.
+        const std::string c = version < 110 ? "all_tab_columns" : "c";
+        const std::string of = " from all_encrypted_columns e where e.owner = " + c +
+                               ".owner and e.table_name = " + c + ".table_name and e.column_name = " + c +
+                               ".column_name)";
+        q[1] = "data_scale,nullable,char_length,char_used,data_default," + view.virtualFlag + "," +
+               view.identityType + ",";
+        q.insert(q.begin() + 2,
+                 "(select e.encryption_alg" + of + ",(select e.salt" + of + " from " + view.from);
+    }
     if (!view.visibleOnly.empty()) q.push_back(view.visibleOnly);
     q.push_back("order by column_id");
     return q;
@@ -148,7 +159,29 @@ ColumnType OraColumnModel(const OdbcRow& column) {
     } else {
         type.defaultExpr = expression;
     }
+    type.encrypt = OraEncryptClause(Cell(column, 11), Cell(column, 12));
     return type;
+}
+
+std::string OraEncryptClause(const std::string& algorithm, const std::string& salt) {
+    const std::string shown = UpperCase(Trim(algorithm));
+    if (shown.empty()) return "";
+    // The dictionary names the algorithm in words ("AES 192 bits key"); the clause by its short name.
+    std::string name;
+    if (shown.rfind("3 KEY TRIPLE DES 168", 0) == 0) {
+        name = "3DES168";
+    } else {
+        const size_t blank = shown.find(' ');
+        const size_t bits = shown.find(" BITS");
+        if (blank != std::string::npos && bits != std::string::npos && bits > blank)
+            name = shown.substr(0, blank) + Trim(shown.substr(blank + 1, bits - blank - 1));
+    }
+    std::string clause = "ENCRYPT";
+    if (!name.empty() &&
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string::npos)
+        clause += " USING " + QuotedStr(name);
+    if (UpperCase(Trim(salt)) == "NO") clause += " NO SALT";
+    return clause;
 }
 
 std::string OraColumnType(const OdbcRow& column) { return ColumnTypeSql("ORA", OraColumnModel(column)); }

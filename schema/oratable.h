@@ -53,7 +53,8 @@ std::vector<std::string> OraTablesSql(const std::string& owner, const std::strin
 // else empty: it is left out with that note rather than written as a plain heap table.
 std::string OraUnscriptableTable(const OdbcRow& table);
 // The columns of a table (cells as OraColumnModel reads them); `version` the normalised server
-// version (11g reads virtual columns, 12c identity ones; 0: neither).
+// version (10g Release 2 reads encrypted columns, 11g virtual ones, 12c identity ones; 0: none of
+// them). Cells 11 and 12: an encrypted column's algorithm and salt.
 std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table,
                                             int version = 0);
 // The constraints of a table: 0 name, 1 type, 2 delete rule, 3 status, 4 validated, 5 referenced
@@ -68,6 +69,9 @@ std::vector<std::string> OraKeyIndexSql(const std::string& owner, const std::str
 // char_length, char_used, data_default, virtual_column "YES"/"NO", identity generation type or
 // NULL) as the shared column model: NULL measures kept as none.
 ColumnType OraColumnModel(const OdbcRow& column);
+// The ENCRYPT clause of a column all_encrypted_columns lists with `algorithm` ("AES 192 bits key")
+// and `salt` (YES/NO); empty for a column in clear (no algorithm).
+std::string OraEncryptClause(const std::string& algorithm, const std::string& salt);
 // Its type text: "VARCHAR2(10 CHAR)" when declared in characters, "NUMBER(*,2)", "NUMBER".
 std::string OraColumnType(const OdbcRow& column);
 // What follows the type: "DEFAULT <text> NOT NULL", "GENERATED ALWAYS AS (<e>) VIRTUAL NULL",

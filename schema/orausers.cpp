@@ -89,6 +89,12 @@ std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int vers
                                    ? "t.block_size,(select s.block_size from dba_tablespaces s where "
                                      "s.tablespace_name = 'SYSTEM')"
                                    : "0,0";
+    // Tablespace encryption came with 11g; its algorithm is the instance's to tell.
+    const std::string encryption =
+        version == 0 || version >= 110
+            ? ",t.encrypted,(select e.encryptionalg from v$encrypted_tablespaces e, v$tablespace v where "
+              "e.ts# = v.ts# and v.name = t.tablespace_name)"
+            : "";
     std::vector<std::string> sql;
     for (const char* kind : {"P", "T"}) {
         if (!sql.empty()) sql.push_back("union all");
@@ -99,7 +105,7 @@ std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int vers
              "nvl(t.pct_increase,0),t.contents,d.file_name,d.bytes,d.autoextensible,'" + std::string(kind) +
                  "',",
              "nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by),d.file_id,",
-             bigfile + "," + blocks,
+             bigfile + "," + blocks + encryption,
              std::string("from dba_tablespaces t, ") +
                  (kind[0] == 'P' ? "dba_data_files d" : "dba_temp_files d"),
              "where t.tablespace_name = d.tablespace_name", "and t.tablespace_name = " + QuotedStr(name)});
@@ -113,6 +119,13 @@ std::string OraRelocatedFileName(const std::string& fileName, const std::string&
     const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     const bool windows = fileName.find('\\') != std::string::npos;
     return location + (windows ? "\\" : "/") + base;
+}
+
+bool OraUnlimitedFileSize(long long maxBytes, long long blockSize, bool bigfile) {
+    // A smallfile holds at most 4194303 blocks, a bigfile 4294967295; the dictionary shows an
+    // UNLIMITED file a block or two short of that.
+    const long long blocks = bigfile ? 4294967293LL : 4194302LL;
+    return blockSize > 0 && maxBytes >= blockSize * blocks;
 }
 
 static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<OdbcRow>& files,
@@ -157,10 +170,12 @@ static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<
         if (CellTrim(file, 13) == "NO") {
             line += " OFF ";
         } else {
-            // The file's own maximum; the dictionary shows 0 for none.
+            // The file's own maximum; the dictionary shows 0 for none, and the largest file the
+            // block size allows for UNLIMITED.
             const long long max = CellInt(file, 15);
+            const bool unlimited = max <= 0 || OraUnlimitedFileSize(max, CellInt(last, 20), bigfile);
             line += std::string(" ON ") + " NEXT " + std::to_string(CellInt(file, 17) / 1024) +
-                    "K MAXSIZE " + (max <= 0 ? " UNLIMITED " : size(max));
+                    "K MAXSIZE " + (unlimited ? " UNLIMITED " : size(max));
         }
         lines.push_back(line + separator);
     }
@@ -179,10 +194,19 @@ static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<
     const long long blockSize = CellInt(last, 20), standard = CellInt(last, 21);
     if (!temporary && !undo && blockSize > 0 && standard > 0 && blockSize != standard)
         lines.push_back("BLOCKSIZE " + std::to_string(blockSize / 1024) + "K");
-    // A locally managed tablespace takes no DEFAULT STORAGE (ORA-25143).
+    // An encrypted tablespace stays one, with its algorithm: without it the copy holds its data in clear.
+    // Temporary and undo tablespaces are not created encrypted.
+    const bool encrypted = CellTrim(last, 22) == "YES" && !temporary && !undo;
+    if (encrypted)
+        lines.push_back("ENCRYPTION" + (CellTrim(last, 23).empty()
+                                            ? std::string()
+                                            : " USING " + QuotedStr(CellTrim(last, 23))));
+    // A locally managed tablespace takes no DEFAULT STORAGE (ORA-25143) but the encryption's.
     std::vector<std::string> storage;
+    if (encrypted && !(dataFiles && next != 0 && !local)) storage = {"DEFAULT STORAGE(ENCRYPT)"};
     if (dataFiles && next != 0 && !local) {
-        storage = {"DEFAULT STORAGE ( INITIAL " + std::to_string(CellInt(last, 5) / 1024) + "K",
+        storage = {"DEFAULT STORAGE ( " + std::string(encrypted ? "ENCRYPT " : "") + "INITIAL " +
+                       std::to_string(CellInt(last, 5) / 1024) + "K",
                    "                  NEXT " + std::to_string(next / 1024) + "K",
                    "                  MINEXTENTS " + CellTrim(last, 7)};
         if (CellInt(last, 8) != 0) storage.push_back("                  MAXEXTENTS " + CellTrim(last, 8));

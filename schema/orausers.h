@@ -21,8 +21,12 @@ std::vector<std::string> OraRolesSql(const std::string& role);
 
 std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode);
 // The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes. Cells
-// 19 to 21: BIGFILE (YES/NO, from 10g), the tablespace's block size and the database's (from 9i).
+// 19 to 21: BIGFILE (YES/NO, from 10g), the tablespace's block size and the database's (from 9i); 22
+// and 23: ENCRYPTED (YES/NO) and its algorithm (from 11g).
 std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int version);
+// A file's maximum size as the dictionary shows AUTOEXTEND ... MAXSIZE UNLIMITED: the largest file of
+// the tablespace's block size (0: not known, never unlimited).
+bool OraUnlimitedFileSize(long long maxBytes, long long blockSize, bool bigfile);
 // The CREATE TABLESPACE lines from the file rows, without "/"; nothing without rows.
 std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<OdbcRow>& files);
 

@@ -305,6 +305,11 @@ std::vector<std::string> OraMViewIndexSql(const std::string& owner, const std::s
             "order by 1"};
 }
 
+std::vector<std::string> OraMViewRefreshSql(const std::string& owner, const std::string& mview) {
+    return {"select to_char(next_date,'YYYY-MM-DD HH24:MI:SS'),interval", "from all_refresh_children",
+            "where OWNER = " + QuotedStr(owner), "and NAME = " + QuotedStr(mview)};
+}
+
 namespace {
 
 // "word value" for a cell that holds one; a NULL leaves the clause out.
@@ -331,10 +336,13 @@ void StorageHead(std::vector<std::string>& lines, const std::string& head, const
 }  // namespace
 
 std::vector<std::string> OraMViewLines(const std::string& owner, const OdbcRow& mview, const OdbcRow* table,
-                                       const OdbcRow* index) {
+                                       const OdbcRow* index, const OdbcRow* refresh) {
     std::vector<std::string> lines = {"CREATE MATERIALIZED VIEW " +
                                       OraQualified(owner, CellRight(mview, 0))};
-    if (table) {
+    // A prebuilt one is made over its table as it stands: no storage of its own.
+    const bool prebuilt = CellTrim(mview, 1) == "PREBUILT";
+    if (prebuilt) lines.push_back("ON PREBUILT TABLE");
+    if (table && !prebuilt) {
         Clause(lines, "PCTFREE ", *table, 1);
         Clause(lines, "PCTUSED ", *table, 2);
         Clause(lines, "MAXTRANS ", *table, 3);
@@ -349,7 +357,7 @@ std::vector<std::string> OraMViewLines(const std::string& owner, const OdbcRow& 
         if (!CellRight(*table, 0).empty())
             lines.push_back("TABLESPACE " + OraQualified("", CellRight(*table, 0)));
     }
-    lines.push_back("BUILD " + CellTrim(mview, 1));
+    if (!prebuilt && !CellTrim(mview, 1).empty()) lines.push_back("BUILD " + CellTrim(mview, 1));
     if (CellTrim(mview, 2) == "N") {
         lines.push_back("USING INDEX");
         if (index) {
@@ -367,8 +375,21 @@ std::vector<std::string> OraMViewLines(const std::string& owner, const OdbcRow& 
             lines.push_back("        )");
         }
     }
-    lines.push_back("REFRESH " + CellTrim(mview, 3));
-    lines.push_back("ON " + CellTrim(mview, 4));
+    if (CellTrim(mview, 3) == "NEVER" || CellTrim(mview, 4) == "NEVER") {
+        lines.push_back("NEVER REFRESH");
+    } else {
+        lines.push_back("REFRESH " + CellTrim(mview, 3));
+        lines.push_back("ON " + CellTrim(mview, 4));
+        // The schedule: the next refresh as it stands, then its interval as the server keeps it.
+        if (refresh && !CellTrim(*refresh, 0).empty())
+            lines.push_back("START WITH to_date(" + QuotedStr(CellTrim(*refresh, 0)) +
+                            ",'YYYY-MM-DD HH24:MI:SS')");
+        if (refresh && !CellTrim(*refresh, 1).empty()) {
+            std::vector<std::string> next = OraTextLines(Trim(Cell(*refresh, 1)));
+            if (!next.empty()) next.front() = "NEXT " + next.front();
+            lines.insert(lines.end(), next.begin(), next.end());
+        }
+    }
     if (CellTrim(mview, 5) == "Y") lines.push_back("ENABLE QUERY REWRITE ");
     lines.push_back("AS ");
     for (const std::string& line : OraTextLines(Cell(mview, 6))) lines.push_back(line);
@@ -398,8 +419,11 @@ Status ScriptOraMView(DdlHost& host) {
                 std::vector<OdbcRow> indexes;
                 if (CellTrim(rows[i], 2) == "N")
                     indexes = AllRows(run.Read(OraMViewIndexSql(owner, name), "", "index of " + name));
+                const std::vector<OdbcRow> refresh =
+                    AllRows(run.Read(OraMViewRefreshSql(owner, name), "", "refresh of " + name));
                 run.Out(OraMViewLines(owner, rows[i], tables.empty() ? nullptr : &tables[0],
-                                      indexes.empty() ? nullptr : &indexes[0]));
+                                      indexes.empty() ? nullptr : &indexes[0],
+                                      refresh.empty() ? nullptr : &refresh[0]));
                 OraEndStatement(run);
             } else if (sel.mode == "DROP") {
                 run.Out("DROP MATERIALIZED VIEW " + object + ";");

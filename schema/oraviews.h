@@ -38,11 +38,17 @@ std::vector<std::string> OraMViewsSql(const std::string& owner, const std::strin
                                       const std::string& mode);
 std::vector<std::string> OraMViewTableSql(const std::string& owner, const std::string& mview);
 std::vector<std::string> OraMViewIndexSql(const std::string& owner, const std::string& mview);
+// The scheduled refresh of a materialized view: its next refresh ("YYYY-MM-DD HH24:MI:SS") and the
+// interval expression; no row where none is scheduled.
+std::vector<std::string> OraMViewRefreshSql(const std::string& owner, const std::string& mview);
 // The CREATE MATERIALIZED VIEW lines from its row (name, build mode, use_no_index, refresh method,
 // refresh mode, rewrite, query), its container table's row and its first index row (either may be
-// missing: no storage lines then), without "/"; SET SQLBLANKLINES ON in front as for a view.
+// missing: no storage lines then) and its scheduled refresh's row (none: refreshed as its mode says),
+// without "/"; SET SQLBLANKLINES ON in front as for a view. As Oracle's grammar has them: a prebuilt
+// one ON PREBUILT TABLE (the table keeps its own storage), one never refreshed NEVER REFRESH, a
+// scheduled one with its START WITH and NEXT.
 std::vector<std::string> OraMViewLines(const std::string& owner, const OdbcRow& mview, const OdbcRow* table,
-                                       const OdbcRow* index);
+                                       const OdbcRow* index, const OdbcRow* refresh = nullptr);
 
 // Kinds "VIEW", "TRIGGER", "CHECK CONSTRAINT", "COMMENTS" and "MATERIALIZED VIEW": the selection's
 // mode, owner and name.

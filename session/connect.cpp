@@ -2,10 +2,11 @@
 
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
-#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
+#include "common/session/serverversion.h"
 #include "common/session/storedversion.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
@@ -97,8 +98,8 @@ void KeepServerVersion(SessionContext& ctx, const std::string& text) {
 // ---- SQL per server kind ----
 
 StringList VersionQuery(const std::string& typeCode) {
-    if (typeCode == "SYB" || typeCode == "SQL") return {"select 'version'=convert(char(90),@@version)"};
-    if (typeCode == "ORA") return {"select banner from v$version;"};
+    if (typeCode == "SYB" || typeCode == "SQL") return {ServerVersionStatement(typeCode)};
+    if (typeCode == "ORA") return {ServerVersionStatement(typeCode) + ";"};
     if (typeCode == "REP") return {"admin version", "go"};
     return {};
 }
@@ -171,32 +172,6 @@ std::vector<std::string> DatabaseBoxItems(const StringList& statusLines) {
     return items;
 }
 
-std::optional<std::string> ParseVersionText(const std::string& serverGroup, const std::string& line) {
-    std::string up = UpperCase(line);
-    auto sybaseForm = [&]() -> std::optional<std::string> {
-        int slash = Pos("/", up);
-        if (slash == 0) return std::nullopt;
-        std::string rest = up.substr(slash);
-        int next = Pos("/", rest);
-        return next > 0 ? rest.substr(0, next - 1) : rest;
-    };
-    if (serverGroup == "SYBASE" || serverGroup == "SQLSERVER") {
-        if (Pos("MICROSOFT", up) > 0) {
-            int p = Pos("SERVER", up);
-            if (p == 0) return std::nullopt;
-            return SubString(up, p + 7, 5);
-        }
-        return sybaseForm();
-    }
-    if (serverGroup == "ORACLE") {
-        int p = Pos("RELEASE", up);
-        if (p == 0) return std::nullopt;
-        return SubString(up, p + 8, 7);
-    }
-    if (serverGroup == "REPSYBASE") return sybaseForm();
-    return std::nullopt;
-}
-
 // ---- routines ----
 
 void GetClient(SessionContext& ctx) {
@@ -264,10 +239,10 @@ bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
 }
 
 ToolbarUpdate ChooseDataSource(SessionContext& ctx, const std::string& boxText,
-                               const std::string& databaseBoxText) {
+                               const std::string& databaseBoxText, bool repicked) {
     ToolbarUpdate u;
     std::string name = Trim(boxText);
-    if (name.empty() || ctx.data.DsnKeySlot == DataSourceKey(name)) return u;
+    if (name.empty() || (!repicked && ctx.data.DsnKeySlot == DataSourceKey(name))) return u;
     ctx.sink.AddMessageLine("Connecting To " + boxText);
     if (!BuildSessionConnection(ctx, name, databaseBoxText)) return u;
     u.enableServerMenus = true;
@@ -526,6 +501,18 @@ ToolbarUpdate MakeBlockCurrent(SessionContext& ctx) {
         d.EConfirm = block[BlockItem::ConfirmAction];
     }
     block.ToRecord(d);
+    // The version the data source holds now: a connect since this block was kept may have found the
+    // server upgraded.
+    const DataSourceLookup source = LookupDataSource(ctx.params.MDataSrc, name);
+    if (source.status != DataSourceLookupStatus::NotFound) {
+        const std::string code = TypeCodeOf(source.entry.serverGroup);
+        const std::optional<std::string> now = NormaliseVersion(source.entry.version);
+        if (now && code == d.ServerTypeSlot.substr(0, 3) && d.ServerTypeSlot != code + *now) {
+            d.ServerTypeSlot = code + *now;
+            d.ServerVersionSlot = *now;
+            s.Blocks.Store(s.SelectedWindowKey, SessionBlock::FromRecord(d));
+        }
+    }
 
     s.CurrentTypeCode = s.CurrentServerGroup.substr(0, 3);
     s.CurrentVersion = d.ServerTypeSlot.size() > 3 ? d.ServerTypeSlot.substr(3) : std::string();

@@ -45,10 +45,6 @@ bool DatabaseOffline(const std::string& status, const std::string& status2);
 // The database box's list from the status query's lines ("name~status~status2").
 std::vector<std::string> DatabaseBoxItems(const StringList& statusLines);
 
-// The version text of the first result line of the version query, by server group; nothing when
-// the text lacks its marker ("/", "SERVER" or "RELEASE").
-std::optional<std::string> ParseVersionText(const std::string& serverGroup, const std::string& line);
-
 // ---- routines ----
 
 // BuildSessionConnection: finds the entry, fills CurrentEntry and publishes the session; the
@@ -60,9 +56,11 @@ bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
 // getclient: ClientToolPath from CurrentTypeCode.
 void GetClient(SessionContext& ctx);
 
-// TFMain::CBDataSrcChange with the box's text; `databaseBoxText` is CBDatabase's current text.
+// TFMain::CBDataSrcChange with the box's text; `databaseBoxText` is CBDatabase's current text. The
+// data source already current is left as it is, unless the user picked it again (`repicked`): then it
+// is connected anew, and the version its server gives now read.
 ToolbarUpdate ChooseDataSource(SessionContext& ctx, const std::string& boxText,
-                               const std::string& databaseBoxText);
+                               const std::string& databaseBoxText, bool repicked = false);
 
 // connectdsn, FindServerType, GetDB, GetUserRole (the steps ChooseDataSource drives). Each query
 // sets QueryStatus, ResultLines and QueryErrorText afresh; one that cannot be sent (an unknown
@@ -80,5 +78,7 @@ bool RebuildSessionStrings(const TFData& data, const MainSession& session, std::
 // setparam: stores the record as the block of SelectedWindowKey and rebuilds the session strings
 // (only when `dataSourceBoxText` is not empty).
 ToolbarUpdate StoreSessionBlock(SessionContext& ctx, const std::string& dataSourceBoxText);
-// getparam: makes the block of SelectedWindowKey the current session; nothing when it has none.
+// getparam: makes the block of SelectedWindowKey the current session; nothing when it has none. A
+// block kept before its server's version changed takes the version its data source holds now (a
+// later connect read and stored it), in its type code, connection string and client command.
 ToolbarUpdate MakeBlockCurrent(SessionContext& ctx);

@@ -235,6 +235,15 @@ GrantChange GrantChangeStatements(const std::vector<GrantListRow>& rows, const s
                 if (h.object != object || !SamePermission(h.row, row) || Denies(h.row) || revoked(h.row)) continue;
                 GrantListRow again = h.row;
                 again.option = StateOf(h.row) == GrantState::WithGrantOption ? "YES" : "";
+                if (StateOf(h.row) == GrantState::WithGrantOption) {
+                    const std::string column = WholeObject(h.row) ? "" : "(" + Trim(h.row.column) + ")";
+                    const std::string cascade = Trim(h.row.permission) + column + " on " + Trim(owner) +
+                                                "." + object + ": held by " + Trim(grantee) +
+                                                " with its grant option; the grants " + Trim(grantee) +
+                                                " passed on of it are revoked and not given back";
+                    if (std::find(out.cascades.begin(), out.cascades.end(), cascade) == out.cascades.end())
+                        out.cascades.push_back(cascade);
+                }
                 for (auto& statement :
                      BuildGrantStatements({again}, {object}, owner, grantee, GrantMode::Grant, typeCode, objectClass))
                     add(std::move(statement));

@@ -76,6 +76,12 @@ struct GrantChange {
     // "<permission>[(column)] on <owner>.<object>: denied to <grantee>, not granted" (or "granted to
     // ..., not revoked" / "denied to ..., not revoked")
     std::vector<std::string> skipped;
+    // Oracle: what a revoke takes beyond what was named. A privilege granted again after the
+    // revoke of the whole object that was held with its grant option comes back, but Oracle revokes
+    // the grants the grantee passed on of it with it, and those are not restored: "<permission>
+    // [(column)] on <owner>.<object>: held by <grantee> with its grant option; the grants <grantee>
+    // passed on of it are revoked and not given back".
+    std::vector<std::string> cascades;
 };
 GrantChange GrantChangeStatements(const std::vector<GrantListRow>& rows, const std::vector<HeldGrant>& held,
                                   const std::vector<std::string>& objects, const std::string& owner,

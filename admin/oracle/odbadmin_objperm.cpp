@@ -255,6 +255,17 @@ AdminAction TFODBAdmin::ObjPermissionSection() {
         grantee, S(CBObjType->currentText()));
     AdminAction a;
     a.caption = grant ? "Permission Grant " : "Permission Revoke ";
+    // Oracle revokes a privilege from the whole object: what that takes beyond the rows named is said
+    // before anything runs, and nothing runs unless the DBA goes on.
+    if (!change.cascades.empty()) {
+        std::string text = "Oracle revokes a privilege from the whole object. This also takes:\n";
+        for (const std::string& c : change.cascades) text += "  " + c + "\n";
+        text += "\nRevoke ?";
+        if (!ConfirmScript(a.caption, text)) {
+            ActionEnded = true;
+            return {};
+        }
+    }
     // Each statement, naming its object, and its outcome go to the pane: over "ALL" or a pattern
     // the DBA learns which objects were changed and which failed.
     const RunEachOutcome outcome = RunEach(change.statements, false, false, a.caption, true);

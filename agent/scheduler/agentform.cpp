@@ -268,6 +268,9 @@ bool TFKVOQJAMAIN::FormCreate() {
     s.ftpPort = options_.ftpPort;
     s.kvosql = settings.program;
     s.stop = stopFlag_.get();
+    s.readVersion = [dir = dir_, stop = stopFlag_](const CurrentJob& job) {
+        return ReadJobServerVersion(dir, job, stop.get());
+    };
     scheduler_ = std::make_unique<AgentScheduler>(s);
     SetHandlerErrorSink([this](const std::string& message) { AddLog("--Exception " + message); });
     Timer1->start();

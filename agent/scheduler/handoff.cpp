@@ -1,17 +1,21 @@
 #include "agent/scheduler/handoff.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "agent/scheduler/agentlists.h"
 #include "common/jobs/outputnames.h"
+#include "common/odbc/boundedrun.h"
+#include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
 #include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
+#include "common/session/serverversion.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -173,4 +177,38 @@ std::string JobServerAddressNow(const std::string& dir, const AgentDataSource& s
 
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password) {
     return JobConnectionString(source, password, InstalledDrivers());
+}
+
+ServerVersionRead ReadJobServerVersion(const std::string& dir, const CurrentJob& job,
+                                       const std::atomic<bool>* stop) {
+    ServerVersionRead read;
+    const AgentDataSource source{job.sourceRow};
+    const std::string statement = ServerVersionStatement(TypeCodeOf(source.Field(8)));
+    if (!IsServerGroup(source.Field(8)) || statement.empty()) return read;
+    const std::optional<std::string> connection =
+        JobConnectionStringNow(dir, source, job.password, read.problem);
+    if (!connection) return read;
+    OdbcConnection session;
+    if (const Status opened = session.Connect(*connection, 30); !opened) {
+        read.problem = StripDriverPrefix(opened.message());
+        return read;
+    }
+    CollectingSink sink;
+    // A server that does not answer holds the dispatch no longer than a job's own statement would.
+    const BoundedRunResult run = ExecuteWithin(session, statement, sink, std::chrono::seconds(60), stop);
+    if (!run.run.status || run.run.cancelled) {
+        read.problem = run.timedOut ? "no answer within 60 s" : StripDriverPrefix(run.run.status.message());
+        return read;
+    }
+    std::string first;
+    for (const CollectingSink::ResultSet& set : sink.resultSets)
+        for (const OdbcRow& row : set.rows)
+            if (first.empty() && !row.empty() && row[0]) first = *row[0];
+    const std::optional<std::string> text = ParseVersionText(source.Field(8), first);
+    if (text && NormaliseVersion(Trim(*text))) {
+        read.version = Trim(*text);
+    } else {
+        read.problem = "the answer '" + Trim(first) + "' names no version";
+    }
+    return read;
 }

@@ -3,6 +3,7 @@
 // comes back. Pure functions over plain data; any thread.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +98,17 @@ std::optional<std::string> JobConnectionStringNow(const std::string& dir, const 
 // "host:port" of a job's registered server where its client entry names it now (the registered
 // address where the entry is gone); empty for an ODBC data source or a server of no address.
 std::string JobServerAddressNow(const std::string& dir, const AgentDataSource& source);
+// What a job's server says its version is, read over a connection of its own at dispatch.
+struct ServerVersionRead {
+    std::optional<std::string> version;  // the version text, as the workbench's connect reads it
+    std::string problem;                 // why none was read (not reached, no answer, no version in it)
+};
+// Asks the server of a job's data source (its row in `job.sourceRow`) its version, as the workbench's
+// connect does; nothing asked (no problem either) for an ODBC data source of no server kind or a
+// Replication Server. `stop` cancels the question.
+ServerVersionRead ReadJobServerVersion(const std::string& dir, const CurrentJob& job,
+                                       const std::atomic<bool>* stop = nullptr);
+
 // An EXTERNAL_EXE job's command line: the program (first parameter) as one word, in double quotes
 // when it holds a blank, then the arguments (second parameter) as typed, when there are any.
 std::string ProgramCommandLine(const std::string& program, const std::string& arguments);

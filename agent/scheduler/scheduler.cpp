@@ -20,6 +20,7 @@
 #include "common/jobs/reposql.h"
 #include "common/session/password.h"
 #include "common/session/servertype.h"
+#include "common/session/storedversion.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -493,6 +494,7 @@ void AgentScheduler::Dispatch(const std::string& jobId, const DispatchedRun& rec
         c.serverType = TypeCodeOf(source->Field(8));
         c.version = JobVersion(source->Field(9));
         c.sourceRow = source->fields;
+        TakeServerVersion();
     }
     c.param2 = Trim(c.param2);
     c.outputFile = JobOutputFileName(c);
@@ -524,6 +526,50 @@ void AgentScheduler::Dispatch(const std::string& jobId, const DispatchedRun& rec
     s_.log("================> calling Thread >" + MaskSecrets(handOff.jobLine) +
            " > Started :  " + DateTimeToStr(s_.clock()));
     s_.runner->Start(c, handOff);
+}
+
+void AgentScheduler::TakeServerVersion() {
+    CurrentJob& c = current_;
+    if (!s_.readVersion || (s_.stop && s_.stop->load())) return;
+    const AgentDataSource source{c.sourceRow};
+    const std::string stored = source.Field(9);
+    const CurrentJob job = c;
+    ServerVersionRead read;
+    Await([&] { read = s_.readVersion(job); });
+    if (!read.version) {
+        if (!read.problem.empty())
+            s_.log(">>" + c.source + ": the server's version was not read (" +
+                   MaskSecrets(read.problem, {c.password}) + "); the registered " +
+                   (Trim(stored).empty() ? std::string("none") : Trim(stored)) + " is used");
+        return;
+    }
+    // The worker's connection and every statement of the run follow the server as it is now.
+    c.version = JobVersion(*read.version);
+    if (c.sourceRow.size() > 9) c.sourceRow[9] = *read.version;
+    const std::optional<std::string> changed = VersionToStore(stored, *read.version);
+    const std::string key = source.Field(0) + "\n" + source.Field(1) + "\n" + source.Field(8);
+    if (!changed) {
+        versionsStored_.erase(key);
+        return;
+    }
+    const auto kept = versionsStored_.find(key);
+    if (kept != versionsStored_.end() && !VersionToStore(kept->second, *read.version)) return;
+    s_.log(">>" + VersionChangeText(source.Field(1), stored, *read.version));
+    KvoRunOptions options;
+    options.installDir = s_.dir;
+    if (!s_.kvosql.empty()) options.program = s_.kvosql;
+    options.cancelled = [stop = s_.stop] { return stop && stop->load(); };
+    Status store;
+    bool written = false;
+    Await([&] {
+        store = StoreServerVersion({source.Field(0), source.Field(1), source.Field(8)}, stored,
+                                   *read.version, options, written);
+    });
+    if (!store.ok()) {
+        s_.log(">>" + store.message());
+        return;
+    }
+    versionsStored_[key] = *read.version;
 }
 
 void AgentScheduler::Complete(const std::string& status, const std::string& message) {

@@ -43,6 +43,9 @@ struct SchedulerSettings {
     std::string kvosql;  // the engine program; empty: the install directory's bin/kvosql
     // Set when the agent is to stop: a preparation's own client run, transfer or read ends.
     const std::atomic<bool>* stop = nullptr;
+    // Asks a data-source job's server its version at dispatch (ReadJobServerVersion), which then
+    // builds the job's statements; empty: the version dsn9.dat holds.
+    std::function<ServerVersionRead(const CurrentJob&)> readVersion;
 };
 
 class AgentScheduler {
@@ -86,6 +89,9 @@ class AgentScheduler {
     // read that fails keeps the list read before (none at the start) and is tried again; the board
     // says so.
     bool RefreshDataSources(bool first);
+    // The version the current job's server gives now becomes the job's; a change is said and stored
+    // in the data source's row, as the workbench's connect does.
+    void TakeServerVersion();
     // The job of a queued run when it may run: active in the last good read and due today.
     const AgentJob* DispatchableJob(const std::string& jobId);
     // A queued run whose job is no longer active or due today: out of the queue and the record.
@@ -144,6 +150,9 @@ class AgentScheduler {
     // Per job the monotonic time of its last dispatch: the due time run last comes round again only
     // a period after it.
     std::map<std::string, long long> dispatchedAtMs_;
+    // Data source (server, name, group) -> the version stored for it from a server's answer, until
+    // dsn9.dat holds it too: a change is said and stored once.
+    std::map<std::string, std::string> versionsStored_;
     std::map<std::string, long long> pendingRun_;  // queued job id: the instant of its run
     DispatchedRuns dispatched_;
     std::vector<TodayEntry> today_;

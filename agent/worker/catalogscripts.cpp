@@ -1,7 +1,5 @@
 #include "agent/worker/catalogscripts.h"
 
-#include <algorithm>
-
 #include "common/session/servertype.h"
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
@@ -108,35 +106,25 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
             if (bit > 0 && (bit & (bit - 1)) == 0)
                 options[t].push_back({bit, row.size() > 1 ? Trim(row[1]) : ""});
         }
-        std::sort(options[t].begin(), options[t].end(),
-                  [](const Option& a, const Option& b) { return a.bit > b.bit; });
     }
     for (const std::string& line : databases) {
         const std::string db = Trim(line);
         if (db.empty()) continue;
-        bool scripted = false;
+        std::vector<std::string> names;
         for (int t = 0; t < 2; ++t) {
             if (!AskCatalog(query, StatusSql(serverType, db, t == 0 ? "status" : "status2"), rows, script))
                 return script;
             const long long status = rows.empty() || rows[0].empty() ? 0 : CatalogNumber(rows[0][0]);
-            for (const Option& o : options[t]) {
-                if ((status & o.bit) != o.bit || o.name.find("trunc.") != std::string::npos) continue;
-                // The statement the server's version takes: sp_dboption went with SQL Server 2012.
-                const std::vector<std::string> set = DatabaseOptionLines(type, db, o.name, true, version);
-                if (set.empty()) {
-                    script.lines.push_back(
-                        LineComment("no statement of this server's version sets the option " + o.name + " of " + db,
-                                    "-- "));
-                    continue;
-                }
-                scripted = true;
-                script.lines.insert(script.lines.end(), set.begin(), set.end());
-                script.lines.push_back("go");
-            }
+            for (const Option& o : options[t])
+                if ((status & o.bit) == o.bit && o.name.find("trunc.") == std::string::npos)
+                    names.push_back(o.name);
         }
-        if (scripted)
-            script.lines.insert(script.lines.end(), {"use " + CatalogName(serverType, db), "go",
-                                                     "checkpoint", "go", "use master", "go"});
+        // The schema window's order and forms: read only, single user and offline last, nothing used
+        // after offline.
+        const DatabaseOptionsLines set =
+            DatabaseOptionsScript(type, db, CatalogName(serverType, db), names, version);
+        script.lines.insert(script.lines.end(), set.lines.begin(), set.lines.end());
+        if (set.checkpoint) script.lines.insert(script.lines.end(), {"use master", "go"});
     }
     return script;
 }

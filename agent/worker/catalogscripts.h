@@ -36,10 +36,12 @@ std::string OptionValuesSql(const std::string& serverType, const std::string& ty
 // "use" and "exec sp_changedbowner" for each database.
 CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<std::string>& databases,
                                const CatalogQuery& query);
-// The statement that sets each option bit set in a database's two status words (single-bit rows
-// only, names holding "trunc." left out), as the server's version takes it (DatabaseOptionLines:
-// sp_dboption, from SQL Server 2012 on "alter database ... set"), then a checkpoint where one was
-// scripted. `serverType` carries the version ("SQL20190"); one without ("SQL") is taken as the oldest.
+// The options set in each database's two status words (single-bit rows only, names holding
+// "trunc." left out), written by the schema window's writer (DatabaseOptionsScript): in an order the
+// server takes them (read only, single user and offline last), as the server's version sets them
+// (sp_dboption, from SQL Server 2012 on "alter database ... set"), then "use", a checkpoint and "use
+// master" where one was set and the database is not left offline. `serverType` carries the version
+// ("SQL20190"); one without ("SQL") is taken as the oldest.
 CatalogScript BuildOptionsScript(const std::string& serverType, const std::vector<std::string>& databases,
                                  const CatalogQuery& query);
 

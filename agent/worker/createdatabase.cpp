@@ -104,20 +104,21 @@ std::vector<std::string> AseCreateLines(const FieldRows& rows) {
     return lines;
 }
 
-std::string AseSegmentSql(const std::string& db) {
-    const std::string name = CatalogName("SYB", db);
-    return "select distinct s.name,db.name,v.name\nfrom " + name +
-           "..syssegments s, master..sysdevices v,\nmaster..sysdatabases db, master..sysusages usg\n"
-           "where s.segment > 2   \nand db.dbid = usg.dbid  \nand usg.vstart between v.low and v.high \n"
-           "and usg.segmap & power(2,s.segment) = power(2,s.segment) \nand db.name = " +
-           QuotedStr(db) + "\norder by 1";
+std::string AseSegmentSql(const std::string& serverType, const std::string& db) {
+    // The explorer's read: from ASE 15.0 each device's pages start at 0, so only the device number
+    // tells a fragment's device.
+    const DdlServer server{"SYB", std::to_string(ServerTypeVersion(serverType)), ""};
+    std::string sql;
+    for (const std::string& line : AseSegmentDevicesSql(server, db, CatalogName("SYB", db)))
+        sql += (sql.empty() ? "" : "\n") + line;
+    return sql;
 }
 
 std::vector<std::string> AseSegmentLines(const CatalogRows& rows, const std::string& db) {
     std::vector<std::string> lines;
     std::string previous;
     for (const std::vector<std::string>& row : rows) {
-        const std::string segment = Trim(RowField(row, 0)), device = Trim(RowField(row, 2));
+        const std::string segment = Trim(RowField(row, 0)), device = Trim(RowField(row, 1));
         const std::string args = " " + QuotedStr(segment) + "," + QuotedStr(db) + "," + QuotedStr(device);
         if (segment != previous) {
             previous = segment;

@@ -20,7 +20,10 @@ using FieldRows = std::vector<std::vector<std::string>>;
 // ASE: "create database" with its "on" and "log on" lines and the "alter database" statements of
 // later log runs, "with override" where data and log share a device.
 std::vector<std::string> AseCreateLines(const FieldRows& rows);
-std::string AseSegmentSql(const std::string& db);
+// The user segments of `db` with their devices on a server of `serverType` ("SYB160"), as the
+// explorer reads them (AseSegmentDevicesSql): segment, device.
+std::string AseSegmentSql(const std::string& serverType, const std::string& db);
+// "sp_addsegment" for a segment's first device, "sp_extendsegment" for each further one.
 std::vector<std::string> AseSegmentLines(const CatalogRows& rows, const std::string& db);
 
 // SQL Server: one "on"/"log on" file entry per row, sizes in MB.

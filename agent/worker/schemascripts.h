@@ -14,7 +14,8 @@ std::string OracleName(const std::string& name);
 std::string QuotaSql(const std::string& user);
 // The user's roles and system privileges with their options, one read (OraGranteeGrantsSql).
 std::string GrantsSql(const std::string& user);
-std::string TablespaceDetailSql(const std::string& tablespace);
+// The files of a tablespace with its attributes as the schema window reads them (OraTablespaceFilesSql).
+std::string TablespaceDetailSql(const std::string& tablespace, int version);
 
 // "CREATE USER" blocks for the user rows (name, status, default and temporary tablespace, profile,
 // password hash), each identified as the hash says (OraIdentifiedClause): an external or global
@@ -22,9 +23,10 @@ std::string TablespaceDetailSql(const std::string& tablespace);
 // the user to replace.
 CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query,
                                 const std::string& placeholder);
-// "CREATE [TEMPORARY] TABLESPACE" blocks for the tablespace rows; one without files writes nothing.
+// The schema window's CREATE TABLESPACE statement (OraTablespaceLines) for each tablespace row on a
+// server of `version`, each followed by "/"; one without files writes nothing.
 CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows,
-                                    const CatalogQuery& query);
+                                    const CatalogQuery& query, int version);
 
 // The file list: one tab-separated line per control, data and temp file row, then the members of
 // the redo log groups with their group's size.

@@ -10,12 +10,11 @@
 #include "agent/worker/catalogscripts.h"
 #include "agent/worker/createdatabase.h"
 #include "agent/worker/schemascripts.h"
-#include "schema/logins.h"
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
-#include "common/client/dumploadwalk.h"
 #include "common/client/clienttimeout.h"
+#include "common/client/dumploadwalk.h"
 #include "common/install/installfiles.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
@@ -23,10 +22,12 @@
 #include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
 #include "common/session/freetdsconfig.h"
+#include "common/session/servertype.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
+#include "schema/logins.h"
 
 const SlotProfile& ProfileOf(int slot) {
     // Slot 2 reports a missing listing as slot 1 does and names its segment line after slot 1.
@@ -57,8 +58,8 @@ const CatalogStep* CatalogStepOf(const std::string& type) {
              return BuildSchemaScript(rows, q, ReadPlaceholders().link);
          }},
         {"TABLESPACE", "-- schema script for server : ", false,
-         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
-             return BuildTablespaceScript(rows, q);
+         [](const std::string& type, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildTablespaceScript(rows, q, ServerTypeVersion(type));
          }},
         {"FILELIST", "-- FileList for server : ", false,
          [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
@@ -577,7 +578,8 @@ void SlotWorker::CreateDatabase() {
             if (!session_) throw std::runtime_error("no_session.." + job_.server);
             CatalogRows segments;
             std::string error;
-            const std::string sql = AseSegmentSql(db);
+            const std::string sql =
+                AseSegmentSql(ServerFamily(job_.serverType) + std::to_string(job_.version), db);
             if (!profile_.segmentListing.empty()) Log(profile_.segmentListing + db);
             if (!Query(sql, segments, error)) {
                 SessionFailure(error, sql);
@@ -736,7 +738,8 @@ void SlotWorker::Body() {
         auto query = [this](const std::string& sql, CatalogRows& rows, std::string& error) {
             return Query(sql, rows, error);
         };
-        // The version dsn9.dat holds: the statements differ by it.
+        // The version the server gave at dispatch (dsn9.dat's where it gave none): the statements
+        // differ by it.
         CatalogScript script = step->build(ServerFamily(job_.serverType) + std::to_string(job_.version), result_, query);
         result_ = script.lines;
         if (!script.ok) {

@@ -10,6 +10,7 @@
 #include "agent/worker/workercommand.h"
 #include "common/client/clientoutput.h"
 #include "common/sqltext/dumploadplan.h"
+#include "common/sqltext/oraparameter.h"
 #include "common/sqltext/sessionkill.h"
 #include "common/text/fields.h"
 #include "common/text/markup.h"
@@ -347,11 +348,9 @@ void ReportBuilder::AddConfigurationLine(const std::vector<std::string>& f) {
                       {"sp_configure " + QuotedStr(Field(f, 0)) + "," + QuotedStr(Field(f, 1)),
                        "reconfigure with override", "go"});
     } else if (family == "ORA") {
-        const std::string set = "='" + StringReplace(Field(f, 1), "'", "''", ReplaceAll) + "';";
-        if (Field(f, 2) != "FALSE")
-            lines_.push_back("alter session set " + Field(f, 0) + set);
-        else if (Field(f, 3) != "FALSE")
-            lines_.push_back("alter system set " + Field(f, 0) + set);
+        // The server's setting, as the change dialog makes it: a session's would end with the script.
+        lines_.push_back(
+            OraAlterSystemSet(OraParameterName(Field(f, 0)), OraParameterValue(Field(f, 1)), Field(f, 3)));
     }
 }
 

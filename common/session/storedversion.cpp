@@ -30,14 +30,19 @@ KvoStatement StoredVersionStatement(const StoredVersionRow& row, const std::stri
 
 Status StoreServerVersion(const StoredVersionRow& row, const std::string& stored, const std::string& read,
                           const std::string& installDir, bool& written, std::function<void()> pump) {
+    KvoRunOptions options;
+    options.installDir = installDir;
+    options.pump = std::move(pump);
+    return StoreServerVersion(row, stored, read, std::move(options), written);
+}
+
+Status StoreServerVersion(const StoredVersionRow& row, const std::string& stored, const std::string& read,
+                          KvoRunOptions options, bool& written) {
     written = false;
     const std::optional<std::string> version = VersionToStore(stored, read);
     if (!version) return Status::Ok();
     const KvoStatement update = StoredVersionStatement(row, *version);
     if (!update.status.ok()) return update.status;
-    KvoRunOptions options;
-    options.installDir = installDir;
-    options.pump = std::move(pump);
     std::vector<std::string> lines;
     int queryStatus = 0;
     std::vector<std::string> script = update.lines;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
 #include "platform/text/status.h"
 
@@ -33,6 +34,9 @@ KvoStatement StoredVersionStatement(const StoredVersionRow& row, const std::stri
 // it; an error where the engine could not be run, refused the statement, or found no such row.
 Status StoreServerVersion(const StoredVersionRow& row, const std::string& stored, const std::string& read,
                           const std::string& installDir, bool& written, std::function<void()> pump = {});
+// The same through the engine run `options` describes (the job agent's program and stop).
+Status StoreServerVersion(const StoredVersionRow& row, const std::string& stored, const std::string& read,
+                          KvoRunOptions options, bool& written);
 
 // The line that tells a session or a window that the server gave another version than the stored one.
 std::string VersionChangeText(const std::string& dsn, const std::string& stored, const std::string& read);

@@ -106,6 +106,7 @@ std::string ColumnTailSql(const std::string& kind, const ColumnType& type) {
             return std::string("GENERATED ") + (type.identityByDefault ? "BY DEFAULT" : "ALWAYS") +
                    " AS IDENTITY NOT NULL";
         if (!type.defaultExpr.empty()) tail = "DEFAULT " + type.defaultExpr + " ";
+        if (!type.encrypt.empty()) tail += type.encrypt + " ";
         return tail + nullability;
     }
     if (type.identity) return "identity";

@@ -57,18 +57,30 @@ std::string SumByTablespace(const std::string& view, const std::string& bytes, b
            ") bytes FROM cdb_" + view + " x, v$containers c WHERE x.con_id = c.con_id";
 }
 
-// The free bytes of each permanent tablespace, and of them the expired undo: Oracle keeps an undo
-// tablespace's expired extents allocated to reuse them, and a fixed undo tablespace whose retention
-// it tunes to fill it would read full at every run.
-std::string FreeWithExpiredUndo(bool cdb) {
+// The free bytes of each permanent tablespace, and of them the undo Oracle may reuse: it keeps an
+// undo tablespace's expired extents allocated, and without RETENTION GUARANTEE (10g on; 9i has none)
+// it takes unexpired ones too when new undo needs the room, so a fixed undo tablespace it fills with
+// unexpired undo is not full. Only active undo, and unexpired undo that is guaranteed, is in use.
+std::string FreeWithReusableUndo(bool cdb, int version) {
+    const std::string guaranteed =
+        version >= 90 && version < 100
+            ? ""
+            : std::string(" AND NOT EXISTS (SELECT 1 FROM ") + (cdb ? "cdb" : "dba") +
+                  "_tablespaces g WHERE " + (cdb ? "g.con_id = u.con_id AND " : "") +
+                  "g.tablespace_name = u.tablespace_name AND g.retention = 'GUARANTEE')";
+    const std::string reusable =
+        guaranteed.empty() ? "WHERE u.status in ('EXPIRED','UNEXPIRED')"
+                           : "WHERE u.status = 'EXPIRED' OR (u.status = 'UNEXPIRED'" + guaranteed + ")";
     if (!cdb)
-        return "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT tablespace_name,bytes,0 "
-               "expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,bytes FROM dba_undo_extents WHERE "
-               "status = 'EXPIRED')";
+        return "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM ("
+               "SELECT tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL "
+               "SELECT u.tablespace_name,u.bytes,u.bytes FROM dba_undo_extents u " +
+               reusable + ")";
     return std::string("SELECT ") + kContainerTablespace +
-           " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM (SELECT con_id,tablespace_name,bytes,0 "
-           "expired FROM cdb_free_space UNION ALL SELECT con_id,tablespace_name,bytes,bytes FROM cdb_undo_extents "
-           "WHERE status = 'EXPIRED') x, v$containers c WHERE x.con_id = c.con_id";
+           " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM ("
+           "SELECT con_id,tablespace_name,bytes,0 expired FROM cdb_free_space UNION ALL "
+           "SELECT u.con_id,u.tablespace_name,u.bytes,u.bytes FROM cdb_undo_extents u " +
+           reusable + ") x, v$containers c WHERE x.con_id = c.con_id";
 }
 
 std::string GroupByTablespace(bool cdb) {
@@ -102,12 +114,12 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
             // Undo is automatic from 9i; an unknown version (0) is taken as one of them.
             const bool undo = part == 0 && (version == 0 || version >= 90);
             const std::string free =
-                undo        ? FreeWithExpiredUndo(cdb)
+                undo        ? FreeWithReusableUndo(cdb, version)
                 : part == 0 ? SumByTablespace("free_space", "bytes", cdb)
-                : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
-                            "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
-                            "= t.tablespace_name"
-                          : SumByTablespace("temp_free_space", "free_space", cdb);
+                : sorts     ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
+                              "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
+                              "= t.tablespace_name"
+                            : SumByTablespace("temp_free_space", "free_space", cdb);
             const std::string freeBytes = sorts ? "(d.bytes-nvl(f.bytes,0))" : "nvl(f.bytes,0)";
             // Two tablespaces of one size and free space are two rows.
             if (!q.empty()) q.push_back("union all");

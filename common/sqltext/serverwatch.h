@@ -28,11 +28,13 @@ std::vector<std::string> OracleBlockedSessionsSql(int version);
 // row, free_mb 0. A temporary tablespace's free space is what its sorts can still take: extents
 // allocated once and free again count as free. From 11g (`version` 110 on) dba_temp_free_space
 // says it for the whole database; before, and for an unknown version (0), the files' size less the
-// blocks v$sort_segment has in use. An undo tablespace's expired extents count as free (from 9i,
-// and for an unknown version): Oracle keeps them allocated for reuse, and a fixed undo tablespace
-// whose retention it tunes to fill it would read full at every run; expired_mb says how much of
-// free_mb they are (0 for every other tablespace). From 12c (`version` 120 on) a connection to a container
-// database's root reads every container's tablespaces from the CDB_ views, each named by its
+// blocks v$sort_segment has in use. An undo tablespace's reusable extents count as free (from 9i,
+// and for an unknown version): the expired ones, which Oracle keeps allocated for reuse, and the
+// unexpired ones unless the tablespace has RETENTION GUARANTEE (10g on; on 9i always), which Oracle
+// takes when new undo needs the room; a fixed undo tablespace it fills with unexpired undo would
+// otherwise read full at every run. Only active and guaranteed undo is in use. expired_mb says how
+// much of free_mb they are (0 for every other tablespace). From 12c (`version` 120 on) a connection to a
+// container database's root reads every container's tablespaces from the CDB_ views, each named by its
 // container ("PDB1.USERS"), and any other connection (a PDB, a non-CDB) the DBA_ views: which one a
 // connection is, SYS_CONTEXT('USERENV','CON_NAME') says when the statement runs. No order line, no
 // terminator.

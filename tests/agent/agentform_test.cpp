@@ -74,6 +74,9 @@ class SleepingRunner : public SlotRunner {
 class AgentFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The agent asks each job's server its version over ODBC: the process's one ini folder is set
+        // before its first driver lookup, so the stub's drivers are found in every later test.
+        odbcstub::OdbcIniFolder();
         static int argc = 1;
         static char name[] = "agentform_test";
         static char* argv[] = {name, nullptr};

@@ -169,12 +169,14 @@ TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
         "case when a.max_bytes > 0 then round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end";
     const Lines s = Script(Job("DBSPACE_FULL", "ORA", "92", "USERS,O'X", "85"));
     ASSERT_EQ(s.size(), 31u);
-    // Free counts an undo tablespace's expired extents, and the report says how much they are.
+    // Free counts an undo tablespace's reusable extents (on 9i the unexpired too), and the report says
+    // how much they are.
     EXPECT_EQ(s[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full +
                         " FULL_PCT,a.max_mb,a.expired_mb EXPIRED_UNDO_MB");
-    EXPECT_EQ(s[10], "               (SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
-                     "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,"
-                     "bytes FROM dba_undo_extents WHERE status = 'EXPIRED')");
+    EXPECT_EQ(s[10],
+              "               (SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
+              "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT u.tablespace_name,"
+              "u.bytes,u.bytes FROM dba_undo_extents u WHERE u.status in ('EXPIRED','UNEXPIRED'))");
     EXPECT_EQ(s[5], "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes,d.max_bytes max_bytes");
     EXPECT_EQ(s[7], "                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
                     "else bytes end) max_bytes");

@@ -7,7 +7,15 @@
 
 #include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/logscan.h"
+#include "common/kvo/kvorunner.h"
+#include "common/kvo/recordfile.h"
+#include "common/session/password.h"
+#include "common/text/fields.h"
+#include "platform/text/strings.h"
 #include "tests/agent/schedulerfixture.h"
+#include "tests/support/kvodsns.h"
+#include "tests/support/kvorun.h"
+#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
 
 using namespace schedulertest;
@@ -412,4 +420,134 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
         EXPECT_EQ(runner_.started.size(), c.starts) << c.name;
     }
     tzset();
+}
+
+namespace {
+
+// The scheduler reading each job's server version over the stub, with velmora.sdb holding the data
+// sources' rows as dsn9.dat publishes them.
+class UpgradedServerSchedulerTest : public SchedulerTest {
+  protected:
+    void SetUp() override {
+        SchedulerTest::SetUp();
+        ASSERT_TRUE(
+            kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~x~x~sa~x~~~14/12/2026 10:00:00").ok());
+        Kvo(KvoDsnsCreateLines());
+        Lines sources;
+        ASSERT_TRUE(ReadTextLines(dir_ / "dsn9.dat", sources).ok());
+        for (const std::string& row : sources) {
+            std::string values;
+            std::vector<std::string> fields = SplitFields(row, "~", FieldTrim::All);
+            fields[3] = "x";  // the row is found by server, name and group
+            for (const std::string& field : fields)
+                values += std::string(values.empty() ? "" : ",") + "\"" + field + "\"";
+            Kvo({"insert into kvo_dsns values(" + values + ")"});
+        }
+    }
+    void Kvo(const Lines& statements) {
+        KvoRunOptions options;
+        options.installDir = dir_.path();
+        options.program = std::string(VELMORA_BIN) + "/kvosql";
+        ASSERT_TRUE(RunKvoSql("velmora.sdb", "fixture9.sql", statements, options).ok());
+    }
+    std::string StoredVersion(const std::string& dsn) {
+        KvoRunOptions options;
+        options.installDir = dir_.path();
+        options.program = std::string(VELMORA_BIN) + "/kvosql";
+        KvoResult answer;
+        EXPECT_TRUE(RunKvoSql("velmora.sdb", "fixture9.sql",
+                              {"select version from kvo_dsns where dsn = \"" + dsn + "\""}, options, answer)
+                        .ok());
+        const Lines rows = KvoResultRows(answer.lines);
+        return rows.empty() ? "(no row)" : Trim(StringReplace(rows[0], "\"", "", ReplaceAll));
+    }
+    void MakeReadingScheduler() {
+        // MakeScheduler's settings with the agent's own reader.
+        SchedulerSettings s;
+        s.kind = kind_;
+        s.dir = dir_.path();
+        s.passwordAlphabet = kDefaultPwdAlphabet;
+        s.repo = [this](const Lines& batch, bool select) { return repo_->Run(batch, select); };
+        s.log = [this](const std::string& line) { log_.push_back(line); };
+        s.clock = [this] { return now_; };
+        s.monotonicMs = [this] { return monotonicMs_; };
+        s.runner = &runner_;
+        s.finished = &finished_;
+        s.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+        s.readVersion = [this](const CurrentJob& job) {
+            ++reads_;
+            return ReadJobServerVersion(dir_.path(), job);
+        };
+        scheduler_ = std::make_unique<AgentScheduler>(s);
+    }
+    int Said(const std::string& text) {
+        int n = 0;
+        for (const std::string& line : log_) n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    int reads_ = 0;
+};
+
+}  // namespace
+
+// A server upgraded under a running agent: each job is built for the version its server gives at
+// the job's connect, not the one dsn9.dat was written with; the change is said and stored once, as
+// the workbench's connect stores it.
+TEST_F(UpgradedServerSchedulerTest, JobsFollowTheVersionTheServerGivesNow) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(
+        "match prefix select 'version'\n  columns version CHAR(90)\n"
+        "  row Adaptive Server Enterprise/16.0 SP03 PL02/EBF 27413/P/x86_64/Linux\nend\n");
+    AddJob(1, "DISKINIT", "ASE1", "", kEveryMinute, "N", "d.sql");
+    MakeReadingScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    const CurrentJob& ase = runner_.started[0].first;
+    EXPECT_EQ(ase.version, "160");
+    // The worker connects and builds as for 16.0 too.
+    ASSERT_GT(ase.sourceRow.size(), 9u);
+    EXPECT_EQ(ase.sourceRow[9], "16.0 SP03 PL02");
+    const Lines script = runner_.scriptsAtStart["1"];
+    EXPECT_NE(std::find(script.begin(), script.end(), "'vdevno'=d.vdevno, "), script.end());
+    EXPECT_EQ(Said("The server of ASE1 answers as version 16.0 SP03 PL02; it was registered as 12.5.1"), 1);
+    EXPECT_EQ(StoredVersion("ASE1"), "16.0 SP03 PL02");
+    SettleRuns();
+    // The next run asks again, and says nothing more while dsn9.dat is behind.
+    now_.minute += 1;
+    Step();
+    ASSERT_EQ(runner_.started.size(), 2u);
+    EXPECT_EQ(runner_.started[1].first.version, "160");
+    EXPECT_EQ(reads_, 2);
+    EXPECT_EQ(Said("answers as version"), 1);
+    SettleRuns();
+
+    // SQL Server 2008 upgraded to 2019: the options script's statements are 2019's.
+    stub.WriteScript(
+        "match prefix select 'version'\n  columns version CHAR(90)\n"
+        "  row Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)\nend\n");
+    AddJob(2, "DBOPTIONS", "XASE1", "", kEveryMinute, "N", "o.sql");
+    ASSERT_TRUE(WriteTextLines(dir_ / "amd9.txt", {"x"}).ok());
+    Step();  // the job lists are read again
+    now_.minute += 1;
+    Step();
+    bool found = false;
+    for (const auto& [job, handOff] : runner_.started)
+        if (job.jobId == "2") {
+            found = true;
+            EXPECT_EQ(job.version, "20190");
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(StoredVersion("XASE1"), "2019");
+    SettleRuns();
+
+    // A server that answers nothing: the registered version serves, and says so.
+    stub.WriteScript("connect\n  refuse\nend\n");
+    now_.minute += 1;
+    const size_t before = runner_.started.size();
+    Step();
+    ASSERT_GT(runner_.started.size(), before);
+    for (size_t i = before; i < runner_.started.size(); ++i)
+        if (runner_.started[i].first.jobId == "1") EXPECT_EQ(runner_.started[i].first.version, "125");
+    EXPECT_GE(Said("the server's version was not read"), 1);
+    SettleRuns();
 }

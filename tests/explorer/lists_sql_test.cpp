@@ -369,10 +369,13 @@ TEST(ListSql, OracleTablespacesListTheFullOnes) {
               "round((a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FREE_PCT,a.max_mb,"
               "a.expired_mb EXPIRED_UNDO_MB");
     EXPECT_EQ(sql[7], "                FROM dba_data_files");
-    // An undo tablespace's expired extents are free for its next transactions.
+    // An undo tablespace's reusable extents are free for its next transactions: the expired ones, and
+    // the unexpired ones where its retention is not guaranteed.
     EXPECT_EQ(sql[9], "               (SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
-                      "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,"
-                      "bytes FROM dba_undo_extents WHERE status = 'EXPIRED')");
+                      "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT u.tablespace_name,"
+                      "u.bytes,u.bytes FROM dba_undo_extents u WHERE u.status = 'EXPIRED' OR (u.status = "
+                      "'UNEXPIRED' AND NOT EXISTS (SELECT 1 FROM dba_tablespaces g WHERE g.tablespace_name = "
+                      "u.tablespace_name AND g.retention = 'GUARANTEE')))");
     EXPECT_EQ(sql[11], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
     EXPECT_EQ(sql[12], "union all");
     EXPECT_EQ(sql.back(), "order by 1 ;");

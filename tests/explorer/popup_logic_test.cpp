@@ -253,8 +253,9 @@ TEST(PopupStatements, LastRecordActionsAndTheDeviceQuery) {
     EXPECT_EQ(LastRecordStatements(Rec("map", "SYB", "joe")).lines,
               (Lines{"update sysusers", "set suid = l.suid ", "from sysusers u, master..syslogins l",
                      "where u.name = l.name ", "and u.name ='joe'", "go"}));
-    EXPECT_EQ(LastRecordStatements(Rec("map", "SQL", "joe")).lines[2],
-              "from sysusers u, master..sysxlogins l");
+    PopupRecord map2000 = Rec("map", "SQL", "joe");
+    map2000.ServerVersion = "20000";
+    EXPECT_EQ(LastRecordStatements(map2000).lines[2], "from sysusers u, master..sysxlogins l");
 }
 
 // Change Password on each server kind (ASE with the login's own password filled in, SQL Server,
@@ -467,6 +468,59 @@ TEST(PopupStatements, ExecuteTextAndOpen) {
     EXPECT_EQ(OpenTableSql(open), (Lines{"select * from APP.\"Mixed\"", ";"}));
     EXPECT_EQ(ProcArg("SYB", "abc"), "abc");
     EXPECT_EQ(ProcArg("SYB", "a;b"), "'a;b'");
+}
+
+// Rename Database and Map Userid in each SQL Server version's own statements: sp_dboption went with
+// 2012, ad hoc catalogue updates and sysxlogins with 2005; SQL Server 2000 keeps its forms.
+TEST(PopupStatements, RenameDatabaseAndMapUseridPerSqlServerVersion) {
+    const Lines alterRename = {"use master",
+                               "go",
+                               "alter database sales set single_user with rollback immediate",
+                               "go",
+                               "alter database sales modify name = [sales 2]",
+                               "go",
+                               "if db_id(N'sales') is not null",
+                               "  alter database sales set multi_user",
+                               "else",
+                               "  alter database [sales 2] set multi_user",
+                               "go",
+                               "use master"};
+    const Lines alterMap = {"alter user [o'joe] with login = [o'joe]", "go"};
+    const struct {
+        const char* version;
+        bool oldForms;
+        Lines map;
+    } cases[] = {
+        {"20000", true, {}},
+        {"20050", false, {"exec sp_change_users_login 'Update_One',N'o''joe',N'o''joe'", "go"}},
+        {"20080", false, alterMap},
+        {"20120", false, alterMap},
+        {"20190", false, alterMap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        PopupRecord r = Rec("renamedb", "SQL", "sales");
+        r.ServerVersion = c.version;
+        const ActionStatements rename = InputStatements(r, {"sales", "sales 2", "", ""});
+        ASSERT_TRUE(rename.refusal.empty()) << rename.refusal;
+        PopupRecord m = Rec("map", "SQL", "o'joe");
+        m.ServerVersion = c.version;
+        const ActionStatements map = LastRecordStatements(m);
+        if (c.oldForms) {
+            ASSERT_EQ(rename.lines.size(), 21u);
+            EXPECT_EQ(rename.lines[2], "exec sp_dboption sales,'single user',true");
+            EXPECT_EQ(map.lines[2], "from sysusers u, master..sysxlogins l");
+            continue;
+        }
+        EXPECT_EQ(rename.lines, alterRename);
+        EXPECT_EQ(map.lines, c.map);
+    }
+    // A version that does not read: nothing is sent that the server might not have.
+    PopupRecord r = Rec("renamedb", "SQL", "sales");
+    r.ServerVersion = "";
+    EXPECT_FALSE(InputStatements(r, {"sales", "s2", "", ""}).refusal.empty());
+    r.ActionWord = "map";
+    EXPECT_FALSE(LastRecordStatements(r).refusal.empty());
 }
 
 // A principal or database outside Latin1 names itself on SQL Server: every procedure argument the

@@ -139,11 +139,15 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
                      group,
                      "        WHERE  d.tablespace_name = f.tablespace_name(+)) a"};
     };
-    // An undo tablespace's expired extents count as free, and the figure says how much they are.
+    // An undo tablespace's reusable extents count as free (unexpired ones unless its retention is
+    // guaranteed), and the figure says how much they are.
     const Lines permanent = part("dba_data_files", "nvl(f.bytes,0)",
                                  "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
                                  "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT "
-                                 "tablespace_name,bytes,bytes FROM dba_undo_extents WHERE status = 'EXPIRED')",
+                                 "u.tablespace_name,u.bytes,u.bytes FROM dba_undo_extents u WHERE u.status = "
+                                 "'EXPIRED' OR (u.status = 'UNEXPIRED' AND NOT EXISTS (SELECT 1 FROM "
+                                 "dba_tablespaces g WHERE g.tablespace_name = u.tablespace_name AND g.retention "
+                                 "= 'GUARANTEE')))",
                                  "                GROUP BY tablespace_name) f", "round((nvl(f.expired,0)/1024/1024),0)");
     const std::string select =
         "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
@@ -218,8 +222,10 @@ TEST(SpaceSql, OracleReadsEveryContainerFromTheRoot) {
          {part(cdb + " tablespace_name", "x.", "cdb_data_files x, v$containers c WHERE x.con_id = c.con_id",
                "SELECT " + cdb +
                    " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM (SELECT con_id,tablespace_name,"
-                   "bytes,0 expired FROM cdb_free_space UNION ALL SELECT con_id,tablespace_name,bytes,bytes FROM "
-                   "cdb_undo_extents WHERE status = 'EXPIRED') x, v$containers c WHERE x.con_id = c.con_id",
+                   "bytes,0 expired FROM cdb_free_space UNION ALL SELECT u.con_id,u.tablespace_name,u.bytes,u.bytes "
+                   "FROM cdb_undo_extents u WHERE u.status = 'EXPIRED' OR (u.status = 'UNEXPIRED' AND NOT EXISTS "
+                   "(SELECT 1 FROM cdb_tablespaces g WHERE g.con_id = u.con_id AND g.tablespace_name = "
+                   "u.tablespace_name AND g.retention = 'GUARANTEE'))) x, v$containers c WHERE x.con_id = c.con_id",
                cdb, root, expired),
           part(cdb + " tablespace_name", "x.", "cdb_temp_files x, v$containers c WHERE x.con_id = c.con_id",
                "SELECT " + cdb +
@@ -228,8 +234,10 @@ TEST(SpaceSql, OracleReadsEveryContainerFromTheRoot) {
                cdb, root, "0"),
           part("tablespace_name", "", "dba_data_files",
                "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT tablespace_name,bytes,0 "
-               "expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,bytes FROM dba_undo_extents "
-               "WHERE status = 'EXPIRED')",
+               "expired FROM dba_free_space UNION ALL SELECT u.tablespace_name,u.bytes,u.bytes FROM "
+               "dba_undo_extents u WHERE u.status = 'EXPIRED' OR (u.status = 'UNEXPIRED' AND NOT EXISTS (SELECT "
+               "1 FROM dba_tablespaces g WHERE g.tablespace_name = u.tablespace_name AND g.retention = "
+               "'GUARANTEE')))",
                "tablespace_name", notRoot, expired),
           part("tablespace_name", "", "dba_temp_files",
                "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space", "tablespace_name",

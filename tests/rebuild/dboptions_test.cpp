@@ -52,6 +52,12 @@ TEST(DbOptionsSql, SetScriptQuotesTheNames) {
     EXPECT_EQ(DbOptionSetMessage(false), "DBOption has been set to < false > ");
 }
 
+// The options window sets autoclose from 2012 on as it sets auto close.
+TEST(DbOptionsSql, AutocloseHasItsSettingFrom2012) {
+    EXPECT_EQ(SetDbOptionSql("SQL", "sales", "autoclose", true, 20190),
+              (Lines{"use master", "go", "alter database sales set AUTO_CLOSE ON"}));
+}
+
 // The checkpoint's "use" names the database as ASE of the version reads it.
 TEST(DbOptionsSql, TheUseLineFollowsTheVersion) {
     EXPECT_EQ(SetDbOptionSql("SYB", "Sales-2024", "select into/bulkcopy", true, 125),

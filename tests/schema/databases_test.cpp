@@ -360,6 +360,28 @@ TEST(DatabaseOptionForms, PerServerVersion) {
               (Lines{"exec sp_dboption 'sales','select into/bulkcopy',true"}));
 }
 
+// Each option keeps its setting from 2012 on under either name the servers list it by.
+TEST(DatabaseOptionForms, BothSpellingsOfAnAutoOptionHaveTheirSetting) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* option;
+        bool on;
+        const char* set;
+    } cases[] = {
+        {"autoclose", true, "AUTO_CLOSE ON"},      {"autoclose", false, "AUTO_CLOSE OFF"},
+        {"auto close", true, "AUTO_CLOSE ON"},     {"autoshrink", true, "AUTO_SHRINK ON"},
+        {"auto shrink", false, "AUTO_SHRINK OFF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DatabaseOptionLines("SQL", "sales", c.option, c.on, 20190),
+                  (Lines{std::string("alter database sales set ") + c.set}))
+            << c.option;
+    // The agent's and the schema window's script: a setting, not a comment.
+    EXPECT_EQ(
+        DatabaseOptionsScript("SQL", "sales", "sales", {"autoclose"}, 20120).lines,
+        (Lines{"alter database sales set AUTO_CLOSE ON", "go", "use sales", "go", "checkpoint", "go"}));
+}
+
 // The options in an order the server takes them: read only, then the access limits, offline last, the
 // rest as read before them; on 2008 as sp_dboption, on 2019 as ALTER DATABASE.
 TEST(DatabaseScripts, OptionsComeInAnOrderTheServerTakes) {

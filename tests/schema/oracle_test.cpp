@@ -186,13 +186,53 @@ TEST(OracleTypes, VirtualAndIdentityColumns) {
                                         "SEQ     NUMBER(*,0)        GENERATED ALWAYS AS IDENTITY NOT NULL,",
                                         "PRICE   NUMBER(10,2)       DEFAULT 0 NULL,",
                                         "TOTAL   NUMBER             GENERATED ALWAYS AS (\"PRICE\"*2) VIRTUAL NULL"}));
-    EXPECT_EQ(OraTableColumnsSql("SCOTT", "T", 190)[1],
-              "data_scale,nullable,char_length,char_used,data_default,virtual_column,(select i.generation_type "
-              "from all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
-              "i.column_name = c.column_name) from all_tab_cols c");
+    EXPECT_EQ(
+        OraTableColumnsSql("SCOTT", "T", 190)[1],
+        "data_scale,nullable,char_length,char_used,data_default,virtual_column,(select i.generation_type "
+        "from all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
+        "i.column_name = c.column_name),");
     EXPECT_EQ(OraTableColumnsSql("SCOTT", "T", 112)[1],
-              "data_scale,nullable,char_length,char_used,data_default,virtual_column,NULL from all_tab_cols c");
-    EXPECT_EQ(OraTableColumnsSql("SCOTT", "T", 112)[4], "and hidden_column = 'NO'");
+              "data_scale,nullable,char_length,char_used,data_default,virtual_column,NULL,");
+    EXPECT_EQ(OraTableColumnsSql("SCOTT", "T", 112)[2].substr(
+                  OraTableColumnsSql("SCOTT", "T", 112)[2].size() - 20),
+              " from all_tab_cols c");
+    EXPECT_EQ(OraTableColumnsSql("SCOTT", "T", 112)[5], "and hidden_column = 'NO'");
+}
+
+// An encrypted column is recreated encrypted, with its algorithm and salt: in clear it would hold
+// its data unprotected, unsaid.
+TEST(OracleTypes, EncryptedColumnsStayEncrypted) {
+    const std::vector<Row> columns = {
+        {"SSN", "VARCHAR2", "11", std::nullopt, std::nullopt, "N", "11", "B", std::nullopt, "NO",
+         std::nullopt, "AES 192 bits key", "YES"},
+        {"CARD", "VARCHAR2", "16", std::nullopt, std::nullopt, "Y", "16", "B", std::nullopt, "NO",
+         std::nullopt, "3 Key Triple DES 168 bits key", "NO"},
+        {"PIN", "NUMBER", "22", "4", "0", "Y", "0", std::nullopt, "0", "NO", std::nullopt,
+         "AES 256 bits key", "NO"},
+        {"NAME", "VARCHAR2", "30", std::nullopt, std::nullopt, "Y", "30", "B", std::nullopt, "NO",
+         std::nullopt, std::nullopt, std::nullopt}};
+    EXPECT_EQ(OraColumnLines(columns),
+              (std::vector<std::string>{
+                  "SSN    VARCHAR2(11)       ENCRYPT USING 'AES192' NOT NULL,",
+                  "CARD   VARCHAR2(16)       ENCRYPT USING '3DES168' NO SALT NULL,",
+                  "PIN    NUMBER(4)          DEFAULT 0 ENCRYPT USING 'AES256' NO SALT NULL,",
+                  "NAME   VARCHAR2(30)       NULL"}));
+    // Read from 10g Release 2 on, where the dictionary has them.
+    const auto joined = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& l : lines) text += l + "\n";
+        return text;
+    };
+    EXPECT_NE(joined(OraTableColumnsSql("SCOTT", "T", 102))
+                  .find("(select e.encryption_alg from "
+                        "all_encrypted_columns e where e.owner = "
+                        "all_tab_columns.owner"),
+              std::string::npos);
+    EXPECT_NE(joined(OraTableColumnsSql("SCOTT", "T", 190))
+                  .find("e.column_name = c.column_name) from all_tab_cols c"),
+              std::string::npos);
+    EXPECT_EQ(joined(OraTableColumnsSql("SCOTT", "T", 92)).find("all_encrypted_columns"),
+              std::string::npos);
 }
 
 TEST(OracleTypes, SizesAndNotNullChecks) {

@@ -435,6 +435,30 @@ TEST(OracleStoredText, EachWriterAsSqlplusReadsIt) {
     }
 }
 
+// Build and refresh as Oracle's grammar writes them: a prebuilt one over its table, one never
+// refreshed, and a scheduled refresh with its start and interval.
+TEST(OracleMView, PrebuiltNeverAndScheduledRefresh) {
+    using Lines = std::vector<std::string>;
+    const Row table = {"USERS", "10", "40", "255", "65536", "1048576", "1", "2147483645", "0", "1", "0"};
+    const Row prebuilt = {"MV_PRE", "PREBUILT", "Y", "NEVER", "NEVER", "N", "select 1 from dual"};
+    EXPECT_EQ(OraMViewLines("SCOTT", prebuilt, &table, nullptr),
+              (Lines{"CREATE MATERIALIZED VIEW SCOTT.MV_PRE", "ON PREBUILT TABLE", "NEVER REFRESH", "AS ",
+                     "select 1 from dual"}));
+    const Row never = {"MV_NEVER", "DEFERRED", "Y", "COMPLETE", "NEVER", "N", "select 2 from dual"};
+    EXPECT_EQ(OraMViewLines("SCOTT", never, nullptr, nullptr),
+              (Lines{"CREATE MATERIALIZED VIEW SCOTT.MV_NEVER", "BUILD DEFERRED", "NEVER REFRESH", "AS ",
+                     "select 2 from dual"}));
+    const Row nightly = {"MV_DAY", "IMMEDIATE", "Y", "COMPLETE", "DEMAND", "N", "select 3 from dual"};
+    const Row schedule = {"2026-12-19 02:00:00", "trunc(sysdate) + 1 + 2/24"};
+    EXPECT_EQ(OraMViewLines("SCOTT", nightly, nullptr, nullptr, &schedule),
+              (Lines{"CREATE MATERIALIZED VIEW SCOTT.MV_DAY", "BUILD IMMEDIATE", "REFRESH COMPLETE",
+                     "ON DEMAND", "START WITH to_date('2026-12-19 02:00:00','YYYY-MM-DD HH24:MI:SS')",
+                     "NEXT trunc(sysdate) + 1 + 2/24", "AS ", "select 3 from dual"}));
+    EXPECT_EQ(OraMViewRefreshSql("O'B", "Mv"),
+              (Lines{"select to_char(next_date,'YYYY-MM-DD HH24:MI:SS'),interval",
+                     "from all_refresh_children", "where OWNER = 'O''B'", "and NAME = 'Mv'"}));
+}
+
 TEST(OracleView, FailedReadInTheThirdViewAndStop) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(

@@ -8,19 +8,20 @@
 #include "common/kvo/recordfile.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/password.h"
+#include "common/session/serverversion.h"
 #include "common/session/sessioncopy.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
 #include "session/datasources.h"
 #include "tests/common/session/scrambled.h"
-#include "tests/support/kvodsns.h"
-#include "tests/support/kvorun.h"
-#include "tests/support/testpaths.h"
-#include "platform/text/strings.h"
 #include "tests/session/recordingsink.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/kvodsns.h"
+#include "tests/support/kvorun.h"
 #include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
-#include "platform/files/files.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -681,6 +682,45 @@ TEST_F(UpgradedServerTest, TheVersionReadAtConnectIsTheSessionsAndIsStored) {
         for (const std::string& line : sink.batch) said = said || line.find("answers as version") != std::string::npos;
         EXPECT_EQ(said, changed);
     }
+}
+
+// A window opened before its server was upgraded: picking the data source again connects anew and
+// reads the new version, and the old window, made current again, speaks to the server as it is now
+// (type code, TDS version), not as it was when the window opened.
+TEST_F(UpgradedServerTest, AWindowOpenedBeforeAnUpgradeTakesTheVersionReadSince) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server", "Oracle in XE"});
+    Kvo({"insert into kvo_dsns values(\"SRV1\",\"mss1\",\"sa\",\"" + Scrambled("pw") +
+         "\",\"PROD\",\"Y\",\"N\",\"NN\",\"SQLSERVER\",\"2000\",\"host1\",\"1433\")"});
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(LoadDataSources(params, dir_.path(), kDefaultPwdAlphabet, skipped).ok());
+    auto answer = [&](const std::string& banner) {
+        stub.WriteScript("match prefix select 'version'\n  columns version CHAR(90)\n  row " + banner +
+                         "\nend\nmatch any\n  columns VARCHAR(30)\n  row master\nend\n");
+    };
+    answer("Microsoft SQL Server  2000 - 8.00.2039 (Intel X86)");
+    session.SelectedWindowKey = "SQL1";
+    ChooseDataSource(ctx, "mss1", "");
+    ASSERT_EQ(LoadSessionParams(data, "SQL1").Version, "20000");
+
+    // Upgraded in place; another window picks the source again.
+    answer("Microsoft SQL Server 2019 (RTM-CU18) (KB5017593) - 15.0.4261.1 (X64)");
+    stub.ClearLog();
+    session.SelectedWindowKey = "DBExplore1";
+    ChooseDataSource(ctx, "mss1", "", true);
+    EXPECT_FALSE(stub.Log().empty());
+    EXPECT_EQ(data.ServerTypeSlot, "SQL20190");
+    EXPECT_EQ(StoredVersion("mss1"), "2019");
+
+    // The first window made current again.
+    session.SelectedWindowKey = "SQL1";
+    MakeBlockCurrent(ctx);
+    EXPECT_EQ(data.ServerTypeSlot, "SQL20190");
+    EXPECT_NE(data.ConnStrSlot.find("TDS_Version=7.4"), std::string::npos) << data.ConnStrSlot;
+    EXPECT_EQ(LoadSessionParams(data, "SQL1").Version, "20190");
+    // A source not picked again is left as it is: no connect.
+    stub.ClearLog();
+    ChooseDataSource(ctx, "mss1", "");
+    EXPECT_TRUE(stub.Log().empty());
 }
 
 // A SQL Server data source where no SQL Server driver is set (only the ASE driver is installed): the

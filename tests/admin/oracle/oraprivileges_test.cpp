@@ -171,6 +171,34 @@ TEST(OraObjectGrants, AColumnPrivilegeIsNoTablePrivilege) {
             << c.what;
 }
 
+// JOE holds UPDATE(SAL) with the grant option and passed it on to BOB. Revoking UPDATE(COMM) revokes
+// UPDATE on the whole table: UPDATE(SAL) is granted back to JOE, but Oracle takes BOB's with it and
+// nothing gives it back. The change names that cascade; a column held without the option, or a
+// revoke of the held-with-option row itself, takes nothing beyond what was named.
+TEST(OraObjectGrants, ARevokeNamesTheGrantsItsCascadeTakes) {
+    auto value = [](const char* v) { return v ? OdbcValue(v) : OdbcValue(); };
+    const std::vector<HeldGrant> held =
+        OraHeldObjectPrivileges({{value("EMP"), value("UPDATE"), value("SAL"), value("YES")},
+                                 {value("EMP"), value("UPDATE"), value("COMM"), value("NO")},
+                                 {value("EMP"), value("SELECT"), value(nullptr), value("NO")},
+                                 {value("EMP"), value("SELECT"), value("ENAME"), value("NO")}});
+    const GrantChange comm =
+        OraObjectPrivilegeStatements(false, {{"UPDATE", "COMM", "NO"}}, held, "SCOTT", "EMP", {}, "JOE");
+    EXPECT_EQ(comm.statements,
+              (std::vector<Lines>{{"REVOKE UPDATE ON SCOTT.EMP FROM JOE"},
+                                  {"GRANT UPDATE (SAL) ON SCOTT.EMP TO JOE", "WITH GRANT OPTION"}}));
+    EXPECT_EQ(
+        comm.cascades,
+        (Lines{
+            "UPDATE(SAL) on SCOTT.EMP: held by JOE with its grant option; the grants JOE passed on of it "
+            "are revoked and not given back"}));
+    EXPECT_TRUE(
+        OraObjectPrivilegeStatements(false, {{"UPDATE", "SAL", "YES"}}, held, "SCOTT", "EMP", {}, "JOE")
+            .cascades.empty());
+    EXPECT_TRUE(OraObjectPrivilegeStatements(false, {{"SELECT", "", "NO"}}, held, "SCOTT", "EMP", {}, "JOE")
+                    .cascades.empty());
+}
+
 TEST(OraSysPrivileges, ListsBasicAndStatements) {
     EXPECT_EQ(OraGranteeSysPrivilegesSql("SCOTT"),
               (Lines{"select distinct privilege from dba_sys_privs ", "where GRANTEE = 'SCOTT'", "union",

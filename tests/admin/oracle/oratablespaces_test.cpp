@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "schema/orausers.h"
@@ -240,6 +241,46 @@ TEST(OraTablespaces, ReplicateScript) {
               std::string::npos);
     EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 92)).find("'NO',t.block_size,"), std::string::npos);
     EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 81)).find("'NO',0,0"), std::string::npos);
+}
+
+// An encrypted tablespace is recreated encrypted with its algorithm, in every form (the explorer's,
+// the schema window's, the copy to another server): in clear its data would lie unprotected, unsaid.
+TEST(OraTablespaces, EncryptedTablespaceStaysEncrypted) {
+    const std::vector<OdbcRow> secure = {
+        Row({"SECURE",    "ONLINE", "LOGGING",    "LOCAL", "SYSTEM",    "65536",
+             "0",         "1",      "2147483645", "0",     "PERMANENT", "/u01/secure01.dbf",
+             "157286400", "NO",     "P",          "0",     "AUTO",      "0",
+             "8",         "NO",     "8192",       "8192",  "YES",       "AES256"})};
+    const Lines local = {"CREATE  TABLESPACE SECURE",
+                         "DATAFILE '/u01/secure01.dbf' SIZE 150M AUTOEXTEND  OFF  ",
+                         "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ",
+                         "ENCRYPTION USING 'AES256'",
+                         "DEFAULT STORAGE(ENCRYPT)",
+                         "LOGGING",
+                         "ONLINE",
+                         "SEGMENT SPACE MANAGEMENT AUTO"};
+    EXPECT_EQ(OraTablespaceLines(DdlForm::Explorer, secure), local);
+    OraTablespaceCopy copy;
+    copy.location = "/u09";
+    const Lines copied = OraTablespaceLines(copy, secure);
+    EXPECT_EQ(Lines(copied.begin() + 2, copied.end()), Lines(local.begin() + 2, local.end()));
+    // A dictionary-managed one keeps its storage, encrypted.
+    const std::vector<OdbcRow> old = {
+        Row({"OLDTS", "ONLINE",    "LOGGING",        "DICTIONARY", "USER", "65536", "131072", "1",      "0",
+             "0",     "PERMANENT", "/u01/old01.dbf", "10485760",   "NO",   "P",     "0",      "MANUAL", "0",
+             "9",     "NO",        "8192",           "8192",       "YES",  "AES128"})};
+    const Lines lines = OraTablespaceLines(DdlForm::Schema, old);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ENCRYPTION USING 'AES128'"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "DEFAULT STORAGE ( ENCRYPT INITIAL 64K"), lines.end());
+    // Read from 11g on, where tablespaces are encrypted.
+    const auto Join = [](const Lines& l) {
+        std::string text;
+        for (const std::string& line : l) text += line + "\n";
+        return text;
+    };
+    EXPECT_NE(Join(OraTablespaceFilesSql("SECURE", 112)).find(",t.encrypted,(select e.encryptionalg"),
+              std::string::npos);
+    EXPECT_EQ(Join(OraTablespaceFilesSql("SECURE", 102)).find("encrypt"), std::string::npos);
 }
 
 }  // namespace

@@ -45,11 +45,11 @@ TEST(CreateDatabaseTest, AseFragments) {
         {{}, {}},
     };
     for (const auto& [rows, lines] : cases) EXPECT_EQ(AseCreateLines(rows), lines) << rows.size();
-    EXPECT_EQ(AseSegmentLines({{"seg1", "db", "d1"}, {"seg1", "db", "d2"}, {"o'x", "db", "d3"}}, "db"),
+    EXPECT_EQ(AseSegmentLines({{"seg1", "d1"}, {"seg1", "d2"}, {"o'x", "d3"}}, "db"),
               (Lines{"exec sp_addsegment 'seg1','db','d1'", "go", "exec sp_extendsegment 'seg1','db','d2'",
                      "go", "exec sp_addsegment 'o''x','db','d3'", "go"}));
-    EXPECT_NE(AseSegmentSql("a b").find("from [a b]..syssegments"), std::string::npos);
-    EXPECT_NE(AseSegmentSql("a b").find("and db.name = 'a b'"), std::string::npos);
+    EXPECT_NE(AseSegmentSql("SYB160", "a b").find("from [a b]..syssegments"), std::string::npos);
+    EXPECT_NE(AseSegmentSql("SYB160", "a b").find("and db.name = 'a b'"), std::string::npos);
 }
 
 TEST(CreateDatabaseTest, SqlServerFiles) {
@@ -189,6 +189,45 @@ TEST(CreateDatabaseTest, OptionsScriptFollowsTheJobsVersion) {
         for (const char* l : {"use sales", "go", "checkpoint", "go", "use master", "go"}) expected.push_back(l);
         EXPECT_EQ(script.lines, expected) << c.type;
     }
+}
+
+// Read only, single user and offline are set last and in that order, whatever their bits: a read-only
+// database refuses a later option (Msg 5004), an offline one every statement (Msg 942); nothing uses
+// a database the script leaves offline.
+TEST(CreateDatabaseTest, OptionsScriptSetsTheClosingOptionsLast) {
+    auto query = [](const std::string& sql, CatalogRows& rows, std::string&) {
+        rows.clear();
+        if (sql.find("'D'") != std::string::npos)
+            rows = {{"4", "select into/bulkcopy"}, {"512", "offline"},      {"1024", "read only"},
+                    {"2048", "dbo use only"},      {"4096", "single user"}, {"8", "trunc. log on chkpt."}};
+        else if (sql.find("'D2'") != std::string::npos)
+            rows = {{"1", "abort tran on log full"}};
+        else if (sql.find("status2") != std::string::npos)
+            rows = {{sql.find("'sales'") != std::string::npos ? "1" : "0"}};
+        else if (sql.find("'sales'") != std::string::npos)
+            rows = {{"5644"}};  // 4096 + 1024 + 512 + 8 + 4
+        else
+            rows = {{"1028"}};  // 1024 + 4
+        return true;
+    };
+    const CatalogScript ase = BuildOptionsScript("SYB160", {"sales", "hr"}, query);
+    ASSERT_TRUE(ase.ok);
+    EXPECT_EQ(ase.lines, (Lines{"exec sp_dboption 'sales','select into/bulkcopy',true", "go",
+                                "exec sp_dboption 'sales','abort tran on log full',true", "go",
+                                "exec sp_dboption 'sales','read only',true", "go",
+                                "exec sp_dboption 'sales','single user',true", "go",
+                                "exec sp_dboption 'sales','offline',true", "go",
+                                // Left online: its checkpoint makes the options take.
+                                "exec sp_dboption 'hr','select into/bulkcopy',true", "go",
+                                "exec sp_dboption 'hr','read only',true", "go", "use hr", "go",
+                                "checkpoint", "go", "use master", "go"}));
+    const CatalogScript mss = BuildOptionsScript("SQL20190", {"sales"}, query);
+    ASSERT_TRUE(mss.ok);
+    EXPECT_EQ(mss.lines,
+              (Lines{"alter database sales set RECOVERY BULK_LOGGED", "go",
+                     "-- abort tran on log full: no ALTER DATABASE form on this SQL Server version",
+                     "alter database sales set READ_ONLY", "go", "alter database sales set SINGLE_USER",
+                     "go", "alter database sales set OFFLINE", "go"}));
 }
 
 // A database or owner outside Latin1 names itself on SQL Server: the owner and status reads and the

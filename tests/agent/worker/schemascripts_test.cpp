@@ -74,34 +74,66 @@ TEST(SchemaScriptsTest, Users) {
 }
 
 TEST(SchemaScriptsTest, Tablespaces) {
-    // name, status, logging, management, allocation, initial, next, min, max, pct, contents, file, MB,
-    // autoextend, increment, kind, max MB, segment space, increment bytes
+    // The schema window's read (OraTablespaceFilesSql): name, status, logging, management, allocation,
+    // initial, next, min, max, pct, contents, file, bytes, autoextend, kind, max bytes, segment space,
+    // increment bytes, file id, bigfile, block size, the database's block size.
     const CatalogRows users = {
-        {"USERS", "ONLINE", "LOGGING", "LOCAL", "UNIFORM", "64", "1024", "1", "0", "0", "PERMANENT",
-         "/u/users01.dbf", "100", "YES", "128", "P", "0", "AUTO", "1048576"},
-        {"USERS", "ONLINE", "LOGGING", "LOCAL", "UNIFORM", "64", "1024", "1", "0", "0", "PERMANENT",
-         "/u/users02.dbf", "50", "YES", "128", "P", "2048.5", "AUTO", "1048576"},
-        {"USERS", "ONLINE", "LOGGING", "LOCAL", "UNIFORM", "64", "1024", "1", "0", "0", "PERMANENT",
-         "/u/o'x.dbf", "10", "NO", "0", "P", "0", "AUTO", "0"}};
-    const CatalogRows temp = {{"TEMP", "ONLINE", "NOLOGGING", "LOCAL", "UNIFORM", "1024", "1024", "1", "0",
-                               "0", "TEMPORARY", "/u/temp01.dbf", "20", "NO", "0", "T", "0", "MANUAL",
-                               "0"}};
-    const CatalogScript script = BuildTablespaceScript({"USERS", "TEMP", "EMPTY"},
-                                                       Dictionary({{"'USERS'", users}, {"'TEMP'", temp}}));
+        {"USERS",     "ONLINE", "LOGGING",    "LOCAL",       "UNIFORM",   "1048576",
+         "1048576",   "1",      "2147483645", "0",           "PERMANENT", "/u/users01.dbf",
+         "104865792", "YES",    "P",          "34359721984", "AUTO",      "1048576",
+         "4",         "NO",     "8192",       "8192"},
+        {"USERS",      "ONLINE",  "LOGGING",   "LOCAL",      "UNIFORM",  "1048576", "1048576", "1",
+         "2147483645", "0",       "PERMANENT", "/u/o'x.dbf", "10485760", "YES",     "P",       "2148007936",
+         "AUTO",       "1048576", "5",         "NO",         "8192",     "8192"}};
+    const CatalogRows undo = {
+        {"UNDOTBS1",  "ONLINE", "LOGGING",    "LOCAL",       "SYSTEM", "65536",
+         "0",         "1",      "2147483645", "0",           "UNDO",   "/u/undotbs01.dbf",
+         "209715200", "YES",    "P",          "34359721984", "MANUAL", "5242880",
+         "2",         "NO",     "8192",       "8192"}};
+    const CatalogRows temp = {{"TEMP",     "ONLINE", "NOLOGGING", "LOCAL", "UNIFORM",   "1048576",
+                               "1048576",  "1",      "0",         "0",     "TEMPORARY", "/u/temp01.dbf",
+                               "20971520", "NO",     "T",         "0",     "MANUAL",    "0",
+                               "1",        "NO",     "8192",      "8192"}};
+    const CatalogRows big = {{"ARCH",       "ONLINE",   "LOGGING",   "LOCAL",
+                              "SYSTEM",     "65536",    "0",         "1",
+                              "2147483645", "0",        "PERMANENT", "/u/arch01.dbf",
+                              "1073741824", "YES",      "P",         "70368744144896",
+                              "AUTO",       "16777216", "6",         "YES",
+                              "16384",      "8192"}};
+    std::vector<std::string> asked;
+    const CatalogScript script = BuildTablespaceScript(
+        {"USERS", "UNDOTBS1", "TEMP", "ARCH", "EMPTY"},
+        Dictionary({{"= 'USERS'", users}, {"= 'UNDOTBS1'", undo}, {"= 'TEMP'", temp}, {"= 'ARCH'", big}},
+                   &asked),
+        190);
     ASSERT_TRUE(script.ok);
     EXPECT_EQ(
         script.lines,
-        (Lines{"CREATE  TABLESPACE USERS",
-               "DATAFILE '/u/users01.dbf' SIZE 100M AUTOEXTEND  ON  NEXT 1024K MAXSIZE  UNLIMITED ,",
-               "     '/u/users02.dbf' SIZE 50M AUTOEXTEND  ON  NEXT 1024K MAXSIZE 2048.5M,",
-               "     '/u/o''x.dbf' SIZE 10M AUTOEXTEND  OFF  ",
-               "EXTENT MANAGEMENT LOCAL UNIFORM SIZE 1024K", "DEFAULT STORAGE ( INITIAL 64K",
-               "                  NEXT 1024K", "                  MINEXTENTS 1",
-               "                  PCTINCREASE 0 )", "PERMANENT", "LOGGING", "ONLINE",
-               "SEGMENT SPACE MANAGEMENT AUTO", "/", "CREATE TEMPORARY  TABLESPACE TEMP",
-               "TEMPFILE '/u/temp01.dbf' SIZE 20M AUTOEXTEND  OFF  ",
-               "EXTENT MANAGEMENT LOCAL UNIFORM SIZE 1024K", "SEGMENT SPACE MANAGEMENT MANUAL", "/"}));
-    EXPECT_EQ(TablespaceDetailSql("A").find(';'), std::string::npos);
+        (Lines{// Whole sizes; the largest file the block size allows is UNLIMITED; a locally
+               // managed tablespace takes no DEFAULT STORAGE (ORA-25143).
+               "CREATE  TABLESPACE USERS",
+               "DATAFILE '/u/users01.dbf' SIZE 102408K AUTOEXTEND  ON  NEXT 1024K MAXSIZE  UNLIMITED  ,",
+               "     '/u/o''x.dbf' SIZE 10240K AUTOEXTEND  ON  NEXT 1024K MAXSIZE 2097664K ",
+               "EXTENT MANAGEMENT LOCAL UNIFORM SIZE 1024K", "LOGGING", "ONLINE", "PERMANENT",
+               "SEGMENT SPACE MANAGEMENT AUTO", "/",
+               // An undo tablespace is one, and takes no segment clause.
+               "CREATE UNDO TABLESPACE UNDOTBS1",
+               "DATAFILE '/u/undotbs01.dbf' SIZE 204800K AUTOEXTEND  ON  NEXT 5120K MAXSIZE  UNLIMITED  ",
+               "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "/",
+               // Nor does a temporary one.
+               "CREATE TEMPORARY  TABLESPACE TEMP",
+               "TEMPFILE '/u/temp01.dbf' SIZE 20480K AUTOEXTEND  OFF  ",
+               "EXTENT MANAGEMENT LOCAL UNIFORM SIZE 1024K", "/",
+               // A bigfile with its own block size stays both (ORA-01144).
+               "CREATE BIGFILE  TABLESPACE ARCH",
+               "DATAFILE '/u/arch01.dbf' SIZE 1048576K AUTOEXTEND  ON  NEXT 16384K MAXSIZE  UNLIMITED  ",
+               "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "BLOCKSIZE 16K", "LOGGING", "ONLINE",
+               "SEGMENT SPACE MANAGEMENT AUTO", "/"}));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), TablespaceDetailSql("USERS", 190));
+    for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos);
+    // Before 10g there is no bigfile to read.
+    EXPECT_NE(TablespaceDetailSql("USERS", 92).find("'NO',t.block_size"), std::string::npos);
 }
 
 TEST(SchemaScriptsTest, FileList) {

@@ -278,14 +278,20 @@ class SlotWorkerTest : public ::testing::Test {
         return lines;
     }
 
-    // The ASE data source "ASE1" on the stub, which lists `segments` for pubs2 and answers the rest
-    // with no rows.
-    void UseAseStub(odbcstub::StubFixture& stub, const std::string& segments) {
+    // The ASE data source "ASE1" on the stub, which lists `segments` (segment | device) for pubs2 and
+    // answers the rest with no rows. `everyDevice`: what a join of the fragments by page range finds
+    // instead, where every device of 15.0 on starts at page 0.
+    void UseAseStub(odbcstub::StubFixture& stub, const std::string& segments,
+                    const std::string& everyDevice = "") {
         stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
         stub.WriteScript(
-            "dbms Adaptive Server Enterprise\nmatch regex syssegments(.|\\n)*'pubs2'\n"
-            "  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n" +
-            segments + "end\nmatch any\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\nend\n");
+            "dbms Adaptive Server Enterprise\n" +
+            (everyDevice.empty() ? std::string()
+                                 : "match regex syssegments(.|\\n)*vstart between(.|\\n)*'pubs2'\n"
+                                   "  columns VARCHAR(30) | VARCHAR(30)\n" +
+                                       everyDevice + "end\n") +
+            "match regex syssegments(.|\\n)*'pubs2'\n  columns VARCHAR(30) | VARCHAR(30)\n" + segments +
+            "end\nmatch any\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\nend\n");
         settings_.connectionString = [](const CurrentJob& job) -> std::optional<std::string> {
             return "DSN={" + job.source + "};UID={sa};PWD={pw}";
         };
@@ -1142,10 +1148,11 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
          {"use master", "go", "exec sp_changedbowner 'sa'", "go", "use [pubs 2]", "go",
           "exec sp_changedbowner 'O''Owner'", "go", "use [o'db]", "go"}},
         {"DBOPTIONS",
-         {"exec sp_dboption 'pubs 2','read only',true", "go",
-          "exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true", "go",
-          "exec sp_dboption 'pubs 2','allow nulls by default',true", "go", "use [pubs 2]", "go",
-          "checkpoint", "go", "use master", "go"}},
+         // Read only last: the database takes no option after it.
+         {"exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true", "go",
+          "exec sp_dboption 'pubs 2','allow nulls by default',true", "go",
+          "exec sp_dboption 'pubs 2','read only',true", "go", "use [pubs 2]", "go", "checkpoint", "go",
+          "use master", "go"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -1753,7 +1760,7 @@ TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
 
 TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
     odbcstub::StubFixture stub;
-    UseAseStub(stub, "  row seg1 | pubs2 | d1\n  row seg1 | pubs2 | d2\n");
+    UseAseStub(stub, "  row seg1 | d1\n  row seg1 | d2\n");
     const std::string listing = kCreateListing;
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing);
@@ -1789,6 +1796,33 @@ TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
         EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                                 [](const std::string& l) { return l.rfind("ex1-3 f1rec>>", 0) == 0; }));
     }
+}
+
+// From ASE 15.0 every device's pages start at 0: a segment on d1 alone is on d1 alone in the script,
+// not extended over every device a page-range join finds.
+TEST_F(SlotWorkerTest, CreateDatabaseSegmentsStayOnTheirDevicesFromAse15) {
+    odbcstub::StubFixture stub;
+    UseAseStub(stub, "  row seg1 | d1\n", "  row seg1 | d1\n  row seg1 | d2\n");
+    standin_.SetScenario(
+        std::string(kCreateListing) +
+        "result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n\nrow 1 | o'db | 6 | d3 | 7\n");
+    ASSERT_TRUE(
+        WriteTextLines(standin_.Path("91.sql8"), {"select name from master..sysdatabases order by 1", "go"})
+            .ok());
+    RecordingPost post;
+    CurrentJob job = AseJob(1, "91", "CREATE_DATABASE", "", "create.sql");
+    job.version = "160";
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const Lines file = File(job.outputFile);
+    const auto segment = std::find(file.begin(), file.end(), "exec sp_addsegment 'seg1','pubs2','d1'");
+    ASSERT_NE(segment, file.end());
+    EXPECT_EQ(*(segment + 2), "---------database o'db");
+    bool vdevno = false;
+    for (const std::string& statement : stub.Statements())
+        if (statement.find("syssegments") != std::string::npos)
+            vdevno = statement.find("usg.vdevno = v.vdevno") != std::string::npos;
+    EXPECT_TRUE(vdevno);
 }
 
 TEST_F(SlotWorkerTest, StopDoesNotWaitForAServerThatIgnoresIt) {
@@ -1871,7 +1905,7 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
 
 TEST_F(SlotWorkerTest, EachSlotWritesItsOwnLogLines) {
     odbcstub::StubFixture stub;
-    UseAseStub(stub, "  row seg1 | pubs2 | d1\n");
+    UseAseStub(stub, "  row seg1 | d1\n");
     const std::string scenario =
         std::string(kCreateListing) + R"(result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n
 row 1 | o'db | 6 | d3 | 7

@@ -293,13 +293,21 @@ TEST(WorkerOutputTest, ConfigurationAndDiskInitScripts) {
                      "reconfigure with override", "go", "sp_configure 'show advanced option', '1'",
                      "reconfigure with override", "go", "sp_configure 'c','4'", "reconfigure with override",
                      "go", "sp_configure 'd','9'", "reconfigure with override", "go"}));
+    // The server's settings, never a session's (which the script's end takes back), each as the
+    // change dialog writes it for its kind of change.
     EXPECT_EQ(
         Build(Job("CONFIGURATION", ".htm", {}, "", "ORA"),
-              {"sort_area_size~65536~TRUE~FALSE", "processes~150~FALSE~IMMEDIATE", "db_name~x~FALSE~FALSE",
-               "nls_date_format~DD-MON-RR'~TRUE~TRUE"}),
+              {"optimizer_mode~ALL_ROWS~TRUE~IMMEDIATE", "audit_file_dest~/u01/admin/adump~FALSE~DEFERRED",
+               "sort_area_size~65536~TRUE~DEFERRED", "sga_target~64M~FALSE~IMMEDIATE",
+               "processes~150~FALSE~FALSE", "resource_limit~true~FALSE~IMMEDIATE",
+               "nls_date_format~DD-MON-RR'~TRUE~FALSE", "_fix_control~5909305:ON~FALSE~IMMEDIATE"}),
         (Lines{"-- Configuration script for server : select", "-- ", "-- Run Date : 05/15/2024 10:00:00",
-               "-- ", "alter session set sort_area_size='65536';", "alter system set processes='150';",
-               "alter session set nls_date_format='DD-MON-RR''';"}));
+               "-- ", "alter system set optimizer_mode='ALL_ROWS' ;",
+               "alter system set audit_file_dest='/u01/admin/adump' deferred ;",
+               "alter system set sort_area_size=65536 deferred ;", "alter system set sga_target=64M ;",
+               "alter system set processes=150 scope=spfile ;", "alter system set resource_limit=TRUE ;",
+               "alter system set nls_date_format='DD-MON-RR''' scope=spfile ;",
+               "alter system set \"_fix_control\"='5909305:ON' ;"}));
     EXPECT_EQ(Build(Job("DISKINIT", "", {}, "", "SYB"),
                     {"data1~/dev/raw1~3~51200~NULL", "log'1~/d/l~4~1024~/m/l"}),
               (Lines{"-- DiskInit script for server : select",

@@ -124,6 +124,8 @@ class ServerWatchSqlite : public ::testing::Test {
         Exec("create table v_containers (con_id int, name text)");
         Exec("create table cdb_undo_extents (con_id int, tablespace_name text, bytes real, status text)");
         Exec("create table dba_undo_extents (tablespace_name text, bytes real, status text)");
+        Exec("create table dba_tablespaces (tablespace_name text, retention text)");
+        Exec("create table cdb_tablespaces (con_id int, tablespace_name text, retention text)");
     }
     TempDir dir_{"velmora-serverwatch-"};
     OdbcConnection connection_;
@@ -164,40 +166,49 @@ TEST_F(ServerWatchSqlite, ATablespaceIsFullOnlyAgainstTheMostItsFilesMayHold) {
     EXPECT_EQ(got["RESIZED"], (std::vector<std::string>{"200", "20", "90", "200"}));
 }
 
-// Oracle keeps an undo tablespace's expired extents allocated to reuse them, and tunes a fixed one's
-// retention to fill it: they count as free, and the figure says how much of the free they are. A
-// really full USERS is still full; unexpired and active undo is in use.
-TEST_F(ServerWatchSqlite, ExpiredUndoCountsAsFree) {
+// Oracle keeps an undo tablespace's expired extents allocated to reuse them and, without RETENTION
+// GUARANTEE, takes its unexpired ones too when new undo needs the room: a fixed undo tablespace it
+// fills with unexpired undo is not full. With the guarantee unexpired undo is kept, and counts as in
+// use; active undo always does. A really full USERS is still full. 9i has no guarantee.
+TEST_F(ServerWatchSqlite, ReusableUndoCountsAsFree) {
     Exec("create table dba_data_files (tablespace_name text, bytes real, maxbytes real, autoextensible text)");
     Exec("create table dba_free_space (tablespace_name text, bytes real)");
     CreateContainerViews();
     const double mb = 1048576.0;
     const auto mbText = [&](double n) { return std::to_string(n * mb); };
-    for (const char* ts : {"UNDOTBS1", "USERS", "UNDOTBS2"})
+    for (const char* ts : {"UNDOTBS1", "USERS", "UNDOKEPT"})
         Exec("insert into dba_data_files values ('" + std::string(ts) + "'," + mbText(1000) + ",0,'NO')");
-    Exec("insert into dba_free_space values ('UNDOTBS1'," + mbText(8) + "),('USERS'," + mbText(8) + ")");
-    // UNDOTBS2 has no free extent at all: its expired ones alone.
-    Exec("insert into dba_undo_extents values ('UNDOTBS1'," + mbText(900) + ",'EXPIRED'),('UNDOTBS1'," + mbText(60) +
-         ",'EXPIRED'),('UNDOTBS1'," + mbText(30) + ",'UNEXPIRED'),('UNDOTBS2'," + mbText(500) +
-         ",'EXPIRED'),('UNDOTBS2'," + mbText(500) + ",'ACTIVE')");
-    for (const int version : {102, 112, 190}) {
-        SCOPED_TRACE(version);
-        std::map<std::string, std::vector<std::string>> got;
-        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
-                                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
-                                                           {OracleTablespacePercent(true) + " > 80"}, false, version)))
+    Exec("insert into dba_free_space values ('UNDOTBS1'," + mbText(8) + "),('USERS'," + mbText(8) +
+         "),('UNDOKEPT'," + mbText(8) + ")");
+    Exec(
+        "insert into dba_tablespaces values ('UNDOTBS1','NOGUARANTEE'),('USERS','NOT APPLY'),"
+        "('UNDOKEPT','GUARANTEE')");
+    // 8 free, 40 expired, 940 unexpired and 12 active: UNDOKEPT guarantees its retention.
+    for (const char* ts : {"UNDOTBS1", "UNDOKEPT"})
+        Exec("insert into dba_undo_extents values ('" + std::string(ts) + "'," + mbText(40) +
+             ",'EXPIRED'),('" + ts + "'," + mbText(900) + ",'UNEXPIRED'),('" + ts + "'," + mbText(40) +
+             ",'UNEXPIRED'),('" + ts + "'," + mbText(12) + ",'ACTIVE')");
+    using Got = std::map<std::string, std::vector<std::string>>;
+    const auto read = [&](int version, const std::vector<std::string>& where) {
+        Got got;
+        for (const auto& r :
+             Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
+                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
+                                           where, false, version)))
             got[r[0].value_or("NULL")] = {Whole(r[1]).value_or("NULL"), Whole(r[2]).value_or("NULL"),
                                           Whole(r[3]).value_or("NULL")};
-        EXPECT_EQ(got, (std::map<std::string, std::vector<std::string>>{{"USERS", {"8", "99", "0"}}}));
-        std::map<std::string, std::vector<std::string>> all;
-        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
-                                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
-                                                           {}, false, version)))
-            all[r[0].value_or("NULL")] = {Whole(r[1]).value_or("NULL"), Whole(r[2]).value_or("NULL"),
-                                          Whole(r[3]).value_or("NULL")};
-        EXPECT_EQ(all["UNDOTBS1"], (std::vector<std::string>{"968", "3", "960"}));
-        EXPECT_EQ(all["UNDOTBS2"], (std::vector<std::string>{"500", "50", "500"}));
+        return got;
+    };
+    for (const int version : {102, 112, 190}) {
+        SCOPED_TRACE(version);
+        EXPECT_EQ(read(version, {OracleTablespacePercent(true) + " > 80"}),
+                  (Got{{"USERS", {"8", "99", "0"}}, {"UNDOKEPT", {"48", "95", "40"}}}));
+        const Got all = read(version, {});
+        EXPECT_EQ(all.at("UNDOTBS1"), (std::vector<std::string>{"988", "1", "980"}));
     }
+    // 9i keeps no retention: its unexpired undo is always room, and no dba_tablespaces column is read.
+    Exec("drop table dba_tablespaces");
+    EXPECT_EQ(read(92, {OracleTablespacePercent(true) + " > 80"}), (Got{{"USERS", {"8", "99", "0"}}}));
 }
 
 // Connected to a container database's root, every container's tablespaces are read, each named by

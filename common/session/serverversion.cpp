@@ -1,0 +1,35 @@
+#include "common/session/serverversion.h"
+
+#include "platform/text/strings.h"
+
+std::string ServerVersionStatement(const std::string& typeCode) {
+    if (typeCode == "SYB" || typeCode == "SQL") return "select 'version'=convert(char(90),@@version)";
+    if (typeCode == "ORA") return "select banner from v$version";
+    return "";
+}
+
+std::optional<std::string> ParseVersionText(const std::string& serverGroup, const std::string& line) {
+    std::string up = UpperCase(line);
+    auto sybaseForm = [&]() -> std::optional<std::string> {
+        int slash = Pos("/", up);
+        if (slash == 0) return std::nullopt;
+        std::string rest = up.substr(slash);
+        int next = Pos("/", rest);
+        return next > 0 ? rest.substr(0, next - 1) : rest;
+    };
+    if (serverGroup == "SYBASE" || serverGroup == "SQLSERVER") {
+        if (Pos("MICROSOFT", up) > 0) {
+            int p = Pos("SERVER", up);
+            if (p == 0) return std::nullopt;
+            return SubString(up, p + 7, 5);
+        }
+        return sybaseForm();
+    }
+    if (serverGroup == "ORACLE") {
+        int p = Pos("RELEASE", up);
+        if (p == 0) return std::nullopt;
+        return SubString(up, p + 8, 7);
+    }
+    if (serverGroup == "REPSYBASE") return sybaseForm();
+    return std::nullopt;
+}
