@@ -337,11 +337,23 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
                                      "set colsep " + sep});
         if (framing.headings) script.push_back(*framing.headings ? "set head on" : "set head off");
         if (framing.stopOnError) script.push_back("whenever sqlerror exit failure");
-        script.insert(script.end(), statements.begin(), statements.end());
+        const std::vector<OracleStatement> found = OracleStatements(ScanScript(statements, SqlDialect::Oracle));
+        // sqlplus keeps one spool at a time: the script's own SPOOL (or one in a script it starts)
+        // closes ours, and its rows and errors would go to the DBA's file. Ours is opened again
+        // right after, appending, so every statement's output reaches the reader.
+        size_t copied = 0;
+        for (const OracleStatement& s : found) {
+            const bool spools = s.command == "spool" || s.command == "@" || s.command == "start";
+            if (!spools) continue;
+            script.insert(script.end(), statements.begin() + static_cast<std::ptrdiff_t>(copied),
+                          statements.begin() + static_cast<std::ptrdiff_t>(s.end));
+            copied = s.end;
+            script.push_back("spool " + framing.outputFile + " append");
+        }
+        script.insert(script.end(), statements.begin() + static_cast<std::ptrdiff_t>(copied), statements.end());
         // sqlplus runs a statement at its ";" or "/" and a "/" line runs the buffer again: only a last
         // statement still open (a unit without its "/", SQL without its ";") gets one, whatever
         // lines of nothing follow it; its own commands run at their line's end.
-        const std::vector<OracleStatement> found = OracleStatements(ScanScript(statements, SqlDialect::Oracle));
         const OracleStatement* last = found.empty() ? nullptr : &found.back();
         if (last && last->command.empty() && last->open) script.push_back("/");
         if (!last || (last->command != "exit" && last->command != "quit")) script.push_back("exit");

@@ -183,7 +183,8 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
 // as 'DD-MON-RRRR HH.MI.SSXFF AM', with " TZR" for a time zone: whole years and times, a script's own
 // literals read as under the defaults) ahead of the spool, the set lines (the line size
 // kSqlPlusLineSize, wrapped rather than cut, and no blank line after a wrapped row, which would read
-// as a row of its own), then the statements. Where
+// as a row of its own), then the statements, the framing's spool opened again (appending) after each
+// of their own SPOOL lines and each script they start, so no statement's output goes elsewhere. Where
 // the script's last statement (OracleStatements) is still open, a PL/SQL unit without its "/" or SQL
 // without its ";", one "/" runs it; a closed one gets none, whatever blank or comment lines follow
 // it, and so does a command of sqlplus's own. "exit" ends the script unless its last statement is

@@ -461,6 +461,38 @@ TEST(FrameClientScriptTest, OneSlashForAnOpenLastStatementOnly) {
                     "spool o"}));
 }
 
+// sqlplus keeps one spool at a time: after each of the script's own SPOOL lines, and after a script
+// it starts (which may spool), the framing's spool is opened again, appending. A SPOOL word inside a
+// statement is no command.
+TEST(FrameClientScriptTest, TheFramingsSpoolHoldsOverEveryStatement) {
+    struct Case {
+        std::string name;
+        Args batch;
+        Args framed;  // between the head and the exit
+    };
+    const std::string again = "spool SQL19.out append";
+    const Case cases[] = {
+        {"spool and spool off",
+         {"spool /home/dba/logs/purge.lst", "delete from audit_log;", "spool off"},
+         {"spool /home/dba/logs/purge.lst", again, "delete from audit_log;", "spool off", again}},
+        {"spo, carried on by '-'", {"spo -", "  purge.lst", "select 1 from dual;"},
+         {"spo -", "  purge.lst", again, "select 1 from dual;"}},
+        {"a script it starts", {"@nightly.sql", "start other", "select 1 from dual;"},
+         {"@nightly.sql", again, "start other", again, "select 1 from dual;"}},
+        {"spool in a literal and a block",
+         {"insert into notes values ('", "spool x', 1);", "begin", "  null; -- spool y", "end;", "/"},
+         {"insert into notes values ('", "spool x', 1);", "begin", "  null; -- spool y", "end;", "/"}},
+    };
+    for (const Case& c : cases) {
+        Args want = SqlPlusHead("SQL19.out", "~");
+        want.insert(want.end(), c.framed.begin(), c.framed.end());
+        want.push_back("exit");
+        EXPECT_EQ(FrameClientScript(c.batch, NativeScriptFraming(ClientKind::Oracle, "SQL19.out", "~", "", "")),
+                  want)
+            << c.name;
+    }
+}
+
 // A qualified name as it is written for bcp: a delimited part whole, its closer doubled inside.
 TEST(BcpTableNameTest, ReadsTheWrittenParts) {
     struct Case {

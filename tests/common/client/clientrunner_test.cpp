@@ -886,3 +886,36 @@ TEST(ClientRunnerTest, OracleLongValuesComeBackWhole) {
         EXPECT_EQ(r.lines, c.lines);
     }
 }
+
+// A DBA's own sqlplus lines never change what is read back: every row comes back a row and every
+// error an error, whatever SPOOL the script holds.
+TEST(ClientRunnerTest, AScriptsOwnSqlplusLinesLeaveRowsAndErrorsToTheReader) {
+    const std::string scenario =
+        "[sqlplus]\npassword s3cret\nresult ENAME SAL:n\nrow KING | 5000\nrow BLAKE | 2850\n"
+        "ora 1031 insufficient privileges\n";
+    struct Case {
+        const char* what;
+        Lines statements;
+    };
+    const Case cases[] = {
+        {"control: a plain query", {"select ename, sal from emp;", "delete from audit_log;"}},
+        {"its own spool and spool off",
+         {"spool /home/dba/logs/purge.lst", "select ename, sal from emp;", "delete from audit_log;",
+          "spool off"}},
+        {"spo, never closed", {"spo purge.lst", "select ename, sal from emp;", "delete from audit_log;"}},
+        {"a lone spool off", {"select ename, sal from emp;", "spool off", "delete from audit_log;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandinFixture fx(scenario);
+        const ClientRunResult r =
+            RunClientScript(Request(Login(ClientKind::Oracle, "sqlplus"), c.statements), InDir(fx));
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.lines, (Lines{"KING ^5000", "BLAKE^2850", "ERROR at line 1:",
+                                  "ORA-01031: insufficient privileges"}));
+        EXPECT_TRUE(r.error);
+        EXPECT_TRUE(ClientRunFailed(r));
+        EXPECT_NE(std::find(r.errorLines.begin(), r.errorLines.end(), "ORA-01031: insufficient privileges"),
+                  r.errorLines.end());
+    }
+}

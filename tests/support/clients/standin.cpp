@@ -70,11 +70,14 @@ struct Run {
     bool havePassword = false;
     bool trusted = false;
     std::string outputFile;  // -o, spool, log=
+    bool appendOutput = false;  // sqlplus "spool file append"
+    std::vector<std::string> spooledBefore;  // sqlplus: files an earlier spool opened and closed again
     std::string dataFile;    // bcp out's file, exp's file= / dumpfile=
     std::string errorFile;   // bcp -e: the scenario's "!" lines go there
     std::string separator = " ";
     bool headings = true;
     bool trimSpool = false;  // sqlplus "set trimspool on": no trailing blanks in the spool
+    bool termOff = false;    // sqlplus "set term off": a script's output shows only in a spool
     long long longLimit = 80, longChunk = 80;  // sqlplus "set long", "set longchunksize"
     long long lineSize = 80;                   // sqlplus "set linesize"
     bool wrap = true;                          // sqlplus "set wrap": off cuts a value at the line size
@@ -297,6 +300,12 @@ void ParseOracleUtility(Run& run, const std::vector<std::string>& args) {
     }
 }
 
+// "spool" and the abbreviations sqlplus takes for it ("spo", "spoo"), followed by a blank or nothing.
+bool SpoolWord(const std::string& low) {
+    const std::string word = low.substr(0, low.find_first_of(" \t"));
+    return word.size() >= 3 && std::string("spool").compare(0, word.size(), word) == 0;
+}
+
 // SQL*Plus reads commands from a start script and then from standard input until exit.
 void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
     bool exited = false;
@@ -326,9 +335,18 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
             ReadFileInto(run, path);
             const auto& lines = run.record.files.back().second;
             queue.insert(queue.begin(), lines.begin(), lines.end());
-        } else if (low.rfind("spool ", 0) == 0) {
-            std::string target = Trim(t.substr(6));
-            if (Lower(target) != "off") run.outputFile = target;
+        } else if (SpoolWord(low)) {
+            // One spool at a time: a new one (or "off") closes the one in force, what follows goes to
+            // the new one only. "append" keeps what the file held.
+            std::istringstream words(t);
+            std::string word, target, option;
+            words >> word >> target >> option;
+            const std::string lowTarget = Lower(target);
+            if (target.empty()) continue;
+            if (!run.outputFile.empty()) run.spooledBefore.push_back(run.outputFile);
+            const bool closes = lowTarget == "off" || lowTarget == "out";
+            run.outputFile = closes ? "" : target;
+            run.appendOutput = !closes && Lower(option).rfind("app", 0) == 0;
         } else if (low.rfind("set colsep ", 0) == 0) {
             run.separator = Trim(t.substr(11));
         } else if (low.rfind("set longchunksize ", 0) == 0 || low.rfind("set long ", 0) == 0) {
@@ -349,6 +367,9 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
             run.recsepWrapped = Trim(low.substr(11)) == "wrapped";
         } else if (low == "set trimspool on") {
             run.trimSpool = true;
+        } else if (low == "set term off" || low == "set termout off" || low == "set term on" ||
+                   low == "set termout on") {
+            run.termOff = low.substr(low.size() - 3) == "off";
         } else if (low.rfind("whenever sqlerror exit", 0) == 0) {
             run.stopOnError = true;
         } else if (low == "set head off" || low == "set heading off") {
@@ -725,16 +746,22 @@ int main(int argc, char** argv) {
             ::close(fd);
         }
     }
+    // sqlplus: a file a spool opened keeps what went there before the next spool closed it: here,
+    // nothing, as the whole answer goes to the spool in force at the end.
+    if (!sc.noOutput)
+        for (const std::string& earlier : run.spooledBefore)
+            if (earlier != run.outputFile)
+                if (FILE* f = std::fopen(earlier.c_str(), "a")) std::fclose(f);
     FILE* out = stdout;
     if (!run.outputFile.empty() && !sc.noOutput) {
-        out = std::fopen(run.outputFile.c_str(), "w");
+        out = std::fopen(run.outputFile.c_str(), run.appendOutput ? "a" : "w");
         if (!out) {
             std::cerr << run.tool << ": unable to open " << run.outputFile << ": " << std::strerror(errno)
                       << "\n";
             return 4;
         }
     }
-    Writer output(sc.noOutput ? nullptr : out, run.trimSpool && out != stdout);
+    Writer output(sc.noOutput || (out == stdout && run.termOff) ? nullptr : out, run.trimSpool && out != stdout);
     Writer echo(run.echo && out != stdout ? stdout : nullptr);
     FILE* errorFile = run.errorFile.empty() ? nullptr : std::fopen(run.errorFile.c_str(), "w");
     Writer errors(errorFile ? errorFile : stderr);
