@@ -888,11 +888,12 @@ TEST(ClientRunnerTest, OracleLongValuesComeBackWhole) {
 }
 
 // A DBA's own sqlplus lines never change what is read back: every row comes back a row and every
-// error an error, whatever SPOOL the script holds.
+// error an error, whatever SPOOL or SET lines the script holds.
 TEST(ClientRunnerTest, AScriptsOwnSqlplusLinesLeaveRowsAndErrorsToTheReader) {
-    const std::string scenario =
-        "[sqlplus]\npassword s3cret\nresult ENAME SAL:n\nrow KING | 5000\nrow BLAKE | 2850\n"
-        "ora 1031 insufficient privileges\n";
+    const std::string note(70, 'n');
+    const std::string scenario = "[sqlplus]\npassword s3cret\nresult ENAME SAL:n NOTE\nrow KING | 5000 | " +
+                                 note + "\nrow BLAKE | 2850 | " + note +
+                                 "\nora 1031 insufficient privileges\n";
     struct Case {
         const char* what;
         Lines statements;
@@ -904,6 +905,10 @@ TEST(ClientRunnerTest, AScriptsOwnSqlplusLinesLeaveRowsAndErrorsToTheReader) {
           "spool off"}},
         {"spo, never closed", {"spo purge.lst", "select ename, sal from emp;", "delete from audit_log;"}},
         {"a lone spool off", {"select ename, sal from emp;", "spool off", "delete from audit_log;"}},
+        {"its own colsep", {"set colsep ,", "select ename, sal from emp;", "delete from audit_log;"}},
+        {"its own line size", {"set linesize 80", "select ename, sal from emp;", "delete from audit_log;"}},
+        {"its own page size and line size",
+         {"set pagesize 0", "set lines 60", "select ename, sal from emp;", "delete from audit_log;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -911,8 +916,8 @@ TEST(ClientRunnerTest, AScriptsOwnSqlplusLinesLeaveRowsAndErrorsToTheReader) {
         const ClientRunResult r =
             RunClientScript(Request(Login(ClientKind::Oracle, "sqlplus"), c.statements), InDir(fx));
         ASSERT_TRUE(r.status.ok()) << r.status.message();
-        EXPECT_EQ(r.lines, (Lines{"KING ^5000", "BLAKE^2850", "ERROR at line 1:",
-                                  "ORA-01031: insufficient privileges"}));
+        EXPECT_EQ(r.lines, (Lines{"KING ^5000^" + note, "BLAKE^2850^" + note,
+                                  "ERROR at line 1:", "ORA-01031: insufficient privileges"}));
         EXPECT_TRUE(r.error);
         EXPECT_TRUE(ClientRunFailed(r));
         EXPECT_NE(std::find(r.errorLines.begin(), r.errorLines.end(), "ORA-01031: insufficient privileges"),

@@ -80,6 +80,7 @@ struct Run {
     bool termOff = false;    // sqlplus "set term off": a script's output shows only in a spool
     long long longLimit = 80, longChunk = 80;  // sqlplus "set long", "set longchunksize"
     long long lineSize = 80;                   // sqlplus "set linesize"
+    long long pageSize = 14;                   // sqlplus "set pagesize": 0 prints no headings
     bool wrap = true;                          // sqlplus "set wrap": off cuts a value at the line size
     bool recsepWrapped = true;                 // sqlplus "set recsep": a blank line after a wrapped row
     std::string haystack;    // script and stdin text, for the scenario's match lines
@@ -361,6 +362,11 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
                 run.lineSize = std::max(1LL, std::stoll(Trim(t.substr(t.find(' ', 4) + 1))));
             } catch (...) {
             }
+        } else if (low.rfind("set pagesize ", 0) == 0 || low.rfind("set pages ", 0) == 0) {
+            try {
+                run.pageSize = std::max(0LL, std::stoll(Trim(t.substr(t.find(' ', 4) + 1))));
+            } catch (...) {
+            }
         } else if (low == "set wrap on" || low == "set wrap off") {
             run.wrap = low == "set wrap on";
         } else if (low.rfind("set recsep ", 0) == 0) {
@@ -436,21 +442,37 @@ std::vector<std::string> RenderResult(const Run& run, const Step& step) {
         for (const auto& row : step.rows) w = std::max(w, row[c].size());
         width.push_back(w);
     }
-    bool showHeadings = run.headings && !(run.tool == "sqlplus" && step.rows.empty());
+    bool showHeadings = run.headings && !(run.tool == "sqlplus" && step.rows.empty()) &&
+                        !(run.tool == "sqlplus" && run.pageSize == 0);
+    // sqlplus folds a row wider than its line size: the columns that fit on a line, the next ones on
+    // the lines after, the headings alike, each piece with its own underline.
+    std::vector<std::pair<size_t, size_t>> pieces;
+    for (size_t c = 0; c < width.size();) {
+        size_t end = c + 1, used = width[c];
+        while (run.tool == "sqlplus" && end < width.size() &&
+               used + run.separator.size() + width[end] <= static_cast<size_t>(run.lineSize))
+            used += run.separator.size() + width[end++];
+        if (run.tool != "sqlplus") end = width.size();
+        pieces.push_back({c, end});
+        c = end;
+    }
     if (showHeadings) {
-        std::vector<std::string> names, dashes;
-        for (size_t c = 0; c < width.size(); ++c) {
-            names.push_back(Pad(step.columns[c], width[c], false));
-            dashes.push_back(std::string(width[c], '-'));
+        for (const auto& [from, to] : pieces) {
+            std::vector<std::string> names, dashes;
+            for (size_t c = from; c < to; ++c) {
+                names.push_back(Pad(step.columns[c], width[c], false));
+                dashes.push_back(std::string(width[c], '-'));
+            }
+            out.push_back(JoinCells(run, names));
+            out.push_back(JoinCells(run, dashes));
         }
-        out.push_back(JoinCells(run, names));
-        out.push_back(JoinCells(run, dashes));
     }
     for (const auto& row : step.rows) {
-        std::vector<std::string> cells;
-        for (size_t c = 0; c < width.size(); ++c)
-            cells.push_back(Pad(row[c], width[c], step.rightAligned[c]));
-        out.push_back(JoinCells(run, cells));
+        for (const auto& [from, to] : pieces) {
+            std::vector<std::string> cells;
+            for (size_t c = from; c < to; ++c) cells.push_back(Pad(row[c], width[c], step.rightAligned[c]));
+            out.push_back(JoinCells(run, cells));
+        }
     }
     out.push_back("");
     out.push_back(CountLine(run, step.rows.size()));
