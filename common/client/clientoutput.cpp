@@ -369,8 +369,8 @@ void ResultSetReader::Read(const std::string& text, bool framed, std::vector<Lin
 }
 
 // sqlplus prints a set without titles under "set heading off" or "pagesize 0": its rows stand
-// outside any set until a count of exactly them ("2 rows selected.") says what they were. Anything
-// else they were messages, released as they came.
+// outside any set until a count ("2 rows selected.") says how many of the last lines were rows; the
+// lines above them (a PROMPT's) were messages, and so were all of them under any other line.
 void ResultSetReader::Outside(const std::string& text, std::vector<Line>& out) {
     if (shape_.sqlplus) {
         const bool blank = IsBlank(text);
@@ -379,8 +379,14 @@ void ResultSetReader::Outside(const std::string& text, std::vector<Line>& out) {
             return;
         }
         const std::string count = blank ? std::string() : RowCountOf(text);
-        if (!held_.empty() && !count.empty() && UpperCase(text).find("SELECTED") != std::string::npos &&
-            count == std::to_string(held_.size())) {
+        size_t rows = 0;
+        const bool counted = !held_.empty() && !count.empty() &&
+                             UpperCase(text).find("SELECTED") != std::string::npos && count.size() < 19 &&
+                             (rows = std::stoull(count)) > 0 && rows <= held_.size();
+        if (counted) {
+            const size_t messages = held_.size() - rows;
+            for (size_t i = 0; i < messages; ++i) OutsideLine(held_[i], out);
+            held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(messages));
             Emit(out, "", Kind::Blank);
             Emit(out, "", Kind::Underline);
             for (const std::string& row : held_) Emit(out, row, Kind::Row);
