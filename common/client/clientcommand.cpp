@@ -252,6 +252,15 @@ ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScrip
     return inv;
 }
 
+std::optional<std::string> ClientNlsLang(const char* current) {
+    if (!current) return std::nullopt;
+    const std::string value = current;
+    // LANGUAGE_TERRITORY.CHARSET, each part optional; a language never holds "_" or ".".
+    const size_t end = value.find_first_of("_.");
+    if (Trim(value.substr(0, end)).empty()) return std::nullopt;
+    return "AMERICAN" + (end == std::string::npos ? std::string() : value.substr(end));
+}
+
 std::string CommandLineText(const ClientInvocation& invocation) {
     std::string text = invocation.program;
     for (const std::string& a : invocation.args) text += " " + a;

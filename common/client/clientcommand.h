@@ -128,6 +128,13 @@ struct BcpTable {
 BcpTable BcpTableName(const std::string& program, const std::string& typeCode, int version,
                       const BcpTableParts& parts);
 
+// sqlplus and the Oracle tools print their own lines ("2 rows selected.", "Export terminated
+// successfully") in the language NLS_LANG names, and every reader here knows them in English: the
+// NLS_LANG a client runs with, `current` (the environment's) with its language made AMERICAN and its
+// territory and character set (the data's) kept. None where `current` is unset or names no language,
+// which leaves AMERICAN.
+std::optional<std::string> ClientNlsLang(const char* current);
+
 // The command line as shown in messages: the words joined by blanks. Holds no password.
 std::string CommandLineText(const ClientInvocation& invocation);
 

@@ -516,6 +516,24 @@ TEST(FrameClientScriptTest, TheFramingsSpoolHoldsOverEveryStatement) {
     }
 }
 
+// The Oracle tools' own lines in English, the data's territory and character set kept.
+TEST(ClientNlsLangTest, TheClientsNlsLangIsAmericanWithItsTerritoryAndCharacterSet) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"GERMAN_GERMANY.WE8ISO8859P1", "AMERICAN_GERMANY.WE8ISO8859P1"},
+        {"FRENCH_FRANCE", "AMERICAN_FRANCE"},
+        {"BRAZILIAN PORTUGUESE_BRAZIL.WE8MSWIN1252", "AMERICAN_BRAZIL.WE8MSWIN1252"},
+        {"JAPANESE.JA16SJIS", "AMERICAN.JA16SJIS"},
+        {"GERMAN", "AMERICAN"},
+        {"AMERICAN_AMERICA.AL32UTF8", "AMERICAN_AMERICA.AL32UTF8"},
+        {"_GERMANY.AL32UTF8", std::nullopt},
+        {".UTF8", std::nullopt},
+        {"", std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const auto& [given, wanted] : cases)
+        EXPECT_EQ(ClientNlsLang(given), wanted) << (given ? given : "unset");
+}
+
 // A qualified name as it is written for bcp: a delimited part whole, its closer doubled inside.
 TEST(BcpTableNameTest, ReadsTheWrittenParts) {
     struct Case {

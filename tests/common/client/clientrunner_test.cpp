@@ -16,6 +16,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/releasedchild.h"
 #include "tests/support/rescue.h"
+#include "tests/support/scopedenv.h"
 
 using clientstandin::StandinFixture;
 using clientstandin::ToolPath;
@@ -922,5 +923,23 @@ TEST(ClientRunnerTest, AScriptsOwnSqlplusLinesLeaveRowsAndErrorsToTheReader) {
         EXPECT_TRUE(ClientRunFailed(r));
         EXPECT_NE(std::find(r.errorLines.begin(), r.errorLines.end(), "ORA-01031: insufficient privileges"),
                   r.errorLines.end());
+    }
+}
+
+// sqlplus prints its own lines in NLS_LANG's language; every client runs with that language made
+// American, its territory and character set kept, so a German or French client's count line is no row.
+TEST(ClientRunnerTest, SqlplusSpeaksTheReadersLanguageWhateverNlsLangSays) {
+    const Lines rows = {"KING ^5000", "BLAKE^2850"};
+    for (const char* nls :
+         {"GERMAN_GERMANY.WE8ISO8859P1", "FRENCH_FRANCE.AL32UTF8", "AMERICAN_AMERICA.UTF8"}) {
+        SCOPED_TRACE(nls);
+        ScopedEnv language("NLS_LANG", nls);
+        StandinFixture fx(
+            "[sqlplus]\npassword s3cret\nresult ENAME SAL:n\nrow KING | 5000\nrow BLAKE | 2850\n");
+        const ClientRunResult r = RunClientScript(
+            Request(Login(ClientKind::Oracle, "sqlplus"), {"select ename, sal from emp;"}), InDir(fx));
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.lines, rows);
+        EXPECT_FALSE(ClientRunFailed(r));
     }
 }

@@ -417,8 +417,19 @@ std::string Pad(const std::string& s, size_t width, bool right) {
 
 std::string CountLine(const Run& run, size_t n) {
     if (run.tool == "sqlplus") {
+        // Its own lines in the language NLS_LANG names.
+        const char* nls = std::getenv("NLS_LANG");
+        const std::string language =
+            Lower(std::string(nls ? nls : "").substr(0, std::string(nls ? nls : "").find_first_of("_.")));
+        const std::string count = std::to_string(n);
+        if (language == "german")
+            return n == 0 ? "Es wurden keine Zeilen ausgewählt"
+                          : count + (n == 1 ? " Zeile ausgewählt." : " Zeilen ausgewählt.");
+        if (language == "french")
+            return n == 0 ? "aucune ligne sélectionnée"
+                          : count + (n == 1 ? " ligne sélectionnée." : " lignes sélectionnées.");
         if (n == 0) return "no rows selected";
-        return std::to_string(n) + (n == 1 ? " row selected." : " rows selected.");
+        return count + (n == 1 ? " row selected." : " rows selected.");
     }
     return "(" + std::to_string(n) + (n == 1 ? " row affected)" : " rows affected)");
 }
