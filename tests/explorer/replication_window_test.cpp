@@ -33,6 +33,22 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const char* kRssd = R"(
+match regex s\.subname = 'sub1'
+)"
+                    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
+                    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
+                    " | c13 VARCHAR | c14 VARCHAR | c15 VARCHAR | c16 VARCHAR\n"
+                    R"(
+  row sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \N | \N | \N | \N | \N | \N | \N | 0 | No
+end
+match regex s\.subname = 'sub2'
+)"
+                    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
+                    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
+                    " | c13 VARCHAR | c14 VARCHAR | c15 VARCHAR | c16 VARCHAR\n"
+                    R"(
+  row sub2 | rd_authors | authors | authors | DS1 | db1 | 2 | \N | \N | \N | \N | \N | \N | \N | 0 | No
+end
 match regex rssd1\.\.rs_subscriptions s,
   columns subname VARCHAR | username VARCHAR | repdef VARCHAR | table VARCHAR | RDS VARCHAR | RDB VARCHAR
   row sub1 | dbo | rd_titles | titles | DS1 | db1
@@ -51,14 +67,6 @@ row Replication Server/15.7.1/EBF 25405 SP206 rs1571sp206/Linux AMD64/OPT64
 [isql]
 match admin rssd_name
 | ^SRV1   ^rssd1   ^
-
-[isql]
-match s.subname = 'sub1'
-| ^sub1^rd_titles^titles^titles^DS1^db1^0^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
-
-[isql]
-match s.subname = 'sub2'
-| ^sub2^rd_authors^authors^authors^DS1^db1^2^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
 
 [isql]
 match into #xx
