@@ -552,6 +552,42 @@ void ResultSetReader::Finish(std::vector<Line>& out) {
     blanks_ = 0;
 }
 
+std::optional<std::vector<std::string>> CellsByUnderline(const std::string& row,
+                                                         const std::string& underline,
+                                                         const std::string& separator) {
+    std::vector<size_t> widths;
+    for (size_t from = 0;;) {
+        const size_t at = separator.empty() ? std::string::npos : underline.find(separator, from);
+        widths.push_back((at == std::string::npos ? underline.size() : at) - from);
+        if (at == std::string::npos) break;
+        from = at + separator.size();
+    }
+    if (widths.size() < 2) return std::vector<std::string>{row};
+    std::vector<std::string> cells;
+    size_t pos = 0;
+    bool placed = true;
+    for (size_t i = 0; i + 1 < widths.size() && placed; ++i) {
+        placed = row.size() >= pos + widths[i] + separator.size() &&
+                 row.compare(pos + widths[i], separator.size(), separator) == 0;
+        if (!placed) break;
+        cells.push_back(row.substr(pos, widths[i]));
+        pos += widths[i] + separator.size();
+    }
+    if (placed) {
+        cells.push_back(row.substr(pos));
+        return cells;
+    }
+    cells.clear();
+    for (size_t from = 0;;) {
+        const size_t at = row.find(separator, from);
+        cells.push_back(row.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + separator.size();
+    }
+    if (cells.size() == widths.size()) return cells;
+    return std::nullopt;
+}
+
 bool SqlPlusLineJoiner::GoesOn(std::string_view line) const {
     if (line.size() != lineSize_ || line.back() == ' ' || line.back() == '\t') return false;
     // A column as wide as the line (a CLOB's) is underlined across all of it: the underline is no
@@ -674,6 +710,7 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
             switch (line.kind) {
                 case Kind::Underline:
                     out.headings.push_back(out.lines.size());
+                    out.underlines.push_back(line.text);
                     out.lines.push_back(above.value_or(std::string()));
                     above.reset();
                     underline = line.text;

@@ -496,6 +496,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
     result.lines = output.lines;
     result.headings = output.headings;
+    result.underlines = output.underlines;
     result.error = result.error || output.error;
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;

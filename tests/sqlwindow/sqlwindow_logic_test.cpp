@@ -431,6 +431,44 @@ TEST(ClientReader, OracleCountAndTimeCells) {
     EXPECT_EQ(cells, (Lines{"skip\ta", "b", ""}));
 }
 
+// A value holding the separator stays one cell: both clients pad each column to its underline's
+// width, so the cells are read by the underline's columns, never shifted under other titles. A row
+// whose cells cannot be told apart is said, never shown shifted.
+TEST(ClientReader, AValueHoldingTheSeparatorStaysInItsColumn) {
+    struct Case {
+        ClientKind kind;
+        Lines output;
+    } cases[] = {
+        {ClientKind::SqlServer,
+         {"PATTERN^ID", "-------^--", "plain  ^ 1", "^ABC$  ^ 2", "", "(2 rows affected)"}},
+        {ClientKind::Sybase,
+         {"^PATTERN^ID^", "^-------^--^", "^plain  ^ 1^", "^^ABC$  ^ 2^", "(2 rows affected)"}},
+        {ClientKind::Oracle,
+         {"PATTERN^ID", "-------^--", "plain  ^ 1", "^ABC$  ^ 2", "", "2 rows selected."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.front());
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, "^");
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        EXPECT_EQ(reader.NextRow(), 3);
+        EXPECT_EQ(GridRow(grid, 0), (Lines{"Sr#", "PATTERN", "ID"}));
+        EXPECT_EQ(GridRow(grid, 1), (Lines{"1", "plain", " 1"}));
+        EXPECT_EQ(GridRow(grid, 2), (Lines{"2", "^ABC$", " 2"}));
+        EXPECT_FALSE(reader.failed());
+    }
+    // Padded by another measure and holding the separator: no cells can be trusted.
+    StringGrid grid(2, 2);
+    ClientGridReader reader(ClientKind::SqlServer, "^");
+    ASSERT_TRUE(reader.Consume({"NAME^ID", "----^--", "Zoë ^x^ 1", "", "(1 row affected)"}, grid));
+    reader.Finish(grid);
+    EXPECT_TRUE(reader.failed());
+    EXPECT_EQ(grid.ColCount(), 3);
+    EXPECT_EQ(grid.Cells(1, 1), "***** Error *** a row could not be read into its columns: Zoë ^x^ 1");
+    EXPECT_TRUE(IsMessageRow(grid, 1));
+}
+
 // A tab in a value is part of it: every cell stays as the client printed it.
 TEST(ClientReader, ATabInAValueKeepsEveryCell) {
     struct Case {
