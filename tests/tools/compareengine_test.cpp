@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/gridsort/gridsort.h"
+
 namespace {
 
 CompareState Loaded(const std::string& delimiter, std::vector<std::string> first) {
@@ -63,6 +65,42 @@ TEST(CompareHorizontal, GridDumpsSideBySideWithRedCells) {
     EXPECT_EQ(CompareCellLook(st, marks, in, 5, 3).fill, 0xFF0000u);
     EXPECT_EQ(CompareCellLook(st, marks, in, 4, 3).fill, 0x000000u);  // the second file's side
     EXPECT_EQ(CompareCellLook(st, marks, in, 2, 3).fill, 0xFFFFFFu);
+}
+
+// A sort by a title moves whole rows: the marks go with them, so the differing cell stays red and
+// the equal ones plain, and the mismatch entries name the rows where they now stand.
+TEST(CompareHorizontal, MarksTravelWithTheirRowsThroughASort) {
+    CompareState st = Loaded("~", {"id~name~", "3~cyd~", "1~ann~", "2~bob~"});
+    LoadFirstFileHorizontal(st);
+    st.secondLines = {"id~name~", "3~cyd~", "1~ann~", "2~bib~"};
+    CompareSecondFileHorizontal(st);
+    ASSERT_EQ(HorizontalMismatches(st), std::vector<std::string>{"4,5"});
+    ASSERT_EQ(Row(st, 4), (std::vector<std::string>{"4", "2", "bob", "", "2", "bib", ""}));
+    // Sorted by the first column as text ("1", "2", "3", "id"): bob's row moves from 4 to 2.
+    SortableGridState sort;
+    sort.SelectedCol = 1;
+    std::vector<int> order;
+    GridSortOptions options;
+    options.arranged = &order;
+    ASSERT_TRUE(SortGridByColumn(*st.grid, sort, options));
+    std::vector<std::string> entries = HorizontalMismatches(st);
+    FollowArrangedRows(st, order, &entries);
+    ASSERT_EQ(Row(st, 2), (std::vector<std::string>{"2", "2", "bob", "", "2", "bib", ""}));
+    EXPECT_EQ(entries, std::vector<std::string>{"2,5"});
+    EXPECT_EQ(HorizontalMismatches(st), std::vector<std::string>{"2,5"});
+    MarkIndex marks;
+    marks.Build(st.markList);
+    const PaintInputs in{"Horizontal", ""};
+    EXPECT_EQ(CompareCellLook(st, marks, in, 5, 2).fill, 0xFF0000u);
+    for (int row : {1, 3, 4}) EXPECT_EQ(CompareCellLook(st, marks, in, 5, row).fill, 0x000000u) << row;
+    // Sorted again, descending: bob's row moves on to 3, its mark with it.
+    ASSERT_TRUE(SortGridByColumn(*st.grid, sort, options));
+    FollowArrangedRows(st, order, &entries);
+    ASSERT_EQ(st.grid->Cells(2, 3), "bob");
+    EXPECT_EQ(entries, std::vector<std::string>{"3,5"});
+    marks.Build(st.markList);
+    EXPECT_EQ(CompareCellLook(st, marks, in, 5, 3).fill, 0xFF0000u);
+    EXPECT_EQ(CompareCellLook(st, marks, in, 5, 2).fill, 0x000000u);
 }
 
 TEST(CompareHorizontal, EdgeCasesOfTheLookups) {
