@@ -191,12 +191,7 @@ void ClientGridReader::Apply(StringGrid& grid) {
                     failed_ = true;
                     pending_.assign(1, "***** Error *** a row could not be read into its columns: " +
                                            TrimRight(line.text));
-                    WriteRow(grid, false);
-                    lastWrote_ = true;
-                    if (nextRow_ > 1) {
-                        lastMessageRow_ = nextRow_ - 1;
-                        MarkMessageRow(grid, lastMessageRow_, CellMark::Message);
-                    }
+                    WriteMessageRow(grid);
                     break;
                 }
                 WriteRow(grid, true);
@@ -211,19 +206,23 @@ void ClientGridReader::Apply(StringGrid& grid) {
                     text = "***** Error *** " + text;
                 }
                 SplitOutputLine(text, sep_, pending_);
-                WriteRow(grid, false);
-                lastWrote_ = true;
-                // The client's message is no row of the result: what copies the rows leaves it out
-                // by the mark, never by its words.
-                if (nextRow_ > 1) {
-                    lastMessageRow_ = nextRow_ - 1;
-                    MarkMessageRow(grid, lastMessageRow_, CellMark::Message);
-                }
+                WriteMessageRow(grid);
                 break;
             }
         }
     }
     decided_.clear();
+}
+
+void ClientGridReader::WriteMessageRow(StringGrid& grid) {
+    WriteRow(grid, false);
+    lastWrote_ = true;
+    // The client's message is no row of the result: what copies the rows leaves it out by the mark,
+    // never by its words.
+    if (nextRow_ > 1) {
+        lastMessageRow_ = nextRow_ - 1;
+        MarkMessageRow(grid, lastMessageRow_, CellMark::Message);
+    }
 }
 
 void ClientGridReader::OneValue(StringGrid& grid, int first) {

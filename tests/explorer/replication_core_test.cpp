@@ -9,6 +9,7 @@
 #include "explorer/replication.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
+#include "tests/explorer/rssdanswers.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
@@ -21,24 +22,12 @@ int ModeOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
-const char* kRssdScript =
+const std::string kRssdScript =
+    SubscriptionRuleAnswer("sub1", {"sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \\N | \\N | \\N "
+                                    "| \\N | \\N | \\N | \\N | 0 | No"}) +
+    SubscriptionRuleAnswer("sub2", {"sub2 | rd_authors | authors | authors | DS1 | db1 | 0 | \\N | \\N | "
+                                    "\\N | \\N | \\N | \\N | \\N | 0 | Yes"}) +
     R"(
-match regex s\.subname = 'sub1'
-)"
-    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
-    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
-    " | c13 VARCHAR | c14 VARCHAR | c15 VARCHAR | c16 VARCHAR\n"
-    R"(
-  row sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \N | \N | \N | \N | \N | \N | \N | 0 | No
-end
-match regex s\.subname = 'sub2'
-)"
-    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
-    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
-    " | c13 VARCHAR | c14 VARCHAR | c15 VARCHAR | c16 VARCHAR\n"
-    R"(
-  row sub2 | rd_authors | authors | authors | DS1 | db1 | 0 | \N | \N | \N | \N | \N | \N | \N | 0 | Yes
-end
 match regex ^set nocount on
 end
 match regex rssd1\.\.rs_subscriptions s,
@@ -305,18 +294,11 @@ TEST_F(ReplicationCoreTest, SubscriptionsAreDroppedOnTheReplicationServer) {
 // stored as text) becomes a comment.
 TEST_F(ReplicationCoreTest, ASubscriptionsBoundsComeWholeAndNullApartFromItsText) {
     std::string script = kRssdScript;
-    script.insert(0, R"(
-match regex s\.subname = 'sub3'
-)"
-                     "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
-                     " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
-                     " | c13 VARCHAR | c14 VARCHAR | c15 VARCHAR | c16 VARCHAR\n"
-                     R"(
-  row sub3 | rd_orders | orders | orders | DS1 | db1 | 0 | region | varchar | 10 | = | \N | EU^WEST | \N | 1 |No
-  row sub3 | rd_orders | orders | orders | DS1 | db1 | 0 | status | char | 4 | = | \N | NULL | \N | 1 | No
-  row sub3 | rd_orders | orders | orders | DS1 | db1 | 0 | amount | int | 4 | >= | \N | \N | \N | 1 | No
-end
-)");
+    const std::string head = "sub3 | rd_orders | orders | orders | DS1 | db1 | 0 | ";
+    script.insert(0, SubscriptionRuleAnswer(
+                         "sub3", {head + "region | varchar | 10 | = | \\N | EU^WEST | \\N | 1 | No",
+                                  head + "status | char | 4 | = | \\N | NULL | \\N | 1 | No",
+                                  head + "amount | int | 4 | >= | \\N | \\N | \\N | 1 | No"}));
     const std::string first = "  row sub1 | dbo | rd_titles";
     script.insert(script.find(first), "  row sub3 | dbo | rd_orders | orders | DS1 | db1\n");
     stub_->WriteScript(script);
@@ -527,7 +509,7 @@ TEST_F(ReplicationCoreTest, EveryFolderListsAndExtractsAndEachItemActs) {
 }
 
 // One row per folder, each answered by its own block; the list heads tell the queries apart.
-const char* kTourRssd =
+const std::string kTourRssd =
     R"(
 match regex a\.articlename = 'art1'
 )"
@@ -574,18 +556,14 @@ match regex 'thru_dsn'=s3\.name
   columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR
   row RS2 | RS2 | RS2_ru | rpw
 end
-match regex s\.subname = 'sub1'
-)"
-    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
-    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
-    " | c13 VARCHAR | c14 VARCHAR | c15 VARCHAR | c16 VARCHAR\n"
-    R"(
-  row sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \N | \N | \N | \N | \N | \N | \N | 0 | No
-end
 match regex v\.value > 0
   columns c1 VARCHAR
   row create object
 end
+)" +
+    SubscriptionRuleAnswer("sub1", {"sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \\N | \\N | \\N "
+                                    "| \\N | \\N | \\N | \\N | 0 | No"}) +
+    R"(
 match regex ^set nocount on
 end
 match regex select a\.articlename

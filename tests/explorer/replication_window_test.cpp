@@ -23,6 +23,7 @@
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/explorer/rssdanswers.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/mainwindow/installfixture.h"
 #include "tests/support/clients/standinfixture.h"
@@ -32,23 +33,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* kRssd = R"(
-match regex s\.subname = 'sub1'
-)"
-                    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
-                    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
-                    " | c13 VARCHAR | c14 VARCHAR | c15 VARCHAR | c16 VARCHAR\n"
-                    R"(
-  row sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \N | \N | \N | \N | \N | \N | \N | 0 | No
-end
-match regex s\.subname = 'sub2'
-)"
-                    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
-                    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
-                    " | c13 VARCHAR | c14 VARCHAR | c15 VARCHAR | c16 VARCHAR\n"
-                    R"(
-  row sub2 | rd_authors | authors | authors | DS1 | db1 | 2 | \N | \N | \N | \N | \N | \N | \N | 0 | No
-end
+const std::string kRssd =
+    SubscriptionRuleAnswer("sub1", {"sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \\N | \\N | \\N "
+                                    "| \\N | \\N | \\N | \\N | 0 | No"}) +
+    SubscriptionRuleAnswer("sub2", {"sub2 | rd_authors | authors | authors | DS1 | db1 | 2 | \\N | \\N | "
+                                    "\\N | \\N | \\N | \\N | \\N | 0 | No"}) +
+    R"(
 match regex rssd1\.\.rs_subscriptions s,
   columns subname VARCHAR | username VARCHAR | repdef VARCHAR | table VARCHAR | RDS VARCHAR | RDB VARCHAR
   row sub1 | dbo | rd_titles | titles | DS1 | db1
