@@ -149,6 +149,7 @@ GlobalViewAnswer GlobalViewAnswerOf(const ClientRunResult& result, const std::st
     if (result.status.ok() && !result.error) {
         a.lines = result.lines;
         a.headings = result.headings;
+        a.underlines = result.underlines;
         return a;
     }
     a.errorBatch.push_back("Error:" + timeText + " Connecting : " + server);
@@ -186,32 +187,42 @@ bool ReadWholeNumber(const std::string& text, std::int64_t& value) {
 namespace {
 
 void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
-                const std::string& database);
+                const std::string& database, const std::string& underline);
 
 }  // namespace
 
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
                          const std::string& server, const std::string& database,
-                         const std::vector<size_t>& headings) {
-    if (headings.empty()) return MergeBlock(grid, lines, server, database);
+                         const std::vector<size_t>& headings, const std::vector<std::string>& underlines) {
+    if (headings.empty()) return MergeBlock(grid, lines, server, database, "");
     for (size_t k = 0; k < headings.size(); ++k) {
         const size_t end = k + 1 < headings.size() ? headings[k + 1] : lines.size();
         if (headings[k] >= end) continue;
         MergeBlock(grid,
                    std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(headings[k]),
                                             lines.begin() + static_cast<std::ptrdiff_t>(end)),
-                   server, database);
+                   server, database, k < underlines.size() ? underlines[k] : std::string());
     }
 }
 
 namespace {
 
 void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
-                const std::string& database) {
+                const std::string& database, const std::string& underline) {
     if (lines.empty()) return;
     const std::string sep = grid.splitComma ? "," : "~";
     const size_t leadCount = 1 + (grid.withoutServer ? 0 : 1) + (grid.withDatabase ? 1 : 0);
-    const std::vector<std::string> titles = SplitFields(lines[0], sep, FieldTrim::All);
+    // A set's underline tells its columns: a value holding "~" stays one cell.
+    const bool byColumns = !grid.splitComma && !underline.empty();
+    auto cellsOf = [&](const std::string& line) -> std::optional<std::vector<std::string>> {
+        if (!byColumns) return SplitFields(line, sep, FieldTrim::All);
+        std::optional<std::vector<std::string>> cells = CellsByUnderline(line, underline, sep);
+        if (cells)
+            for (std::string& cell : *cells) cell = Trim(cell);
+        return cells;
+    };
+    const std::vector<std::string> titles =
+        cellsOf(lines[0]).value_or(SplitFields(lines[0], sep, FieldTrim::All));
     const bool first = !grid.headerDone;
     std::vector<std::string> sortedTitles = titles;
     std::sort(sortedTitles.begin(), sortedTitles.end());
@@ -247,7 +258,12 @@ void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, con
     };
     for (size_t k = 0; k < titles.size(); ++k) columnOf(k);
     for (size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> fields = SplitFields(lines[i], sep, FieldTrim::All);
+        std::optional<std::vector<std::string>> cells = cellsOf(lines[i]);
+        if (!cells) {
+            grid.unreadable.push_back(server + ": " + lines[i]);
+            continue;
+        }
+        std::vector<std::string> fields = std::move(*cells);
         if (grid.splitComma) {
             std::int64_t sum = 0;
             for (const std::string& f : fields) {
@@ -298,6 +314,7 @@ struct ServerResult {
         std::string database;
         std::vector<std::string> lines;
         std::vector<size_t> headings;
+        std::vector<std::string> underlines;
     };
     std::vector<Piece> pieces;
     std::vector<std::string> errorLines;
@@ -331,9 +348,9 @@ void RunOneServer(
     };
     auto piece = [&](const std::string& database, const GlobalViewAnswer& a) {
         if (setup.unfold)
-            out.pieces.push_back({database, UnfoldSummary(a.lines), {}});
+            out.pieces.push_back({database, UnfoldSummary(a.lines), {}, {}});
         else
-            out.pieces.push_back({database, a.lines, a.headings});
+            out.pieces.push_back({database, a.lines, a.headings, a.underlines});
     };
     auto keep = [&](const std::optional<GlobalViewAnswer>& a) {
         if (a) piece("", *a);
@@ -505,7 +522,7 @@ void RunGlobalView(
                 // Merged on the header alone, then numbered on from the rows shown before.
                 GlobalViewGrid one = live;
                 MergeOutputIntoGrid(one, piece.lines, plan.targets[i].entry.server, piece.database,
-                                    piece.headings);
+                                    piece.headings, piece.underlines);
                 live.headerDone = one.headerDone;
                 if (!one.rows.empty()) live.rows = {one.rows.front()};
                 for (size_t r = 1; r < one.rows.size(); ++r) {
@@ -520,7 +537,10 @@ void RunGlobalView(
     for (size_t i = 0; i < n; ++i)
         for (const auto& piece : results[i].pieces)
             MergeOutputIntoGrid(grid, piece.lines, plan.targets[i].entry.server, piece.database,
-                                piece.headings);
+                                piece.headings, piece.underlines);
+    for (const std::string& row : grid.unreadable)
+        say("Error: a row of " + row.substr(0, row.find(':')) +
+            " could not be read into its columns and was left out:" + row.substr(row.find(':') + 1));
     for (const std::string& server : grid.otherColumns)
         say("Info: " + server + " answered with other columns than the first server: its values stand under "
             "their own titles");

@@ -86,6 +86,7 @@ ClientScriptRequest GlobalViewRequest(const GlobalViewTarget& target, const std:
 struct GlobalViewAnswer {
     std::vector<std::string> lines;
     std::vector<size_t> headings;  // with headings: where each result set's heading stands
+    std::vector<std::string> underlines;  // and each set's underline
     std::vector<std::string> errorBatch;  // "Error:<time> Connecting : <server>" then the lines
 };
 
@@ -104,6 +105,8 @@ struct GlobalViewGrid {
     // The servers whose answer had other titles than the first answer's, each once, in order.
     std::vector<std::string> otherColumns;
     std::vector<std::string> firstTitles;  // the first answer's titles, sorted
+    // Rows whose cells could not be told apart by their set's underline, "<server>: <line>": left out.
+    std::vector<std::string> unreadable;
 };
 
 // Merges one output, a block per result set: each of `headings` (positions in `lines`) is a block's
@@ -114,9 +117,12 @@ struct GlobalViewGrid {
 // column, its server noted in `otherColumns`: servers of different versions answer one query with
 // other columns, and a script's second result set has titles of its own. A row with more fields
 // than its header puts them in untitled columns, widening the header.
+// With `underlines` (one per heading) each line's cells are read by its set's columns
+// (CellsByUnderline): a value holding "~" stays one cell.
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
                          const std::string& server, const std::string& database,
-                         const std::vector<size_t>& headings = {});
+                         const std::vector<size_t>& headings = {},
+                         const std::vector<std::string>& underlines = {});
 
 // Split mode 2: the first line's "~" fields become the output's lines.
 std::vector<std::string> UnfoldSummary(const std::vector<std::string>& lines);

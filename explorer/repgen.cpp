@@ -19,6 +19,12 @@ std::string T(const RsResultLine& l, size_t k) {
     return k < l.cells.size() ? Trim(l.cells[k]) : std::string();
 }
 std::string U(const RsResultLine& l, size_t k) { return k < l.cells.size() ? l.cells[k] : std::string(); }
+// The cell is the driver's NULL (a missing one too).
+bool Null(const RsResultLine& l, size_t k) { return k >= l.nulls.size() || l.nulls[k]; }
+// A bound as the condition writer takes it: none for a NULL.
+std::optional<std::string> Bound(const RsResultLine& l, size_t k) {
+    return Null(l, k) ? std::nullopt : std::optional<std::string>(T(l, k));
+}
 
 // The cells from `k` on, joined again: a text value may itself hold the separator.
 std::string Rest(const RsResultLine& l, size_t k) {
@@ -84,9 +90,9 @@ void Articles(const RsGenInput& in, RsQueries& q, RsScript& out) {
             out.lines.push_back("with primary at " + T(l, 2) + "." + T(l, 3));
             out.lines.push_back("with replication definition " + T(l, 4));
         }
-        if (T(l, 7) == "NULL") continue;
-        if (T(l, 8) != "NULL") where.Add(T(l, 12), T(l, 5), T(l, 6), T(l, 8), T(l, 10), out.lines);
-        if (T(l, 9) != "NULL") where.Add(T(l, 12), T(l, 5), T(l, 6), T(l, 9), T(l, 11), out.lines);
+        if (Null(l, 7)) continue;
+        if (!Null(l, 8)) where.Add(T(l, 12), T(l, 5), T(l, 6), T(l, 8), Bound(l, 10), out.lines);
+        if (!Null(l, 9)) where.Add(T(l, 12), T(l, 5), T(l, 6), T(l, 9), Bound(l, 11), out.lines);
     }
 }
 
@@ -126,7 +132,7 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
         const RsResultLine& l = users->front();
         const std::string password = RsPasswordValue(T(l, 3));
         Lines login = {"set username to " + T(l, 2), "set password to " + password};
-        login = T(l, 3) == "NULL" ? UnreadablePassword(login) : RsPasswordStatement(login, password);
+        login = Null(l, 3) ? UnreadablePassword(login) : RsPasswordStatement(login, password);
         out.lines.insert(out.lines.end(), login.begin(), login.end());
         if (T(l, 0) == "1" || T(l, 0) == "2") with.push_back("log transfer on");
         if (T(l, 1) == "2") with.push_back("dsi_suspended");
@@ -354,7 +360,7 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
         // A column delivered under another name keeps it wherever the RSSD holds one ("id as cust_id
         // int"): without it the replicate would be written to the primary's column name.
         const std::string delivered = T(l, 17);
-        const bool renamed = !delivered.empty() && delivered != "NULL" && delivered != T(l, 7);
+        const bool renamed = !delivered.empty() && !Null(l, 17) && delivered != T(l, 7);
         std::string text;
         if (!twoTables) {
             text = U(l, 7) + (renamed ? " as " + delivered : "") + " " + T(l, 9) +
@@ -436,15 +442,14 @@ void Routes(const RsGenInput& in, RsQueries& q, RsScript& out) {
     if (!rows) return;
     for (const RsResultLine& l : *rows) {
         Lines statement = {"create route to " + T(l, 0)};
-        if (T(l, 0) != T(l, 1) && !T(l, 1).empty() && T(l, 1) != "NULL")
+        if (T(l, 0) != T(l, 1) && !T(l, 1).empty() && !Null(l, 1))
             statement.push_back("set next site to " + T(l, 1));
-        const bool user = !T(l, 2).empty() && UpperCase(T(l, 2)) != "NULL";
+        const bool user = !T(l, 2).empty() && !Null(l, 2);
         const std::string password = RsPasswordValue(T(l, 3));
         if (user) {
             statement.push_back("set username to " + T(l, 2));
             statement.push_back("set password to " + password);
-            statement = T(l, 3) == "NULL" ? UnreadablePassword(statement)
-                                          : RsPasswordStatement(statement, password);
+            statement = Null(l, 3) ? UnreadablePassword(statement) : RsPasswordStatement(statement, password);
         }
         out.lines.insert(out.lines.end(), statement.begin(), statement.end());
     }
@@ -453,9 +458,9 @@ void Routes(const RsGenInput& in, RsQueries& q, RsScript& out) {
 void RuleLines(const std::vector<RsResultLine>& rows, RsScript& out) {
     RuleConditionWriter where;
     for (const RsResultLine& l : rows) {
-        if (T(l, 7) == "NULL" || T(l, 14) != "1") continue;
-        if (T(l, 10) != "NULL") where.Add("", T(l, 7), T(l, 8), T(l, 10), T(l, 12), out.lines);
-        if (T(l, 11) != "NULL") where.Add("", T(l, 7), T(l, 8), T(l, 11), T(l, 13), out.lines);
+        if (Null(l, 7) || T(l, 14) != "1") continue;
+        if (!Null(l, 10)) where.Add("", T(l, 7), T(l, 8), T(l, 10), Bound(l, 12), out.lines);
+        if (!Null(l, 11)) where.Add("", T(l, 7), T(l, 8), T(l, 11), Bound(l, 13), out.lines);
     }
 }
 
@@ -530,17 +535,14 @@ void Users(const RsGenInput& in, RsQueries& q, RsScript& out) {
 
 }  // namespace
 
-RsResultLine SplitRsResultLine(const std::string& line) {
+RsResultLine RsLineOf(const std::vector<std::optional<std::string>>& values) {
     RsResultLine l;
-    l.text = line;
-    if (!l.text.empty() && l.text[0] == '^')
-        l.text = l.text.size() >= 2 ? l.text.substr(1, l.text.size() - 2) : "";
-    size_t start = 0;
-    while (true) {
-        const size_t sep = l.text.find('^', start);
-        l.cells.push_back(l.text.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
-        if (sep == std::string::npos) break;
-        start = sep + 1;
+    for (const std::optional<std::string>& value : values) {
+        // Shown as the grid shows it; read as NULL only by its mark.
+        const std::string cell = value.value_or("NULL");
+        l.text += (l.cells.empty() ? "" : "^") + cell;
+        l.cells.push_back(cell);
+        l.nulls.push_back(!value);
     }
     return l;
 }
@@ -577,13 +579,14 @@ std::vector<std::string> RssdQueryScript(const std::vector<std::string>& query) 
 }
 
 void RuleConditionWriter::Add(const std::string& clause, const std::string& column, const std::string& type,
-                              const std::string& op, const std::string& value,
+                              const std::string& op, const std::optional<std::string>& given,
                               std::vector<std::string>& out) {
-    if (value == "NULL") {
+    if (!given) {
         out.push_back(
             LineComment(column + " " + op + " ?: the bound is not stored as text and cannot be written"));
         return;
     }
+    const std::string& value = *given;
     const std::string keyword = first_ ? "where " : clause != clause_ ? "or where " : "and ";
     first_ = false;
     clause_ = clause;

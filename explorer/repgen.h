@@ -15,19 +15,21 @@
 #include <string>
 #include <vector>
 
-// One result line of an RSSD query: the line with its "^" frame cut, and its cells untrimmed.
+// One row of an RSSD query, its cells as the driver gave them, whole, whatever they hold. A NULL
+// shows as "NULL", as the grid shows it, and is told from the text "NULL" only by its mark in
+// `nulls`. `text` is the cells joined by "^".
 struct RsResultLine {
     std::string text;
     std::vector<std::string> cells;
+    std::vector<bool> nulls;
 };
 
-// Splits a client result line as the generators read it: a leading "^" drops the first and the
-// last character, the rest is split at "^".
-RsResultLine SplitRsResultLine(const std::string& line);
+// A row as the driver gave it (a NULL as none).
+RsResultLine RsLineOf(const std::vector<std::optional<std::string>>& values);
 
-// Runs one RSSD script (complete, "go" lines included) and gives its result lines, or nothing when
-// the run failed. `minCells`: a line with fewer cells is a failed query (a server message that was
-// not taken for an error), so no generator reads a cell that a line lacks.
+// Runs one RSSD script (complete, "go" lines included) and gives its rows, or nothing when the run
+// failed. `minCells`: a row with fewer cells is a failed query, so no generator reads a cell that a
+// row lacks.
 class RsQueries {
   public:
     virtual ~RsQueries() = default;
@@ -62,11 +64,11 @@ std::vector<std::string> RssdQueryScript(const std::vector<std::string>& query);
 // The where-clause writer of articles and subscriptions: the first condition opens with "where ",
 // the next of the same clause with "and ", the first of another clause with "or where ". A bound
 // is quoted unless its column is numeric and it reads as a number; a bound the RSSD does not give
-// as text ("NULL") becomes a comment line naming it.
+// as text (none: its NULL) becomes a comment line naming it.
 class RuleConditionWriter {
   public:
     void Add(const std::string& clause, const std::string& column, const std::string& type,
-             const std::string& op, const std::string& value, std::vector<std::string>& out);
+             const std::string& op, const std::optional<std::string>& value, std::vector<std::string>& out);
 
   private:
     bool first_ = true;

@@ -35,22 +35,27 @@ class HostQueries : public RsQueries {
             AppDialogs().ShowMessage("Error: the RSSD of " + host_.Context().DsnName + " is not known");
             return std::nullopt;
         }
+        // Over the driver, as the folder lists: each cell whole whatever it holds ("EU^WEST"), and
+        // a NULL apart from the text "NULL". The batch runs as one, without its go lines.
         host_.SqlBuffer().Clear();
-        for (const std::string& l : script) host_.SqlBuffer().Add(l);
-        host_.Marks().ColumnTitleMode = 2;
-        host_.OpenOCQry("", 0);
+        for (const std::string& l : script)
+            if (GoTextCount(l) == 0) host_.SqlBuffer().Add(l);
+        host_.Marks().ColumnTitleMode = 0;
+        host_.RunDbeOdbcQuery("", 0);
         if (host_.Marks().RunState == 1) return std::nullopt;
         std::vector<RsResultLine> rows;
-        for (const std::string& line : host_.ResultList(0).lines) {
-            RsResultLine l = SplitRsResultLine(line);
-            // A line with fewer cells is a server message the client did not mark as an error.
-            if (l.cells.size() < minCells) {
-                host_.Marks().RunState = 1;
-                AppDialogs().ShowMessage(MaskSecrets("Error:" + line));
-                return std::nullopt;
+        for (const DbeResultSet& set : host_.ResultList(0).sets)
+            for (const OdbcRow& row : set.rows) {
+                RsResultLine l = RsLineOf(row);
+                if (l.cells.size() < minCells) {
+                    host_.Marks().RunState = 1;
+                    AppDialogs().ShowMessage(MaskSecrets(
+                        "Error: the RSSD answered " + std::to_string(l.cells.size()) + " columns where " +
+                        std::to_string(minCells) + " were asked: " + l.text));
+                    return std::nullopt;
+                }
+                rows.push_back(std::move(l));
             }
-            rows.push_back(std::move(l));
-        }
         return rows;
     }
 

@@ -1,9 +1,10 @@
 #include "sqlwindow/clientreader.h"
 
 #include <exception>
-#include <utility>
-#include <mutex>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "common/client/clientoutput.h"
 #include "platform/files/files.h"
@@ -22,6 +23,16 @@ std::string InDir(const std::string& dir, const std::string& name) {
 bool IsTimeOfDay(const std::string& cell) {
     std::string upper = UpperCase(cell);
     return HoldsText(cell, ":") && (HoldsText(upper, "AM") || HoldsText(upper, "PM"));
+}
+
+}  // namespace
+
+namespace {
+
+// A cell as the grid shows it: trailing blanks gone, a time of day trimmed on both sides.
+std::string ShownCell(const std::string& cell) {
+    const std::string kept = TrimRight(cell);
+    return IsTimeOfDay(kept) ? TrimLeft(kept) : kept;
 }
 
 }  // namespace
@@ -167,11 +178,26 @@ void ClientGridReader::Apply(StringGrid& grid) {
                 break;
             case Kind::Blank:
                 break;
-            case Kind::Row:
-                SplitOutputLine(line.text, sep_, pending_);
+            case Kind::Row: {
+                // By the set's underline: a value holding the separator stays in its column.
+                const std::optional<std::vector<std::string>> cells =
+                    underline_.empty() ? std::nullopt : CellsByUnderline(line.text, underline_, sep_);
+                if (underline_.empty()) {
+                    SplitOutputLine(line.text, sep_, pending_);
+                } else if (cells) {
+                    for (const std::string& cell : *cells) pending_.push_back(ShownCell(cell));
+                } else {
+                    // Its cells cannot be told apart: said, never shown under other titles.
+                    failed_ = true;
+                    pending_.assign(1, "***** Error *** a row could not be read into its columns: " +
+                                           TrimRight(line.text));
+                    WriteMessageRow(grid);
+                    break;
+                }
                 WriteRow(grid, true);
                 lastWrote_ = true;
                 break;
+            }
             case Kind::Message: {
                 std::string text = TrimRight(line.text);
                 if (Trim(text).empty()) break;
@@ -180,19 +206,23 @@ void ClientGridReader::Apply(StringGrid& grid) {
                     text = "***** Error *** " + text;
                 }
                 SplitOutputLine(text, sep_, pending_);
-                WriteRow(grid, false);
-                lastWrote_ = true;
-                // The client's message is no row of the result: what copies the rows leaves it out
-                // by the mark, never by its words.
-                if (nextRow_ > 1) {
-                    lastMessageRow_ = nextRow_ - 1;
-                    MarkMessageRow(grid, lastMessageRow_, CellMark::Message);
-                }
+                WriteMessageRow(grid);
                 break;
             }
         }
     }
     decided_.clear();
+}
+
+void ClientGridReader::WriteMessageRow(StringGrid& grid) {
+    WriteRow(grid, false);
+    lastWrote_ = true;
+    // The client's message is no row of the result: what copies the rows leaves it out by the mark,
+    // never by its words.
+    if (nextRow_ > 1) {
+        lastMessageRow_ = nextRow_ - 1;
+        MarkMessageRow(grid, lastMessageRow_, CellMark::Message);
+    }
 }
 
 void ClientGridReader::OneValue(StringGrid& grid, int first) {

@@ -104,6 +104,8 @@ class ClientGridReader {
     // What the reader decided, into the grid.
     void Apply(StringGrid& grid);
     void WriteRow(StringGrid& grid, bool row);
+    // The pending cells as a row of the run's own (a message), marked so.
+    void WriteMessageRow(StringGrid& grid);
     // The rows from `first` on, a one-column set's, are the lines of its one value: they become it.
     void OneValue(StringGrid& grid, int first);
     // Moves the first result's title row, written at `titleRow` below messages, to row 0.

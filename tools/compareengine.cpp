@@ -112,17 +112,29 @@ std::string FirstWord(const std::string& line) {
     return blank == std::string::npos ? std::string() : line.substr(0, blank + 1);
 }
 
+// Kept by the row's identity: they go where the row goes (FollowArrangedRows).
 void AddMismatch(CompareState& st, int row, const std::string& col, MarkColor color) {
-    std::string entry = std::to_string(row) + "," + col;
+    const int id = CompareRowId(st, row);
+    std::string entry = std::to_string(id) + "," + col;
     if (!st.mismatchListed.insert(entry).second) return;
     st.mismatchList.Add(std::move(entry));
-    st.markList.push_back({row, col, color});
+    st.markList.push_back({id, col, color});
 }
 
 void ClearLists(CompareState& st) {
     st.mismatchList.Clear();
     st.mismatchListed.clear();
     st.markList.clear();
+    st.rowIds.clear();
+    st.shownAt.clear();
+}
+
+// "row,rest" with its row given by `row`.
+std::string WithRow(const std::string& entry, const std::function<int(int)>& row) {
+    const size_t comma = entry.find(',');
+    int n = 0;
+    if (comma == std::string::npos || !TryStrToInt(entry.substr(0, comma), n)) return entry;
+    return std::to_string(row(n)) + entry.substr(comma);
 }
 
 // First-file rows (row j + 1 for line j) no second-file line was paired with.
@@ -392,7 +404,7 @@ void CompareExactLines(CompareState& st) {
         for (; next < opened.size() && opened[next].first == j; ++next) {
             g.SetRows(r, {std::to_string(r), "", second[opened[next].second]});
             shown.emplace_back();
-            st.markList.push_back({r, "1", MarkColor::Red});
+            st.markList.push_back({CompareRowId(st, r), "1", MarkColor::Red});
             AddMismatch(st, r, "2", MarkColor::Red);
             ++r;
         }
@@ -469,14 +481,54 @@ void AppendFileVertical(CompareState& st) {
     st.P = g.RowCount();
     g.SetRowCount(g.RowCount() + static_cast<int>(st.secondLines.size()));
     EachLine(st, st.secondLines, [&](int, const std::string& line) {
-        st.markList.push_back({st.P, marker, MarkColor::None});
+        st.markList.push_back({CompareRowId(st, st.P), marker, MarkColor::None});
         PutVerticalLine(st, line, marker, true);
     });
     FitCompareColumns(g);
     st.V = 2;
 }
 
-std::vector<std::string> HorizontalMismatches(const CompareState& st) { return st.mismatchList.Lines(); }
+std::vector<std::string> HorizontalMismatches(const CompareState& st) {
+    std::vector<std::string> entries = st.mismatchList.Lines();
+    if (st.rowIds.empty()) return entries;
+    for (std::string& entry : entries)
+        entry = WithRow(entry, [&](int id) { return CompareShownRow(st, id); });
+    return entries;
+}
+
+int CompareRowId(const CompareState& st, int row) {
+    return row >= 1 && static_cast<size_t>(row) < st.rowIds.size() ? st.rowIds[row] : row;
+}
+
+int CompareShownRow(const CompareState& st, int id) {
+    return id >= 1 && static_cast<size_t>(id) < st.shownAt.size() && st.shownAt[id] > 0 ? st.shownAt[id]
+                                                                                        : id;
+}
+
+void FollowArrangedRows(CompareState& st, const std::vector<int>& order,
+                        std::vector<std::string>* entries) {
+    std::vector<int> newRowOf(order.size() + 2, 0);
+    std::vector<int> ids(order.size() + 1, 0);
+    int most = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int from = order[i];
+        if (from >= 1 && static_cast<size_t>(from) < newRowOf.size())
+            newRowOf[from] = static_cast<int>(i) + 1;
+        ids[i + 1] = CompareRowId(st, from);
+        most = std::max(most, ids[i + 1]);
+    }
+    if (entries)
+        for (std::string& entry : *entries)
+            entry = WithRow(entry, [&](int row) {
+                return row >= 1 && static_cast<size_t>(row) < newRowOf.size() && newRowOf[row] > 0
+                           ? newRowOf[row]
+                           : row;
+            });
+    st.rowIds = std::move(ids);
+    st.shownAt.assign(static_cast<size_t>(most) + 1, 0);
+    for (size_t r = 1; r < st.rowIds.size(); ++r)
+        if (st.rowIds[r] >= 1) st.shownAt[st.rowIds[r]] = static_cast<int>(r);
+}
 
 std::vector<std::string> PairwiseCompare(CompareState& st) {
     PairwiseResult found = PairwiseMismatches(st, st.stop, st.progress);
@@ -501,7 +553,7 @@ PairwiseResult PairwiseMismatches(const CompareState& st, const std::atomic<bool
             std::string title = g.Cells(c, 0);
             if (title == "Text") title = "2";
             found.items.push_back(std::to_string(r + 1) + "," + title);
-            found.marks.push_back({r + 1, title, MarkColor::Red});
+            found.marks.push_back({CompareRowId(st, r + 1), title, MarkColor::Red});
         }
     }
     if (progress) progress(rows, rows);
@@ -563,7 +615,7 @@ CellLook CompareCellLook(const CompareState& st, const MarkIndex& marks, const P
     const CellLook white{true, 0xFFFFFF, 0x000000};
     const CellLook red{true, 0xFF0000, 0xFFFFFF};
     if (in.viewMode == "Horizontal") {
-        switch (marks.CellColor(row, col)) {
+        switch (marks.CellColor(CompareRowId(st, row), col)) {
             case MarkColor::Red:
                 return red;
             case MarkColor::Blue:
@@ -585,7 +637,7 @@ CellLook CompareCellLook(const CompareState& st, const MarkIndex& marks, const P
             return red;
         return look;
     }
-    const CompareMark* first = marks.FirstOfRow(row);
+    const CompareMark* first = marks.FirstOfRow(CompareRowId(st, row));
     if (!first) return white;
     CellLook look;
     if (first->color == MarkColor::None && MarkerLook(first->second, look)) return look;

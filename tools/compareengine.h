@@ -52,7 +52,20 @@ struct CompareState {
     int V = 0;       // vertical state
     const std::atomic<bool>* stop = nullptr;
     std::function<void(int index, int count)> progress;
+    // Once the rows were arranged (a sort), the identity of the row each grid row shows, from row 1
+    // on, and the row showing each identity: marks and mismatch entries are kept by identity (the
+    // row the reading gave), so they go where their rows go. Empty: every row shows itself.
+    std::vector<int> rowIds, shownAt;
 };
+
+// The identity of the row grid row `row` shows, and the grid row showing identity `id`.
+int CompareRowId(const CompareState& st, int row);
+int CompareShownRow(const CompareState& st, int id);
+// The grid's rows were arranged: `order` holds, for each row from 1 on, the row it came from (as
+// SortGridByColumn gives it). The marks go with their rows; `entries` (the mismatch box's "row,..."
+// items, by the rows as shown before) name the rows as shown now.
+void FollowArrangedRows(CompareState& st, const std::vector<int>& order,
+                        std::vector<std::string>* entries = nullptr);
 
 // "space" and " " are a blank, "tab" a tab, anything else as typed ("text" stays the word).
 std::string ResolveDelimiter(const std::string& word);

@@ -575,7 +575,16 @@ void TFDiffCmp::SG1DblClick() {
     const StringGrid& g = SG1->Grid();
     if (sortState_.SelectedRow == 0 && sortState_.SelectedCol >= 1) {
         if (GridChangeRefused("sort the rows")) return;
-        SortGridByColumn(*state_->grid, sortState_);
+        std::vector<int> order;
+        GridSortOptions sortOptions;
+        sortOptions.arranged = &order;
+        if (SortGridByColumn(*state_->grid, sortState_, sortOptions)) {
+            // The marks and the mismatch box's entries go where their rows went.
+            std::vector<std::string> entries = mismatches_->Lines();
+            FollowArrangedRows(*state_, order, &entries);
+            const QSignalBlocker block(CBMis);
+            mismatches_->SetLines(std::move(entries));
+        }
         marks_.Build(state_->markList);
         ShowGrid();
         return;

@@ -38,6 +38,15 @@ std::vector<std::string> RsFields(const std::string& line, bool trailingOnly) {
     return fields.Lines();
 }
 
+std::string RsAnswerLine(const std::string& line) {
+    if (line.rfind('^', 0) != 0) return Trim(line);
+    // isql frames the row at both ends: the closing "^" ends the last cell.
+    const std::string row = line.size() > 1 && line.back() == '^' ? line.substr(0, line.size() - 1) : line;
+    std::string shown;
+    for (const std::string& cell : RsFields(row)) shown += (shown.empty() ? "" : " | ") + cell;
+    return shown;
+}
+
 std::vector<std::string> FirstFields(const RsLines& lines, bool unique) {
     std::vector<std::string> out;
     for (const std::string& line : lines) {

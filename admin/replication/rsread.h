@@ -16,6 +16,9 @@
 // The fields of one output row: one leading "^" dropped, split at "^", each trimmed at both ends
 // (or only at the right end).
 std::vector<std::string> RsFields(const std::string& line, bool trailingOnly = false);
+// A line of the Replication Server's answer as Run shows it: a row (framed by "^") with every cell,
+// trimmed, between " | "; any other line (a message) whole, trimmed.
+std::string RsAnswerLine(const std::string& line);
 // Field 0 of every line; with `unique`, each text once (letter case ignored).
 std::vector<std::string> FirstFields(const RsLines& lines, bool unique);
 

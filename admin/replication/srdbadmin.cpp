@@ -615,7 +615,7 @@ void TFSRDBAdmin::SBRunClick() {
     if (!last_.ok) {
         answer.push_back(last_.message);
     } else {
-        for (const std::string& line : OutputList) answer.push_back(RsFields(line)[0]);
+        for (const std::string& line : OutputList) answer.push_back(RsAnswerLine(line));
         for (const std::string& e : last_.errorLines)
             if (std::find(OutputList.begin(), OutputList.end(), e) == OutputList.end()) answer.push_back(e);
     }

@@ -523,7 +523,8 @@ bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool conso
     else
         scan = {};
     if (scan.errors.empty() || judged) return true;
-    message_ = JobErrorMessage(scan.messages.empty() ? scan.errors.front() : scan.messages.front());
+    message_ = JobErrorMessage((scan.messages.empty() ? scan.errors.front() : scan.messages.front()) +
+                               (scan.failedStatement.empty() ? "" : ", in: " + scan.failedStatement));
     Log(profile_.writeErr + message_);
     status_ = "Error";
     result_ = scan.kept;

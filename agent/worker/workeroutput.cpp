@@ -119,8 +119,12 @@ WorkerScan ScanTrimmed(const std::vector<std::string>& trimmed, const std::strin
     WorkerScan scan;
     scan.found = true;
     ErrorLineCollector collected;
-    for (const std::string& line : trimmed) {
+    for (size_t i = 0; i < trimmed.size(); ++i) {
+        const std::string& line = trimmed[i];
         const bool error = IsWorkerErrorLine(line);
+        if (error && scan.errors.empty() && i >= 3 && trimmed[i - 2] == "*" && !trimmed[i - 3].empty() &&
+            UpperCase(trimmed[i - 1]).rfind("ERROR AT LINE ", 0) == 0)
+            scan.failedStatement = trimmed[i - 3];
         if (error) scan.errors.push_back(line);
         collected.Add(line, error);
     }

@@ -15,6 +15,9 @@ struct WorkerScan {
     std::vector<std::string> errors;  // every client error line, as trimmed
     // Each error with the lines of its message that say why, joined by blanks (ErrorMessages).
     std::vector<std::string> messages;
+    // The line of the statement that failed first, where sqlplus shows it above its error (the line,
+    // a "*" under where it failed, "ERROR at line N:", then the ORA- line); else empty.
+    std::string failedStatement;
 };
 
 // The error lines of isql, osql and sqlplus at the head of a line: "Msg n, Level n, State n" (level 11

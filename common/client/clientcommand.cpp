@@ -252,6 +252,15 @@ ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScrip
     return inv;
 }
 
+std::optional<std::string> ClientNlsLang(const char* current) {
+    if (!current) return std::nullopt;
+    const std::string value = current;
+    // LANGUAGE_TERRITORY.CHARSET, each part optional; a language never holds "_" or ".".
+    const size_t end = value.find_first_of("_.");
+    if (Trim(value.substr(0, end)).empty()) return std::nullopt;
+    return "AMERICAN" + (end == std::string::npos ? std::string() : value.substr(end));
+}
+
 std::string CommandLineText(const ClientInvocation& invocation) {
     std::string text = invocation.program;
     for (const std::string& a : invocation.args) text += " " + a;
@@ -311,6 +320,23 @@ std::vector<std::string> OracleSessionFormats(int version) {
     return lines;
 }
 
+// A sqlplus SET line naming one of the settings the framing gives (or the underline a set is found
+// by), by the option's word or an abbreviation of three letters or more: it changes how rows are laid
+// out. A SET of anything else (serveroutput, define) leaves them be.
+bool SetsOutputShape(const std::string& line) {
+    std::string words = LowerCase(Trim(line));
+    const size_t blank = words.find_first_of(" \t");
+    if (blank == std::string::npos) return false;
+    const std::string rest = Trim(words.substr(blank));
+    const std::string option = rest.substr(0, rest.find_first_of(" \t"));
+    if (option.size() < 3) return false;
+    for (const char* name :
+         {"trimspool", "termout", "trimout", "feedback", "linesize", "wrap", "recsep", "recsepchar",
+          "pagesize", "headsep", "colsep", "heading", "underline", "markup"})
+        if (std::string_view(name).substr(0, option.size()) == option) return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string> FrameClientScript(const std::vector<std::string>& statements,
@@ -324,24 +350,43 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
         script.insert(script.end(), formats.begin(), formats.end());
         // The line size set whatever a site profile set, values wrapped there rather than cut, and no
         // blank line after a wrapped row (the profile may have changed either).
-        script.insert(script.end(), {"spool " + framing.outputFile,
-                                     "set trimspool on",
-                                     "set term off",
-                                     "set trims on",
-                                     "set feed on",
-                                     "set linesize " + std::to_string(kSqlPlusLineSize),
-                                     "set wrap on",
-                                     "set recsep off",
-                                     "set pagesize 50000",
-                                     "set headsep " + sep,
-                                     "set colsep " + sep});
-        if (framing.headings) script.push_back(*framing.headings ? "set head on" : "set head off");
+        std::vector<std::string> settings = {"set trimspool on",
+                                             "set term off",
+                                             "set trims on",
+                                             "set feed on",
+                                             "set linesize " + std::to_string(kSqlPlusLineSize),
+                                             "set wrap on",
+                                             "set recsep off",
+                                             "set pagesize 50000",
+                                             "set headsep " + sep,
+                                             "set colsep " + sep};
+        if (framing.headings) settings.push_back(*framing.headings ? "set head on" : "set head off");
+        script.push_back("spool " + framing.outputFile);
+        script.insert(script.end(), settings.begin(), settings.end());
         if (framing.stopOnError) script.push_back("whenever sqlerror exit failure");
-        script.insert(script.end(), statements.begin(), statements.end());
+        const std::vector<OracleStatement> found =
+            OracleStatements(ScanScript(statements, SqlDialect::Oracle));
+        // sqlplus keeps one spool at a time: the script's own SPOOL (or one in a script it starts)
+        // closes ours, and its rows and errors would go to the DBA's file. Ours is opened again
+        // right after, appending, so every statement's output reaches the reader. Its own SET lines
+        // (a colsep, a line size that folds rows) are followed by the framing's settings again.
+        size_t copied = 0;
+        for (const OracleStatement& s : found) {
+            const bool starts = s.command == "@" || s.command == "start";
+            const bool spools = starts || s.command == "spool";
+            const bool sets = starts || (s.command == "set" && SetsOutputShape(statements[s.first]));
+            if (!spools && !sets) continue;
+            script.insert(script.end(), statements.begin() + static_cast<std::ptrdiff_t>(copied),
+                          statements.begin() + static_cast<std::ptrdiff_t>(s.end));
+            copied = s.end;
+            if (spools) script.push_back("spool " + framing.outputFile + " append");
+            if (sets) script.insert(script.end(), settings.begin(), settings.end());
+        }
+        script.insert(script.end(), statements.begin() + static_cast<std::ptrdiff_t>(copied),
+                      statements.end());
         // sqlplus runs a statement at its ";" or "/" and a "/" line runs the buffer again: only a last
         // statement still open (a unit without its "/", SQL without its ";") gets one, whatever
         // lines of nothing follow it; its own commands run at their line's end.
-        const std::vector<OracleStatement> found = OracleStatements(ScanScript(statements, SqlDialect::Oracle));
         const OracleStatement* last = found.empty() ? nullptr : &found.back();
         if (last && last->command.empty() && last->open) script.push_back("/");
         if (!last || (last->command != "exit" && last->command != "quit")) script.push_back("exit");

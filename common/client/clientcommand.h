@@ -128,6 +128,13 @@ struct BcpTable {
 BcpTable BcpTableName(const std::string& program, const std::string& typeCode, int version,
                       const BcpTableParts& parts);
 
+// sqlplus and the Oracle tools print their own lines ("2 rows selected.", "Export terminated
+// successfully") in the language NLS_LANG names, and every reader here knows them in English: the
+// NLS_LANG a client runs with, `current` (the environment's) with its language made AMERICAN and its
+// territory and character set (the data's) kept. None where `current` is unset or names no language,
+// which leaves AMERICAN.
+std::optional<std::string> ClientNlsLang(const char* current);
+
 // The command line as shown in messages: the words joined by blanks. Holds no password.
 std::string CommandLineText(const ClientInvocation& invocation);
 
@@ -183,7 +190,8 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
 // as 'DD-MON-RRRR HH.MI.SSXFF AM', with " TZR" for a time zone: whole years and times, a script's own
 // literals read as under the defaults) ahead of the spool, the set lines (the line size
 // kSqlPlusLineSize, wrapped rather than cut, and no blank line after a wrapped row, which would read
-// as a row of its own), then the statements. Where
+// as a row of its own), then the statements, the framing's spool opened again (appending) after each
+// of their own SPOOL lines and each script they start, so no statement's output goes elsewhere. Where
 // the script's last statement (OracleStatements) is still open, a PL/SQL unit without its "/" or SQL
 // without its ";", one "/" runs it; a closed one gets none, whatever blank or comment lines follow
 // it, and so does a command of sqlplus's own. "exit" ends the script unless its last statement is

@@ -369,8 +369,8 @@ void ResultSetReader::Read(const std::string& text, bool framed, std::vector<Lin
 }
 
 // sqlplus prints a set without titles under "set heading off" or "pagesize 0": its rows stand
-// outside any set until a count of exactly them ("2 rows selected.") says what they were. Anything
-// else they were messages, released as they came.
+// outside any set until a count ("2 rows selected.") says how many of the last lines were rows; the
+// lines above them (a PROMPT's) were messages, and so were all of them under any other line.
 void ResultSetReader::Outside(const std::string& text, std::vector<Line>& out) {
     if (shape_.sqlplus) {
         const bool blank = IsBlank(text);
@@ -379,8 +379,14 @@ void ResultSetReader::Outside(const std::string& text, std::vector<Line>& out) {
             return;
         }
         const std::string count = blank ? std::string() : RowCountOf(text);
-        if (!held_.empty() && !count.empty() && UpperCase(text).find("SELECTED") != std::string::npos &&
-            count == std::to_string(held_.size())) {
+        size_t rows = 0;
+        const bool counted = !held_.empty() && !count.empty() &&
+                             UpperCase(text).find("SELECTED") != std::string::npos && count.size() < 19 &&
+                             (rows = std::stoull(count)) > 0 && rows <= held_.size();
+        if (counted) {
+            const size_t messages = held_.size() - rows;
+            for (size_t i = 0; i < messages; ++i) OutsideLine(held_[i], out);
+            held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(messages));
             Emit(out, "", Kind::Blank);
             Emit(out, "", Kind::Underline);
             for (const std::string& row : held_) Emit(out, row, Kind::Row);
@@ -546,6 +552,42 @@ void ResultSetReader::Finish(std::vector<Line>& out) {
     blanks_ = 0;
 }
 
+std::optional<std::vector<std::string>> CellsByUnderline(const std::string& row,
+                                                         const std::string& underline,
+                                                         const std::string& separator) {
+    std::vector<size_t> widths;
+    for (size_t from = 0;;) {
+        const size_t at = separator.empty() ? std::string::npos : underline.find(separator, from);
+        widths.push_back((at == std::string::npos ? underline.size() : at) - from);
+        if (at == std::string::npos) break;
+        from = at + separator.size();
+    }
+    if (widths.size() < 2) return std::vector<std::string>{row};
+    std::vector<std::string> cells;
+    size_t pos = 0;
+    bool placed = true;
+    for (size_t i = 0; i + 1 < widths.size() && placed; ++i) {
+        placed = row.size() >= pos + widths[i] + separator.size() &&
+                 row.compare(pos + widths[i], separator.size(), separator) == 0;
+        if (!placed) break;
+        cells.push_back(row.substr(pos, widths[i]));
+        pos += widths[i] + separator.size();
+    }
+    if (placed) {
+        cells.push_back(row.substr(pos));
+        return cells;
+    }
+    cells.clear();
+    for (size_t from = 0;;) {
+        const size_t at = row.find(separator, from);
+        cells.push_back(row.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + separator.size();
+    }
+    if (cells.size() == widths.size()) return cells;
+    return std::nullopt;
+}
+
 bool SqlPlusLineJoiner::GoesOn(std::string_view line) const {
     if (line.size() != lineSize_ || line.back() == ' ' || line.back() == '\t') return false;
     // A column as wide as the line (a CLOB's) is underlined across all of it: the underline is no
@@ -668,6 +710,7 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
             switch (line.kind) {
                 case Kind::Underline:
                     out.headings.push_back(out.lines.size());
+                    out.underlines.push_back(line.text);
                     out.lines.push_back(above.value_or(std::string()));
                     above.reset();
                     underline = line.text;

@@ -82,8 +82,10 @@ struct OutputFilter {
 struct ClientOutput {
     bool found = false;  // the output file was there and could be read
     std::vector<std::string> lines;
-    // resultRowsOnly: where in `lines` each result set's heading stands, in order.
+    // resultRowsOnly: where in `lines` each result set's heading stands, in order, and the set's
+    // underline (its frame cut), which tells its columns (CellsByUnderline).
     std::vector<size_t> headings;
+    std::vector<std::string> underlines;
     bool error = false;
     // Every line that matched an error rule, as written, each followed by the lines of its message
     // (ErrorLineCollector).
@@ -228,6 +230,18 @@ class ResultSetReader {
     std::vector<std::string> held_;
     size_t heldBlanks_ = 0;
 };
+
+// The cells of a row of a client's result set by the columns of its `underline` (both with any frame
+// cut): isql, osql and sqlplus pad every value to its column's width and put the separator after it,
+// so a value holding the separator ("^ABC$", "copy of ~dba/orders.bcp") stays one cell. A row whose
+// separators do not stand where the underline puts them (a value padded by another measure, such as
+// characters instead of bytes) is split at its separators where that gives exactly the underline's
+// columns; otherwise its cells cannot be told apart: none, never cells shifted under other titles.
+// Cells as printed, padding kept; the last runs to the line's end. An underline of one column (or
+// none) gives the whole line as one cell.
+std::optional<std::vector<std::string>> CellsByUnderline(const std::string& row,
+                                                         const std::string& underline,
+                                                         const std::string& separator);
 
 // Puts back together the rows sqlplus wrapped at the framing's line size (kSqlPlusLineSize): a line of
 // exactly that many characters whose last one is no blank goes on in the next line, unless that one

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -267,6 +268,9 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     launch.stdinText = invocation.stdinText;
     // A vendor client does not read it; FreeTDS's take their server names from it.
     if (!freeTds.empty()) launch.env.emplace_back("FREETDSCONF", freeTds);
+    // The Oracle tools' own lines in the language the readers know; the others do not read it.
+    if (const std::optional<std::string> nls = ClientNlsLang(std::getenv("NLS_LANG")))
+        launch.env.emplace_back("NLS_LANG", *nls);
     launch.env.insert(launch.env.end(), options.env.begin(), options.env.end());
     // The client's output file holds what it was sent, passwords of the script included: private
     // whatever the umask it would inherit.
@@ -492,6 +496,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
     result.lines = output.lines;
     result.headings = output.headings;
+    result.underlines = output.underlines;
     result.error = result.error || output.error;
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;

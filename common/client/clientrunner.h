@@ -106,6 +106,7 @@ struct ClientRunResult {
     // From the output file (RunClientScript).
     std::vector<std::string> lines;
     std::vector<size_t> headings;  // where each result set's heading stands (OutputFilter::resultRowsOnly)
+    std::vector<std::string> underlines;  // and each set's underline (ClientOutput::underlines)
     bool error = false;
     // The output's error lines and those the client wrote to its console, each with the lines of
     // its message that say why (ErrorLineCollector); after a non-zero exit

@@ -7,5 +7,8 @@
 #include "platform/text/stringlist.h"
 #include "platform/ui/stringgrid.h"
 
-// One line per row, every cell followed by "~".
+// One line per row, every cell followed by "~". A compare reads the cells back apart whatever they
+// hold: a NULL (the grid's NULL mark) is written "\N", apart from the text NULL; inside a cell a
+// backslash is written "\\", a "~" "\x7E" and a line break "\r" or "\n", so no cell ends early
+// and no row is split.
 StringList GridDumpLines(const StringGrid& grid);

@@ -187,9 +187,24 @@ RepoAnswer ServerCalls(ServerRun& run, std::shared_ptr<OdbcConnection>& connecti
         std::vector<std::string> names;
         for (const ColumnInfo& c : set.columns) names.push_back(c.name);
         answer.lines.push_back(JoinFields(names));
-        for (const OdbcRow& row : set.rows) {
+        for (size_t r = 0; r < set.rows.size(); ++r) {
             std::vector<std::string> values;
-            for (const OdbcValue& v : row) values.push_back(v ? *v : std::string());
+            for (size_t c = 0; c < set.rows[r].size(); ++c) {
+                const OdbcValue& v = set.rows[r][c];
+                // Entry refuses "~" (CheckRepoValue); one stored before, or by hand, would shift every
+                // later value of its row, and an edit would write them back so: not read at all. The
+                // last value is read as the rest of its line (a report line's fields, qj_hist_details).
+                if (v && c + 1 < set.rows[r].size() && v->find('~') != std::string::npos) {
+                    RepoAnswer refused;
+                    refused.status = Status::Error(
+                        "The job repository holds a \"~\" in column " +
+                        (c < names.size() ? names[c] : std::to_string(c + 1)) + " of row " +
+                        std::to_string(r + 1) +
+                        " of the answer, which cannot be read back whole; change it in the repository");
+                    return refused;
+                }
+                values.push_back(v ? *v : std::string());
+            }
             answer.lines.push_back(JoinFields(values));
         }
         rows = true;

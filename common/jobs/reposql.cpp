@@ -26,6 +26,11 @@ Status CheckRepoValue(const std::string& kind, const std::string& field, const s
     if (FileRepo(kind)) return CheckStatementValue(field, value);
     for (char c : value) {
         if (c == '\r' || c == '\n' || c == '\0') return Status::Error(field + " may not hold a line break");
+        // A server's answer reaches the windows and the agent as lines of values between "~", as the
+        // file repository's does: a value holding one would come back in pieces.
+        if (c == '~')
+            return Status::Error(field +
+                                 " may not hold \"~\": the job repository parts its values with it");
     }
     return Status::Ok();
 }

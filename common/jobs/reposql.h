@@ -21,7 +21,8 @@ char RepoQuote(const std::string& kind);
 std::string RepoText(const std::string& kind, const std::string& value);
 
 // A value that goes into a statement: on the file repository no double quote, "~", line break or
-// NUL (CheckStatementValue); on a server no line break or NUL. The message names the field.
+// NUL (CheckStatementValue); on a server no "~", line break or NUL (its answers come back as values
+// between "~" too). The message names the field.
 Status CheckRepoValue(const std::string& kind, const std::string& field, const std::string& value);
 // A value the file repository must find again through a condition: no blank either, since the
 // engine's comparand ends at the first blank. Server repositories: CheckRepoValue.

@@ -288,6 +288,44 @@ TEST(GlobalViewGridTest, EachResultSetUnderItsOwnTitles) {
     EXPECT_EQ(grid.rows[2], (Lines{"2", "SYB1", "", "", "98000 KB", "60000 KB", "30000 KB", "8000 KB"}));
 }
 
+// A value holding "~" stays in its column: the cells are read by the set's underline, for every
+// client's layout; a row whose cells cannot be told apart is said, never merged shifted.
+TEST(GlobalViewGridTest, AValueHoldingTheSeparatorStaysInItsColumn) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* kind;
+        Lines output;
+    };
+    const Case cases[] = {
+        {"SYB",
+         {"~note                   ~rows~", "~-----------------------~----~",
+          "~copy of ~dba/orders.bcp~ 120~", "~plain                  ~   7~", "", "(2 rows affected)"}},
+        {"SQL",
+         {"note                   ~rows", "-----------------------~----", "copy of ~dba/orders.bcp~ 120",
+          "plain                  ~   7", "", "(2 rows affected)"}},
+        {"ORA",
+         {"NOTE                   ~ROWS", "-----------------------~----", "copy of ~dba/orders.bcp~ 120",
+          "plain                  ~   7", "", "2 rows selected."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const ClientOutput out = FilterClientOutput(c.output, GlobalViewFilter(c.kind, true));
+        GlobalViewGrid grid;
+        MergeOutputIntoGrid(grid, out.lines, "S1", "", out.headings, out.underlines);
+        ASSERT_EQ(grid.rows.size(), 3u);
+        EXPECT_EQ(grid.rows[0].size(), 4u);
+        EXPECT_EQ(grid.rows[1], (Lines{"1", "S1", "copy of ~dba/orders.bcp", "120"}));
+        EXPECT_EQ(grid.rows[2], (Lines{"2", "S1", "plain", "7"}));
+        EXPECT_TRUE(grid.unreadable.empty());
+    }
+    const ClientOutput out = FilterClientOutput(
+        {"note~rows", "-----~----", "ab~c~d~1", "", "(1 row affected)"}, GlobalViewFilter("SQL", true));
+    GlobalViewGrid grid;
+    MergeOutputIntoGrid(grid, out.lines, "S1", "", out.headings, out.underlines);
+    EXPECT_EQ(grid.rows.size(), 1u);
+    EXPECT_EQ(grid.unreadable, (Lines{"S1: ab~c~d~1"}));
+}
+
 TEST(GlobalViewGridTest, TwoServersUnderOneHeader) {
     GlobalViewGrid grid;
     MergeOutputIntoGrid(grid, {"name~size", "a~1", "b~2", "c~3"}, "S1", "");

@@ -9,6 +9,7 @@
 #include "explorer/replication.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
+#include "tests/explorer/rssdanswers.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
@@ -21,7 +22,14 @@ int ModeOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
-const char* kRssdScript = R"(
+const std::string kRssdScript =
+    SubscriptionRuleAnswer("sub1", {"sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \\N | \\N | \\N "
+                                    "| \\N | \\N | \\N | \\N | 0 | No"}) +
+    SubscriptionRuleAnswer("sub2", {"sub2 | rd_authors | authors | authors | DS1 | db1 | 0 | \\N | \\N | "
+                                    "\\N | \\N | \\N | \\N | \\N | 0 | Yes"}) +
+    R"(
+match regex ^set nocount on
+end
 match regex rssd1\.\.rs_subscriptions s,
   columns subname VARCHAR | username VARCHAR | repdef VARCHAR | table VARCHAR | RDS VARCHAR | RDB VARCHAR
   row sub1 | dbo | rd_titles | titles | DS1 | db1
@@ -70,14 +78,6 @@ match admin rssd_name
 [isql]
 match dest_commit_time
 | ^Days:1,Hours:2,Minutes:3^
-
-[isql]
-match s.subname = 'sub1'
-| ^sub1^rd_titles^titles^titles^DS1^db1^0^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
-
-[isql]
-match s.subname = 'sub2'
-| ^sub2^rd_authors^authors^authors^DS1^db1^0^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^Yes^
 
 [isql]
 match dump_queue
@@ -206,12 +206,15 @@ TEST_F(ReplicationCoreTest, ExtractWritesTheRclOfTheSelectedRows) {
               "create subscription sub1\r\nfor rd_titles\r\nwith replicate at DS1.db1\r\ngo\r\n"
               "create subscription sub2\r\nfor rd_authors\r\nwith replicate at DS1.db1\r\n"
               "subscribe to truncate table\r\ngo\r\n");
-    // The RSSD is read with the RSSD's login, on its data server.
-    const auto runs = RunsWith("s.subname = 'sub1'");
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].args, (Lines{"-n", "-s^", "-b", "-w8000", "-Urssd_sa", "-SSRV1_SRV", "-ikvodbe9.sql",
-                                   "-okvodbe9.sql.out"}));
-    EXPECT_EQ(runs[0].stdinLines, (Lines{"rssd;pw"}));
+    // The RSSD is read over its data source with the RSSD's login, cells as the driver gives them.
+    EXPECT_TRUE(RunsWith("s.subname = 'sub1'").empty());
+    bool asked = false;
+    for (const std::string& sent : stub_->Statements())
+        asked = asked || (sent.rfind("set nocount on", 0) == 0 &&
+                          sent.find("s.subname = 'sub1'") != std::string::npos);
+    EXPECT_TRUE(asked);
+    for (const std::string& connected : stub_->ConnectionStrings())
+        EXPECT_NE(connected.find("Server=hostr;Port=5000;Uid=rssd_sa;Pwd={rssd;pw}"), std::string::npos);
 }
 
 TEST_F(ReplicationCoreTest, PasswordsAreMaskedInTheGridAndKeptForTheScript) {
@@ -284,6 +287,32 @@ TEST_F(ReplicationCoreTest, SubscriptionsAreDroppedOnTheReplicationServer) {
                      "go"}));
     EXPECT_EQ(runs[0].args[2], "-Usa");
     EXPECT_EQ(runs[0].args[3], "-SREP1_SRV");
+}
+
+// A subscription's where clause comes whole from the RSSD's cells: a bound holding "^" stays one value,
+// a char bound holding the text NULL is written as that text, and only the RSSD's NULL (a bound not
+// stored as text) becomes a comment.
+TEST_F(ReplicationCoreTest, ASubscriptionsBoundsComeWholeAndNullApartFromItsText) {
+    std::string script = kRssdScript;
+    const std::string head = "sub3 | rd_orders | orders | orders | DS1 | db1 | 0 | ";
+    script.insert(0, SubscriptionRuleAnswer(
+                         "sub3", {head + "region | varchar | 10 | = | \\N | EU^WEST | \\N | 1 | No",
+                                  head + "status | char | 4 | = | \\N | NULL | \\N | 1 | No",
+                                  head + "amount | int | 4 | >= | \\N | \\N | \\N | 1 | No"}));
+    const std::string first = "  row sub1 | dbo | rd_titles";
+    script.insert(script.find(first), "  row sub3 | dbo | rd_orders | orders | DS1 | db1\n");
+    stub_->WriteScript(script);
+    Core().BuildRootsFromDataSources();
+    Open({"REPSYBASE", "REP1", "Subscriptions"});
+    ASSERT_EQ(Core().Grid().Cells(1, 1), "sub3");
+    SelectRows({1});
+    Core().Memo1.Clear();
+    Core().ShowInWindow = true;
+    Core().SBExtractClick();
+    EXPECT_EQ(Core().Memo1.Lines(),
+              (Lines{"create subscription sub3", "for rd_orders", "with replicate at DS1.db1",
+                     "where region = 'EU^WEST'", "and status = 'NULL'",
+                     "-- amount >= ?: the bound is not stored as text and cannot be written", "go"}));
 }
 
 // A pick is kept by the name it shows: a Refresh that lists a colleague's new subscription first
@@ -407,6 +436,8 @@ row batch_sz | 256 | 512 | 512 | size
 }
 
 const char* kEveryFolder = R"(
+match regex ^set nocount on
+end
 match regex rssd1\.\.rs_segments
   columns q_number INTEGER | type VARCHAR | dsname VARCHAR | dbname VARCHAR | size_mb INTEGER
   row 101 | inbound | DS1 | db1 | 2
@@ -478,8 +509,63 @@ TEST_F(ReplicationCoreTest, EveryFolderListsAndExtractsAndEachItemActs) {
 }
 
 // One row per folder, each answered by its own block; the list heads tell the queries apart.
-const char* kTourRssd =
+const std::string kTourRssd =
     R"(
+match regex a\.articlename = 'art1'
+)"
+    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
+    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR | c11 VARCHAR | c12 VARCHAR"
+    " | c13 VARCHAR\n"
+    R"(
+  row art1 | pub1 | DS1 | db1 | rd1 | \N | \N | \N | \N | \N | \N | \N | \N
+end
+match regex rs_config c
+  columns c1 VARCHAR | c2 VARCHAR
+  row batch | 256
+  row dsi_serialization_method | wait_for_commit
+end
+match regex rs_maintusers u
+  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR
+  row 1 | 1 | db1_maint | maintpw | DS1 | db1
+end
+match regex r\.dbrepname = 'dbrd1'
+)"
+    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
+    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR | c10 VARCHAR\n"
+    R"(
+  row dbrd1 | DS1 | db1 | zzzz | 0 | 0 | 0 | 0 | 0 |
+end
+match regex A\.subname  = 'dbsub1'
+)"
+    "  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR | c5 VARCHAR | c6 VARCHAR"
+    " | c7 VARCHAR | c8 VARCHAR | c9 VARCHAR\n"
+    R"(
+  row dbsub1 | DS2 | db2 | REP1 | dbrd1 | DS1 | db1 | No | Bulk
+end
+match regex 'ErrorMsg'=textval
+  columns c1 VARCHAR
+  row begin transaction
+  row insert users_audit values (1)
+  row commit transaction
+end
+match regex t\.sequence,t\.textval
+  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR
+  row fs1 | cls1 | 1 | insert t values (?a!new?)
+end
+match regex 'thru_dsn'=s3\.name
+  columns c1 VARCHAR | c2 VARCHAR | c3 VARCHAR | c4 VARCHAR
+  row RS2 | RS2 | RS2_ru | rpw
+end
+match regex v\.value > 0
+  columns c1 VARCHAR
+  row create object
+end
+)" +
+    SubscriptionRuleAnswer("sub1", {"sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \\N | \\N | \\N "
+                                    "| \\N | \\N | \\N | \\N | 0 | No"}) +
+    R"(
+match regex ^set nocount on
+end
 match regex select a\.articlename
   columns articlename VARCHAR | pubname VARCHAR | dsname VARCHAR | dbname VARCHAR | repdefn VARCHAR
   row art1 | pub1 | DS1 | db1 | rd1
@@ -588,39 +674,6 @@ match admin rssd_name
 match into #xx
 result ConfigName DefaultValue ConfigValue RunValue comments
 row batch_sz | 256 | 512 | 512 | size
-[isql]
-match a.articlename = 'art1'
-| ^art1^pub1^DS1^db1^rd1^NULL^NULL^NULL^NULL^NULL^NULL^NULL^NULL^
-[isql]
-match rs_config c
-| ^batch^256^
-| ^dsi_serialization_method^wait_for_commit^
-[isql]
-match rs_maintusers u
-| ^1^1^db1_maint^maintpw^DS1^db1^
-[isql]
-match r.dbrepname = 'dbrd1'
-| ^dbrd1^DS1^db1^zzzz^0^0^0^0^0^^
-[isql]
-match A.subname  = 'dbsub1'
-| ^dbsub1^DS2^db2^REP1^dbrd1^DS1^db1^No^Bulk^
-[isql]
-match 'ErrorMsg'=textval
-| ^begin transaction^
-| ^insert users_audit values (1)^
-| ^commit transaction^
-[isql]
-match t.sequence,t.textval
-| ^fs1^cls1^1^insert t values (?a!new?)^
-[isql]
-match 'thru_dsn'=s3.name
-| ^RS2^RS2^RS2_ru^rpw^
-[isql]
-match s.subname = 'sub1'
-| ^sub1^rd_titles^titles^titles^DS1^db1^0^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
-[isql]
-match v.value > 0
-| ^create object^
 [isql]
 match dump_queue
 result c1 c2 c3 c4 c5 c6 c7 c8 c9 c10 c11 c12 c13 c14 c15 c16 c17 c18 command
@@ -990,16 +1043,10 @@ TEST_F(ReplicationCoreTest, ARefusedLoginAndAServerErrorStopTheirRuns) {
     EXPECT_EQ(dialogs_.Messages().back(), "Unable to Connect DSN DS3");
 
     Expand({"REPSYBASE", "REP1", "Subscriptions"});
-    clients_->SetScenario(R"([isql]
-match admin rssd_name
-| ^SRV1^rssd1^
-[isql]
-match s.subname = 'sub1'
-| ^sub1^rd_titles^titles^titles^DS1^db1^0^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
-[isql]
-match s.subname = 'sub2'
-msg 208 16 1 rssd1..rs_rules not found. Specify owner.objectname or use sp_help to check whether the object exists.
-)");
+    std::string rssd = kRssdScript;
+    rssd.insert(rssd.find("match regex s\\.subname = 'sub2'"),
+                "match regex s\\.subname = 'sub2'\nerror 42S02 208 rssd1..rs_rules not found.\nend\n");
+    stub_->WriteScript(rssd);
     SelectRows({1, 2});
     Core().SBExtractClick();
     // The first row's lines stay in the buffer; the failed second row ends the run: nothing is handed on.
@@ -1007,8 +1054,8 @@ msg 208 16 1 rssd1..rs_rules not found. Specify owner.objectname or use sp_help 
     EXPECT_EQ(Core().RichEdit1.Lines(),
               (Lines{"create subscription sub1", "for rd_titles", "with replicate at DS1.db1", "go"}));
     bool shown = false;
-    for (const std::string& m : dialogs_.Messages())
-        shown = shown || m.find("MSG 208") != std::string::npos;
+    for (const std::string& line : Core().REMsg)
+        shown = shown || line.find("Error-dbe2 rssd1..rs_rules not found.") != std::string::npos;
     EXPECT_TRUE(shown);
 }
 

@@ -213,6 +213,19 @@ TEST(RsGridRows, PairsComeOncePerServerAndDatabase) {
 
 // ---------------------------------------------------------------- generators
 
+// A canned row written as the client printed it ("^a^NULL^"): its cells, "NULL" the driver's NULL.
+std::vector<std::optional<std::string>> CannedRow(std::string line) {
+    if (!line.empty() && line[0] == '^') line = line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
+    std::vector<std::optional<std::string>> cells;
+    for (size_t start = 0;;) {
+        const size_t sep = line.find('^', start);
+        const std::string cell = line.substr(start, sep == std::string::npos ? sep : sep - start);
+        cells.push_back(Trim(cell) == "NULL" ? std::nullopt : std::optional<std::string>(cell));
+        if (sep == std::string::npos) return cells;
+        start = sep + 1;
+    }
+}
+
 class CannedQueries : public RsQueries {
   public:
     std::vector<std::vector<std::string>> answers;  // raw client lines per run; "FAIL" fails the run
@@ -223,7 +236,7 @@ class CannedQueries : public RsQueries {
         std::vector<RsResultLine> out;
         for (const std::string& l : lines) {
             if (l == "FAIL") return std::nullopt;
-            out.push_back(SplitRsResultLine(l));
+            out.push_back(RsLineOf(CannedRow(l)));
             if (out.back().cells.size() < minCells) return std::nullopt;
         }
         return out;

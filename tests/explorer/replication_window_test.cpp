@@ -23,6 +23,7 @@
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/explorer/rssdanswers.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/mainwindow/installfixture.h"
 #include "tests/support/clients/standinfixture.h"
@@ -32,7 +33,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* kRssd = R"(
+const std::string kRssd =
+    SubscriptionRuleAnswer("sub1", {"sub1 | rd_titles | titles | titles | DS1 | db1 | 0 | \\N | \\N | \\N "
+                                    "| \\N | \\N | \\N | \\N | 0 | No"}) +
+    SubscriptionRuleAnswer("sub2", {"sub2 | rd_authors | authors | authors | DS1 | db1 | 2 | \\N | \\N | "
+                                    "\\N | \\N | \\N | \\N | \\N | 0 | No"}) +
+    R"(
 match regex rssd1\.\.rs_subscriptions s,
   columns subname VARCHAR | username VARCHAR | repdef VARCHAR | table VARCHAR | RDS VARCHAR | RDB VARCHAR
   row sub1 | dbo | rd_titles | titles | DS1 | db1
@@ -51,14 +57,6 @@ row Replication Server/15.7.1/EBF 25405 SP206 rs1571sp206/Linux AMD64/OPT64
 [isql]
 match admin rssd_name
 | ^SRV1   ^rssd1   ^
-
-[isql]
-match s.subname = 'sub1'
-| ^sub1^rd_titles^titles^titles^DS1^db1^0^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
-
-[isql]
-match s.subname = 'sub2'
-| ^sub2^rd_authors^authors^authors^DS1^db1^2^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
 
 [isql]
 match into #xx

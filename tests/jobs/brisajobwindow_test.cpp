@@ -971,6 +971,27 @@ TEST_F(ServerJobWindowTest, AddsOverTheDataSourceWithTheKindsQuotes) {
     EXPECT_EQ(dialogs_.Messages(), Lines{"Incorrect syntax near 'x'."});
 }
 
+// A server repository answers in values between "~", as the file repository does: a subject holding
+// one is refused at entry, naming the field, and nothing is written.
+TEST_F(ServerJobWindowTest, ANotificationValueHoldingTheSeparatorIsRefused) {
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSNotify);
+    Type(w->CBNJobID, "1");
+    Type(w->CBNToEmail, "dba@example.com");
+    Type(w->ENMailHost, "mx1");
+    Type(w->ENSubject, "Nightly dump ~ pubs2");
+    Type(w->ENAttempts, "3");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("Subject may not hold \"~\""), std::string::npos)
+        << dialogs_.Messages()[0];
+    for (const std::string& sent : stub_->Statements())
+        EXPECT_EQ(sent.find("qj_notis"), std::string::npos) << sent;
+}
+
 // A server repository made before holds the host password 40 wide, room for six scrambled
 // characters: before the first host write the column is widened, once for the window; a refused
 // widening is said, and a password whose stored form is wider than the column kept is refused

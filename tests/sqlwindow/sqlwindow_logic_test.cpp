@@ -431,6 +431,44 @@ TEST(ClientReader, OracleCountAndTimeCells) {
     EXPECT_EQ(cells, (Lines{"skip\ta", "b", ""}));
 }
 
+// A value holding the separator stays one cell: both clients pad each column to its underline's
+// width, so the cells are read by the underline's columns, never shifted under other titles. A row
+// whose cells cannot be told apart is said, never shown shifted.
+TEST(ClientReader, AValueHoldingTheSeparatorStaysInItsColumn) {
+    struct Case {
+        ClientKind kind;
+        Lines output;
+    } cases[] = {
+        {ClientKind::SqlServer,
+         {"PATTERN^ID", "-------^--", "plain  ^ 1", "^ABC$  ^ 2", "", "(2 rows affected)"}},
+        {ClientKind::Sybase,
+         {"^PATTERN^ID^", "^-------^--^", "^plain  ^ 1^", "^^ABC$  ^ 2^", "(2 rows affected)"}},
+        {ClientKind::Oracle,
+         {"PATTERN^ID", "-------^--", "plain  ^ 1", "^ABC$  ^ 2", "", "2 rows selected."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.front());
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, "^");
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        EXPECT_EQ(reader.NextRow(), 3);
+        EXPECT_EQ(GridRow(grid, 0), (Lines{"Sr#", "PATTERN", "ID"}));
+        EXPECT_EQ(GridRow(grid, 1), (Lines{"1", "plain", " 1"}));
+        EXPECT_EQ(GridRow(grid, 2), (Lines{"2", "^ABC$", " 2"}));
+        EXPECT_FALSE(reader.failed());
+    }
+    // Padded by another measure and holding the separator: no cells can be trusted.
+    StringGrid grid(2, 2);
+    ClientGridReader reader(ClientKind::SqlServer, "^");
+    ASSERT_TRUE(reader.Consume({"NAME^ID", "----^--", "Zoë ^x^ 1", "", "(1 row affected)"}, grid));
+    reader.Finish(grid);
+    EXPECT_TRUE(reader.failed());
+    EXPECT_EQ(grid.ColCount(), 3);
+    EXPECT_EQ(grid.Cells(1, 1), "***** Error *** a row could not be read into its columns: Zoë ^x^ 1");
+    EXPECT_TRUE(IsMessageRow(grid, 1));
+}
+
 // A tab in a value is part of it: every cell stays as the client printed it.
 TEST(ClientReader, ATabInAValueKeepsEveryCell) {
     struct Case {
@@ -466,44 +504,75 @@ TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
         std::vector<Lines> rows;     // columns 1 and 2 of rows 0 on
         std::vector<bool> messages;  // which of them are marked as the run's own
     } cases[] = {
-        {"osql PRINT first", ClientKind::SqlServer, "^",
+        {"osql PRINT first",
+         ClientKind::SqlServer,
+         "^",
          {"Orders of today", "id^name", "--^----", " 1^Ada", " 2^Grace", "", "(2 rows affected)"},
          {{"id", "name"}, {"Orders of today", ""}, {" 1", "Ada"}, {" 2", "Grace"}},
          {false, true, false, false}},
-        {"isql PRINT first", ClientKind::Sybase, "~",
+        {"isql PRINT first",
+         ClientKind::Sybase,
+         "~",
          {"Orders of today", "~id ~name ~", "~-- ~---- ~", "~ 1 ~Ada ~", "(1 row affected)"},
          {{"id", "name"}, {"Orders of today", ""}, {" 1", "Ada"}},
          {false, true, false}},
-        {"sqlplus PROMPT and a message first", ClientKind::Oracle, "^",
+        {"sqlplus PROMPT and a message first",
+         ClientKind::Oracle,
+         "^",
          {"Orders of today", "Table created.", "", "ID^NAME", "--^-----", " 1^Ada", "", "1 row selected."},
          {{"ID", "NAME"}, {"Orders of today", ""}, {"Table created.", ""}, {" 1", "Ada"}},
          {false, true, true, false}},
-        {"control: titles first", ClientKind::SqlServer, "^",
+        {"control: titles first",
+         ClientKind::SqlServer,
+         "^",
          {"id^name", "--^----", " 1^Ada", "", "(1 row affected)"},
          {{"id", "name"}, {" 1", "Ada"}},
          {false, false}},
         // A script's own sqlplus settings: with feedback off no count parts two queries, with heading
         // off or pagesize 0 no titles stand above the rows.
-        {"sqlplus feedback off, two queries", ClientKind::Oracle, "^",
+        {"sqlplus feedback off, two queries",
+         ClientKind::Oracle,
+         "^",
          {"ENAME", "-----", "KING", "", "", "DNAME", "-----", "SALES", ""},
          {{"ENAME", ""}, {"KING", ""}, {"DNAME", ""}, {"SALES", ""}},
          {false, false, false, false}},
-        {"sqlplus feedback off, a NULL of a one-column set", ClientKind::Oracle, "^",
+        {"sqlplus feedback off, a NULL of a one-column set",
+         ClientKind::Oracle,
+         "^",
          {"ENAME", "-----", "KING", "", "SMITH", ""},
          {{"ENAME", ""}, {"KING", ""}, {"", ""}, {"SMITH", ""}},
          {false, false, false, false}},
-        {"sqlplus heading off", ClientKind::Oracle, "^",
+        {"sqlplus heading off",
+         ClientKind::Oracle,
+         "^",
          {"KING^5000", "BLAKE^2850", "", "2 rows selected."},
          {{"", ""}, {"KING", "5000"}, {"BLAKE", "2850"}},
          {false, false, false}},
-        {"control: a count of other rows makes no rows", ClientKind::Oracle, "^",
+        {"control: a count of other rows makes no rows",
+         ClientKind::Oracle,
+         "^",
          {"Salaries", "", "KING^5000", "2 rows selected."},
          {{"Salaries", ""}, {"KING", "5000"}},
          {false, true}},
-        {"sqlplus pagesize 0", ClientKind::Oracle, "^",
+        {"sqlplus pagesize 0",
+         ClientKind::Oracle,
+         "^",
          {"Table created.", "", "KING^5000", "BLAKE^2850", "2 rows selected."},
          {{"", ""}, {"Table created.", ""}, {"KING", "5000"}, {"BLAKE", "2850"}},
          {false, true, false, false}},
+        // A PROMPT right above rows without titles: the last lines, as many as the count, are the rows.
+        {"sqlplus pagesize 0 after a PROMPT",
+         ClientKind::Oracle,
+         "^",
+         {"Staff of the day", "KING^5000", "BLAKE^2850", "", "2 rows selected."},
+         {{"", ""}, {"Staff of the day", ""}, {"KING", "5000"}, {"BLAKE", "2850"}},
+         {false, true, false, false}},
+        {"sqlplus heading off after two PROMPTs",
+         ClientKind::Oracle,
+         "^",
+         {"Staff", "of the day", "KING^5000", "1 row selected."},
+         {{"", ""}, {"Staff", ""}, {"of the day", ""}, {"KING", "5000"}},
+         {false, true, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

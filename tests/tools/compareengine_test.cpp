@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/gridsort/griddump.h"
+#include "common/gridsort/gridsort.h"
+
 namespace {
 
 CompareState Loaded(const std::string& delimiter, std::vector<std::string> first) {
@@ -63,6 +68,85 @@ TEST(CompareHorizontal, GridDumpsSideBySideWithRedCells) {
     EXPECT_EQ(CompareCellLook(st, marks, in, 5, 3).fill, 0xFF0000u);
     EXPECT_EQ(CompareCellLook(st, marks, in, 4, 3).fill, 0x000000u);  // the second file's side
     EXPECT_EQ(CompareCellLook(st, marks, in, 2, 3).fill, 0xFFFFFFu);
+}
+
+// A sort by a title moves whole rows: the marks go with them, so the differing cell stays red and
+// the equal ones plain, and the mismatch entries name the rows where they now stand.
+TEST(CompareHorizontal, MarksTravelWithTheirRowsThroughASort) {
+    CompareState st = Loaded("~", {"id~name~", "3~cyd~", "1~ann~", "2~bob~"});
+    LoadFirstFileHorizontal(st);
+    st.secondLines = {"id~name~", "3~cyd~", "1~ann~", "2~bib~"};
+    CompareSecondFileHorizontal(st);
+    ASSERT_EQ(HorizontalMismatches(st), std::vector<std::string>{"4,5"});
+    ASSERT_EQ(Row(st, 4), (std::vector<std::string>{"4", "2", "bob", "", "2", "bib", ""}));
+    // Sorted by the first column as text ("1", "2", "3", "id"): bob's row moves from 4 to 2.
+    SortableGridState sort;
+    sort.SelectedCol = 1;
+    std::vector<int> order;
+    GridSortOptions options;
+    options.arranged = &order;
+    ASSERT_TRUE(SortGridByColumn(*st.grid, sort, options));
+    std::vector<std::string> entries = HorizontalMismatches(st);
+    FollowArrangedRows(st, order, &entries);
+    ASSERT_EQ(Row(st, 2), (std::vector<std::string>{"2", "2", "bob", "", "2", "bib", ""}));
+    EXPECT_EQ(entries, std::vector<std::string>{"2,5"});
+    EXPECT_EQ(HorizontalMismatches(st), std::vector<std::string>{"2,5"});
+    MarkIndex marks;
+    marks.Build(st.markList);
+    const PaintInputs in{"Horizontal", ""};
+    EXPECT_EQ(CompareCellLook(st, marks, in, 5, 2).fill, 0xFF0000u);
+    for (int row : {1, 3, 4}) EXPECT_EQ(CompareCellLook(st, marks, in, 5, row).fill, 0x000000u) << row;
+    // Sorted again, descending: bob's row moves on to 3, its mark with it.
+    ASSERT_TRUE(SortGridByColumn(*st.grid, sort, options));
+    FollowArrangedRows(st, order, &entries);
+    ASSERT_EQ(st.grid->Cells(2, 3), "bob");
+    EXPECT_EQ(entries, std::vector<std::string>{"3,5"});
+    marks.Build(st.markList);
+    EXPECT_EQ(CompareCellLook(st, marks, in, 5, 3).fill, 0xFF0000u);
+    EXPECT_EQ(CompareCellLook(st, marks, in, 5, 2).fill, 0x000000u);
+}
+
+// Two result grids compared through their dumps, as Compare Result Sets hands them over: a NULL
+// against the text NULL, a "~" at another place and a value's line break all differ, each in its
+// own row; equal rows stay equal.
+TEST(CompareHorizontal, ResultDumpsDifferWhereTheirCellsDiffer) {
+    const auto dump = [](const std::vector<std::vector<std::string>>& rows, int nullRow) {
+        StringGrid g(3, static_cast<int>(rows.size()) + 1);
+        g.SetRows(0, {"Sr#", "a", "b"});
+        for (size_t r = 0; r < rows.size(); ++r)
+            g.SetRows(static_cast<int>(r) + 1, {std::to_string(r + 1), rows[r][0], rows[r][1]});
+        if (nullRow > 0) g.SetMark(1, nullRow, CellMark::Null);
+        return GridDumpLines(g).Lines();
+    };
+    // Rows: a NULL turned into 'NULL'; ("a~b","c") against ("a","b~c"); a line break; a control.
+    const std::vector<std::string> before =
+        dump({{"NULL", "x"}, {"a~b", "c"}, {"two\nlines", "d"}, {"same", "e"}}, 1);
+    const std::vector<std::string> after =
+        dump({{"NULL", "x"}, {"a", "b~c"}, {"two\nlinez", "d"}, {"same", "e"}}, 0);
+    // As the files are read back: a line ends at every line break.
+    const auto readBack = [](const std::vector<std::string>& written) {
+        std::vector<std::string> lines;
+        for (const std::string& entry : written) {
+            size_t from = 0;
+            for (size_t at; (at = entry.find_first_of("\r\n", from)) != std::string::npos; from = at + 1)
+                lines.push_back(entry.substr(from, at - from));
+            lines.push_back(entry.substr(from));
+        }
+        return lines;
+    };
+    const std::vector<std::string> beforeLines = readBack(before), afterLines = readBack(after);
+    ASSERT_EQ(beforeLines.size(), 5u);
+    ASSERT_EQ(afterLines.size(), 5u);
+    CompareState st = Loaded("~", beforeLines);
+    LoadFirstFileHorizontal(st);
+    st.secondLines = afterLines;
+    CompareSecondFileHorizontal(st);
+    std::vector<int> rows;
+    for (const std::string& entry : HorizontalMismatches(st))
+        rows.push_back(std::stoi(entry.substr(0, entry.find(','))));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    EXPECT_EQ(rows, (std::vector<int>{2, 3, 4}));
 }
 
 TEST(CompareHorizontal, EdgeCasesOfTheLookups) {

@@ -140,6 +140,22 @@ TEST_F(DiffCmpTest, TwoResultDumpsAreComparedThroughTheDispatcher) {
         QApplication::processEvents();
         w->grab().save(QString::fromStdString(std::string(shots) + "/diffcmp.png"));
     }
+
+    // A double click on a title sorts by it (descending the second time): bib's row moves to row 1
+    // and its red cell with it; the cell now in row 3 is plain, and the box names row 1.
+    bool canSelect = true;
+    w->SG1->OnSelectCell(5, 0, canSelect);
+    w->SG1DblClick();
+    w->SG1DblClick();
+    ASSERT_EQ(g.Cells(6, 1), "bib");
+    EXPECT_EQ(w->CBMis->itemText(0), "1,6");
+    QApplication::processEvents();
+    const auto painted = [&](int col, int row) {
+        const QRect at = w->SG1->visualRect(w->SG1->Model()->index(row, col));
+        return w->SG1->viewport()->grab().toImage().pixelColor(at.right() - 2, at.center().y());
+    };
+    EXPECT_EQ(painted(6, 1), QColor(255, 0, 0));
+    EXPECT_NE(painted(6, 3), QColor(255, 0, 0));
 }
 
 // Each file is read as File > Open reads it: a UTF-16 script and its UTF-8 copy hold the same lines,

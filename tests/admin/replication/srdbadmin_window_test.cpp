@@ -875,6 +875,22 @@ TEST_F(SRDBAdminWindowTest, TableLoadsWaitForTheRunningClient) {
     EXPECT_TRUE(w->SBRun->isEnabled());
 }
 
+// Run shows every cell of an answer's row, a message line whole.
+TEST_F(SRDBAdminWindowTest, RunShowsEveryCellOfTheAnswer) {
+    clients_->SetScenario(std::string("[isql]\nmatch who_is_down\n| Spid  Name  State\n"
+                                      "result Spid:n Name State Info\n"
+                                      "row 12 | DSI EXEC | Suspended | 101(1) DS1.db1\n"
+                                      "row 14 | DSI | Down | 102(1) DS2.db2\n\n") +
+                          kClients);
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->RichEdit1->setPlainText("admin who_is_down");
+    w->SBRunClick();
+    EXPECT_EQ(Pane(w), Answered({"admin who_is_down"},
+                                {"Spid  Name  State", "12 | DSI EXEC | Suspended | 101(1) DS1.db1",
+                                 "14 | DSI | Down | 102(1) DS2.db2"}));
+}
+
 // A client that writes no output: Run shows the runner's message below the marker, nothing else.
 TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
     TFSRDBAdmin* w = Open();

@@ -631,6 +631,25 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
     }
 }
 
+// A user's Oracle script with a SPOOL of its own: its rows reach the report and its failed statement
+// fails the job, named by the line sqlplus shows above its error.
+TEST_F(SlotWorkerTest, AnOracleScriptsOwnSpoolHidesNoFailedStatement) {
+    standin_.SetScenario(
+        "[sqlplus]\nresult ENAME SAL:n\nrow KING | 5000\n"
+        "| delete from audit_log where created < sysdate - 90\n|             *\n"
+        "ora 1031 insufficient privileges\n");
+    RecordingPost post;
+    CurrentJob job = Script(3, "64", "", ".dlm", "ORA");
+    ASSERT_TRUE(WriteTextLines(job.param1, {"spool /home/dba/logs/purge.lst", "select ename, sal from emp;",
+                                            "delete from audit_log where created < sysdate - 90;",
+                                            "spool off"})
+                    .ok());
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Error");
+    EXPECT_EQ(record.message,
+              "ORA-01031:_insufficient_privileges,_in:_delete_from_audit_log_where_created_<_sysdate_-_90");
+}
+
 namespace {
 
 // The owner and option listings as the isql stand-in returns them, for the catalogue scripts.

@@ -461,6 +461,79 @@ TEST(FrameClientScriptTest, OneSlashForAnOpenLastStatementOnly) {
                     "spool o"}));
 }
 
+// sqlplus keeps one spool at a time: after each of the script's own SPOOL lines, and after a script
+// it starts (which may spool), the framing's spool is opened again, appending; after its own SET of a
+// setting the framing gives, the framing's settings come again. A SPOOL or SET word inside a statement
+// is no command.
+TEST(FrameClientScriptTest, TheFramingsSpoolHoldsOverEveryStatement) {
+    struct Case {
+        std::string name;
+        Args batch;
+        Args framed;  // between the head and the exit
+    };
+    const std::string again = "spool SQL19.out append";
+    const Args head = SqlPlusHead("SQL19.out", "~");
+    const Args settings(head.begin() + 5, head.end());
+    const auto with = [&](Args lines, const Args& more) {
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    const Case cases[] = {
+        {"spool and spool off",
+         {"spool /home/dba/logs/purge.lst", "delete from audit_log;", "spool off"},
+         {"spool /home/dba/logs/purge.lst", again, "delete from audit_log;", "spool off", again}},
+        {"spo, carried on by '-'",
+         {"spo -", "  purge.lst", "select 1 from dual;"},
+         {"spo -", "  purge.lst", again, "select 1 from dual;"}},
+        {"a script it starts",
+         {"@nightly.sql", "start other", "select 1 from dual;"},
+         with(with(with(with({"@nightly.sql", again}, settings), {"start other", again}), settings),
+              {"select 1 from dual;"})},
+        // Its own SET lines that lay the rows out differently are followed by the framing's.
+        {"colsep, lines, pages, feed off",
+         {"set colsep ,", "SET LINES 80", "set pages 0", "set feedback off", "select 1 from dual;"},
+         with(with(with(with(with(with(with({"set colsep ,"}, settings), {"SET LINES 80"}), settings),
+                             {"set pages 0"}),
+                        settings),
+                   {"set feedback off"}),
+              with(settings, {"select 1 from dual;"}))},
+        {"serveroutput, define and SQL's own set",
+         {"set serveroutput on", "set define off", "update emp", "set sal = 1;",
+          "set transaction read only;"},
+         {"set serveroutput on", "set define off", "update emp", "set sal = 1;",
+          "set transaction read only;"}},
+        {"spool in a literal and a block",
+         {"insert into notes values ('", "spool x', 1);", "begin", "  null; -- spool y", "end;", "/"},
+         {"insert into notes values ('", "spool x', 1);", "begin", "  null; -- spool y", "end;", "/"}},
+    };
+    for (const Case& c : cases) {
+        Args want = head;
+        want.insert(want.end(), c.framed.begin(), c.framed.end());
+        want.push_back("exit");
+        EXPECT_EQ(FrameClientScript(c.batch, NativeScriptFraming(ClientKind::Oracle, "SQL19.out", "~", "", "")),
+                  want)
+            << c.name;
+    }
+}
+
+// The Oracle tools' own lines in English, the data's territory and character set kept.
+TEST(ClientNlsLangTest, TheClientsNlsLangIsAmericanWithItsTerritoryAndCharacterSet) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"GERMAN_GERMANY.WE8ISO8859P1", "AMERICAN_GERMANY.WE8ISO8859P1"},
+        {"FRENCH_FRANCE", "AMERICAN_FRANCE"},
+        {"BRAZILIAN PORTUGUESE_BRAZIL.WE8MSWIN1252", "AMERICAN_BRAZIL.WE8MSWIN1252"},
+        {"JAPANESE.JA16SJIS", "AMERICAN.JA16SJIS"},
+        {"GERMAN", "AMERICAN"},
+        {"AMERICAN_AMERICA.AL32UTF8", "AMERICAN_AMERICA.AL32UTF8"},
+        {"_GERMANY.AL32UTF8", std::nullopt},
+        {".UTF8", std::nullopt},
+        {"", std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const auto& [given, wanted] : cases)
+        EXPECT_EQ(ClientNlsLang(given), wanted) << (given ? given : "unset");
+}
+
 // A qualified name as it is written for bcp: a delimited part whole, its closer doubled inside.
 TEST(BcpTableNameTest, ReadsTheWrittenParts) {
     struct Case {

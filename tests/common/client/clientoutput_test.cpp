@@ -519,3 +519,30 @@ TEST(SqlPlusLineJoinerTest, OneRowsLinesAreOneValueInTheSetReader) {
     EXPECT_EQ(out.lines, (Lines{"TEXT", "select a,\n  from t", "ENAME", "KING", "SMITH"}));
     EXPECT_EQ(out.headings, (std::vector<size_t>{0, 2}));
 }
+
+// Cells by the underline's columns: a value holding the separator stays one cell; a row whose
+// separators stand elsewhere is split at them only where that gives the underline's columns.
+TEST(CellsByUnderlineTest, AValueHoldingTheSeparatorStaysOneCell) {
+    using Cells = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        std::string row, underline, separator;
+        Cells cells;
+    };
+    const Case cases[] = {
+        {"control: plain values", "plain ^ 1", "------^--", "^", std::vector<std::string>{"plain ", " 1"}},
+        {"a value holding the separator", "^ABC$ ^ 2", "------^--", "^",
+         std::vector<std::string>{"^ABC$ ", " 2"}},
+        {"the global view's ~", "copy of ~dba/orders.bcp~120", "-----------------------~---", "~",
+         std::vector<std::string>{"copy of ~dba/orders.bcp", "120"}},
+        {"the last column runs to the end", "a^b^c^d", "-^-^---", "^",
+         std::vector<std::string>{"a", "b", "c^d"}},
+        {"trimmed last column", "KING ^", "-----^----", "^", std::vector<std::string>{"KING ", ""}},
+        {"padded by characters, not bytes", "Zoë ^1", "----^-", "^", std::vector<std::string>{"Zoë ", "1"}},
+        {"cannot be told apart", "Zoë ^x^1", "----^-", "^", std::nullopt},
+        {"one column", "a^b", "------", "^", std::vector<std::string>{"a^b"}},
+        {"a longer separator", "ab || cd", "---||---", "||", std::vector<std::string>{"ab ", " cd"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CellsByUnderline(c.row, c.underline, c.separator), c.cells) << c.what;
+}

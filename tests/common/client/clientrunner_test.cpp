@@ -16,6 +16,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/releasedchild.h"
 #include "tests/support/rescue.h"
+#include "tests/support/scopedenv.h"
 
 using clientstandin::StandinFixture;
 using clientstandin::ToolPath;
@@ -884,5 +885,61 @@ TEST(ClientRunnerTest, OracleLongValuesComeBackWhole) {
         ASSERT_TRUE(r.status.ok()) << r.status.message();
         EXPECT_FALSE(r.error);
         EXPECT_EQ(r.lines, c.lines);
+    }
+}
+
+// A DBA's own sqlplus lines never change what is read back: every row comes back a row and every
+// error an error, whatever SPOOL or SET lines the script holds.
+TEST(ClientRunnerTest, AScriptsOwnSqlplusLinesLeaveRowsAndErrorsToTheReader) {
+    const std::string note(70, 'n');
+    const std::string scenario = "[sqlplus]\npassword s3cret\nresult ENAME SAL:n NOTE\nrow KING | 5000 | " +
+                                 note + "\nrow BLAKE | 2850 | " + note +
+                                 "\nora 1031 insufficient privileges\n";
+    struct Case {
+        const char* what;
+        Lines statements;
+    };
+    const Case cases[] = {
+        {"control: a plain query", {"select ename, sal from emp;", "delete from audit_log;"}},
+        {"its own spool and spool off",
+         {"spool /home/dba/logs/purge.lst", "select ename, sal from emp;", "delete from audit_log;",
+          "spool off"}},
+        {"spo, never closed", {"spo purge.lst", "select ename, sal from emp;", "delete from audit_log;"}},
+        {"a lone spool off", {"select ename, sal from emp;", "spool off", "delete from audit_log;"}},
+        {"its own colsep", {"set colsep ,", "select ename, sal from emp;", "delete from audit_log;"}},
+        {"its own line size", {"set linesize 80", "select ename, sal from emp;", "delete from audit_log;"}},
+        {"its own page size and line size",
+         {"set pagesize 0", "set lines 60", "select ename, sal from emp;", "delete from audit_log;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandinFixture fx(scenario);
+        const ClientRunResult r =
+            RunClientScript(Request(Login(ClientKind::Oracle, "sqlplus"), c.statements), InDir(fx));
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.lines, (Lines{"KING ^5000^" + note, "BLAKE^2850^" + note,
+                                  "ERROR at line 1:", "ORA-01031: insufficient privileges"}));
+        EXPECT_TRUE(r.error);
+        EXPECT_TRUE(ClientRunFailed(r));
+        EXPECT_NE(std::find(r.errorLines.begin(), r.errorLines.end(), "ORA-01031: insufficient privileges"),
+                  r.errorLines.end());
+    }
+}
+
+// sqlplus prints its own lines in NLS_LANG's language; every client runs with that language made
+// American, its territory and character set kept, so a German or French client's count line is no row.
+TEST(ClientRunnerTest, SqlplusSpeaksTheReadersLanguageWhateverNlsLangSays) {
+    const Lines rows = {"KING ^5000", "BLAKE^2850"};
+    for (const char* nls :
+         {"GERMAN_GERMANY.WE8ISO8859P1", "FRENCH_FRANCE.AL32UTF8", "AMERICAN_AMERICA.UTF8"}) {
+        SCOPED_TRACE(nls);
+        ScopedEnv language("NLS_LANG", nls);
+        StandinFixture fx(
+            "[sqlplus]\npassword s3cret\nresult ENAME SAL:n\nrow KING | 5000\nrow BLAKE | 2850\n");
+        const ClientRunResult r = RunClientScript(
+            Request(Login(ClientKind::Oracle, "sqlplus"), {"select ename, sal from emp;"}), InDir(fx));
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.lines, rows);
+        EXPECT_FALSE(ClientRunFailed(r));
     }
 }

@@ -128,6 +128,14 @@ match prefix select * from qj_hosts
   columns type VARCHAR(10) | name VARCHAR(40) | login VARCHAR(30)
   row Unix | h1 | \N
 end
+match prefix select * from qj_notis
+  columns jobid INT | subject VARCHAR(80) | attach VARCHAR(1)
+  row 1 | Nightly dump ~ pubs2 | F
+end
+match prefix select resultstr
+  columns jobid INT | resultstr VARCHAR(150)
+  row 4 | USERS~1000~200~80~4000
+end
 match prefix insert
   rowcount 1
 end
@@ -179,6 +187,21 @@ TEST_P(ServerRepositoryTest, RunsOverOneKeptConnection) {
     EXPECT_FALSE(refused.status.ok());
     EXPECT_EQ(refused.status.message(), "Incorrect syntax near 'x'.");
     EXPECT_TRUE(refused.lines.empty());
+}
+
+// A value holding "~" (stored before entry refused it, or by hand) would come back in pieces, every
+// later value of its row under the wrong column: the answer is refused, saying where.
+TEST_P(ServerRepositoryTest, AStoredValueHoldingTheSeparatorIsNeverReadInPieces) {
+    const RepoAnswer read = repo_->Run({"select * from qj_notis"}, true);
+    EXPECT_FALSE(read.status.ok());
+    EXPECT_EQ(read.status.message(),
+              "The job repository holds a \"~\" in column subject of row 1 of the answer, which cannot be "
+              "read back whole; change it in the repository");
+    EXPECT_TRUE(read.lines.empty());
+    // A row's last value is read as the rest of its line: a report line keeps its fields there.
+    const RepoAnswer report = repo_->Run({"select resultstr from qj_hist_details"}, true);
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    EXPECT_EQ(report.lines, (Lines{"jobid~resultstr", "4~USERS~1000~200~80~4000"}));
 }
 
 // The server would answer the delete after half a minute, a success: a failed, cancelled answer is

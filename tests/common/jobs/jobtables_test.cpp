@@ -220,7 +220,12 @@ TEST(RepoSql, ChecksValuesBeforeTheyGoIn) {
     EXPECT_TRUE(CheckRepoValue("BRISABASE", "JobName", "a b, c").ok());
     for (const char* bad : {"a\"b", "a~b", "a\nb", "a\rb"})
         EXPECT_FALSE(CheckRepoValue("BRISABASE", "JobName", bad).ok()) << bad;
-    EXPECT_TRUE(CheckRepoValue("SQLSERVER", "JobName", "it's \"x\" ~").ok());
+    EXPECT_TRUE(CheckRepoValue("SQLSERVER", "JobName", "it's \"x\"").ok());
+    // Its answers part values at "~" too.
+    for (const char* kind : {"SQLSERVER", "SYBASE", "ORACLE"})
+        EXPECT_EQ(CheckRepoValue(kind, "Subject", "Nightly dump ~ pubs2").message(),
+                  "Subject may not hold \"~\": the job repository parts its values with it")
+            << kind;
     EXPECT_FALSE(CheckRepoValue("ORACLE", "JobName", "a\nb").ok());
     const Status blank = CheckRepoCondition("BRISABASE", "HostName", "web 1");
     EXPECT_FALSE(blank.ok());

@@ -70,13 +70,17 @@ struct Run {
     bool havePassword = false;
     bool trusted = false;
     std::string outputFile;  // -o, spool, log=
+    bool appendOutput = false;  // sqlplus "spool file append"
+    std::vector<std::string> spooledBefore;  // sqlplus: files an earlier spool opened and closed again
     std::string dataFile;    // bcp out's file, exp's file= / dumpfile=
     std::string errorFile;   // bcp -e: the scenario's "!" lines go there
     std::string separator = " ";
     bool headings = true;
     bool trimSpool = false;  // sqlplus "set trimspool on": no trailing blanks in the spool
+    bool termOff = false;    // sqlplus "set term off": a script's output shows only in a spool
     long long longLimit = 80, longChunk = 80;  // sqlplus "set long", "set longchunksize"
     long long lineSize = 80;                   // sqlplus "set linesize"
+    long long pageSize = 14;                   // sqlplus "set pagesize": 0 prints no headings
     bool wrap = true;                          // sqlplus "set wrap": off cuts a value at the line size
     bool recsepWrapped = true;                 // sqlplus "set recsep": a blank line after a wrapped row
     std::string haystack;    // script and stdin text, for the scenario's match lines
@@ -297,6 +301,12 @@ void ParseOracleUtility(Run& run, const std::vector<std::string>& args) {
     }
 }
 
+// "spool" and the abbreviations sqlplus takes for it ("spo", "spoo"), followed by a blank or nothing.
+bool SpoolWord(const std::string& low) {
+    const std::string word = low.substr(0, low.find_first_of(" \t"));
+    return word.size() >= 3 && std::string("spool").compare(0, word.size(), word) == 0;
+}
+
 // SQL*Plus reads commands from a start script and then from standard input until exit.
 void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
     bool exited = false;
@@ -326,9 +336,18 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
             ReadFileInto(run, path);
             const auto& lines = run.record.files.back().second;
             queue.insert(queue.begin(), lines.begin(), lines.end());
-        } else if (low.rfind("spool ", 0) == 0) {
-            std::string target = Trim(t.substr(6));
-            if (Lower(target) != "off") run.outputFile = target;
+        } else if (SpoolWord(low)) {
+            // One spool at a time: a new one (or "off") closes the one in force, what follows goes to
+            // the new one only. "append" keeps what the file held.
+            std::istringstream words(t);
+            std::string word, target, option;
+            words >> word >> target >> option;
+            const std::string lowTarget = Lower(target);
+            if (target.empty()) continue;
+            if (!run.outputFile.empty()) run.spooledBefore.push_back(run.outputFile);
+            const bool closes = lowTarget == "off" || lowTarget == "out";
+            run.outputFile = closes ? "" : target;
+            run.appendOutput = !closes && Lower(option).rfind("app", 0) == 0;
         } else if (low.rfind("set colsep ", 0) == 0) {
             run.separator = Trim(t.substr(11));
         } else if (low.rfind("set longchunksize ", 0) == 0 || low.rfind("set long ", 0) == 0) {
@@ -343,12 +362,20 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
                 run.lineSize = std::max(1LL, std::stoll(Trim(t.substr(t.find(' ', 4) + 1))));
             } catch (...) {
             }
+        } else if (low.rfind("set pagesize ", 0) == 0 || low.rfind("set pages ", 0) == 0) {
+            try {
+                run.pageSize = std::max(0LL, std::stoll(Trim(t.substr(t.find(' ', 4) + 1))));
+            } catch (...) {
+            }
         } else if (low == "set wrap on" || low == "set wrap off") {
             run.wrap = low == "set wrap on";
         } else if (low.rfind("set recsep ", 0) == 0) {
             run.recsepWrapped = Trim(low.substr(11)) == "wrapped";
         } else if (low == "set trimspool on") {
             run.trimSpool = true;
+        } else if (low == "set term off" || low == "set termout off" || low == "set term on" ||
+                   low == "set termout on") {
+            run.termOff = low.substr(low.size() - 3) == "off";
         } else if (low.rfind("whenever sqlerror exit", 0) == 0) {
             run.stopOnError = true;
         } else if (low == "set head off" || low == "set heading off") {
@@ -390,8 +417,19 @@ std::string Pad(const std::string& s, size_t width, bool right) {
 
 std::string CountLine(const Run& run, size_t n) {
     if (run.tool == "sqlplus") {
+        // Its own lines in the language NLS_LANG names.
+        const char* nls = std::getenv("NLS_LANG");
+        const std::string language =
+            Lower(std::string(nls ? nls : "").substr(0, std::string(nls ? nls : "").find_first_of("_.")));
+        const std::string count = std::to_string(n);
+        if (language == "german")
+            return n == 0 ? "Es wurden keine Zeilen ausgewählt"
+                          : count + (n == 1 ? " Zeile ausgewählt." : " Zeilen ausgewählt.");
+        if (language == "french")
+            return n == 0 ? "aucune ligne sélectionnée"
+                          : count + (n == 1 ? " ligne sélectionnée." : " lignes sélectionnées.");
         if (n == 0) return "no rows selected";
-        return std::to_string(n) + (n == 1 ? " row selected." : " rows selected.");
+        return count + (n == 1 ? " row selected." : " rows selected.");
     }
     return "(" + std::to_string(n) + (n == 1 ? " row affected)" : " rows affected)");
 }
@@ -415,21 +453,37 @@ std::vector<std::string> RenderResult(const Run& run, const Step& step) {
         for (const auto& row : step.rows) w = std::max(w, row[c].size());
         width.push_back(w);
     }
-    bool showHeadings = run.headings && !(run.tool == "sqlplus" && step.rows.empty());
+    bool showHeadings = run.headings && !(run.tool == "sqlplus" && step.rows.empty()) &&
+                        !(run.tool == "sqlplus" && run.pageSize == 0);
+    // sqlplus folds a row wider than its line size: the columns that fit on a line, the next ones on
+    // the lines after, the headings alike, each piece with its own underline.
+    std::vector<std::pair<size_t, size_t>> pieces;
+    for (size_t c = 0; c < width.size();) {
+        size_t end = c + 1, used = width[c];
+        while (run.tool == "sqlplus" && end < width.size() &&
+               used + run.separator.size() + width[end] <= static_cast<size_t>(run.lineSize))
+            used += run.separator.size() + width[end++];
+        if (run.tool != "sqlplus") end = width.size();
+        pieces.push_back({c, end});
+        c = end;
+    }
     if (showHeadings) {
-        std::vector<std::string> names, dashes;
-        for (size_t c = 0; c < width.size(); ++c) {
-            names.push_back(Pad(step.columns[c], width[c], false));
-            dashes.push_back(std::string(width[c], '-'));
+        for (const auto& [from, to] : pieces) {
+            std::vector<std::string> names, dashes;
+            for (size_t c = from; c < to; ++c) {
+                names.push_back(Pad(step.columns[c], width[c], false));
+                dashes.push_back(std::string(width[c], '-'));
+            }
+            out.push_back(JoinCells(run, names));
+            out.push_back(JoinCells(run, dashes));
         }
-        out.push_back(JoinCells(run, names));
-        out.push_back(JoinCells(run, dashes));
     }
     for (const auto& row : step.rows) {
-        std::vector<std::string> cells;
-        for (size_t c = 0; c < width.size(); ++c)
-            cells.push_back(Pad(row[c], width[c], step.rightAligned[c]));
-        out.push_back(JoinCells(run, cells));
+        for (const auto& [from, to] : pieces) {
+            std::vector<std::string> cells;
+            for (size_t c = from; c < to; ++c) cells.push_back(Pad(row[c], width[c], step.rightAligned[c]));
+            out.push_back(JoinCells(run, cells));
+        }
     }
     out.push_back("");
     out.push_back(CountLine(run, step.rows.size()));
@@ -725,16 +779,22 @@ int main(int argc, char** argv) {
             ::close(fd);
         }
     }
+    // sqlplus: a file a spool opened keeps what went there before the next spool closed it: here,
+    // nothing, as the whole answer goes to the spool in force at the end.
+    if (!sc.noOutput)
+        for (const std::string& earlier : run.spooledBefore)
+            if (earlier != run.outputFile)
+                if (FILE* f = std::fopen(earlier.c_str(), "a")) std::fclose(f);
     FILE* out = stdout;
     if (!run.outputFile.empty() && !sc.noOutput) {
-        out = std::fopen(run.outputFile.c_str(), "w");
+        out = std::fopen(run.outputFile.c_str(), run.appendOutput ? "a" : "w");
         if (!out) {
             std::cerr << run.tool << ": unable to open " << run.outputFile << ": " << std::strerror(errno)
                       << "\n";
             return 4;
         }
     }
-    Writer output(sc.noOutput ? nullptr : out, run.trimSpool && out != stdout);
+    Writer output(sc.noOutput || (out == stdout && run.termOff) ? nullptr : out, run.trimSpool && out != stdout);
     Writer echo(run.echo && out != stdout ? stdout : nullptr);
     FILE* errorFile = run.errorFile.empty() ? nullptr : std::fopen(run.errorFile.c_str(), "w");
     Writer errors(errorFile ? errorFile : stderr);
