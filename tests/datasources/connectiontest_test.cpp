@@ -55,13 +55,14 @@ TEST_F(ConnectionTestTest, ConnectionStringValuesAreBracedWhenTheyNeedIt) {
     } cases[] = {
         {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "a=b", "p;w}d",
          "Driver={Adaptive Server "
-         "Enterprise};TDS_Version=5.0;Server=HOST1;Port=5000;Uid={a=b};Pwd={p;w}}d}"},
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=HOST1;Port=5000;Uid={a=b};Pwd={p;w}}d}"},
         {"SQLSERVER", "SQL Server", "MS1", "mshost", "1433", "sa", "x;Trusted=1",
          "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=mshost,1433;Pwd={x;Trusted=1}"},
         {"ORACLE", "Oracle in XE", "ORA1", "dbhost", "1521", "scott", "{tiger}",
          "Driver={Oracle in XE};Uid=scott;Dbq=ORA1;Pwd={{tiger}}}"},
         {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "sa", "plain",
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=HOST1;Port=5000;Uid=sa;Pwd=plain"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=HOST1;Port=5000;Uid=sa;Pwd=plain"},
     };
     for (const Case& c : cases) {
         const ConnectionTestRequest r =
@@ -77,9 +78,9 @@ TEST_F(ConnectionTestTest, ConnectionStringValuesAreBracedWhenTheyNeedIt) {
     TestOutcome outcome = TestOdbcConnection(r);
     EXPECT_FALSE(outcome.failed) << (outcome.lines.empty() ? "" : outcome.lines[0]);
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
-    EXPECT_EQ(
-        stub_->ConnectionStrings()[0],
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=HOST1;Port=5000;Uid=sa;Pwd={p;w=d}");
+    EXPECT_EQ(stub_->ConnectionStrings()[0],
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=HOST1;Port=5000;Uid=sa;Pwd={p;w=d}");
 }
 
 // A client run that does not end well is a failure, never "Connection Successful...", and leaves

@@ -354,7 +354,7 @@ TEST_F(SlotWorkerTest, ScriptReportWithThePasswordOnStandardInput) {
     const auto runs = standin_.Log();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].passwordFrom, "stdin");
-    EXPECT_EQ(runs[0].args, (Lines{"-Usa", "-Sase_" + kLong, "-w2000", "-s~", "-i" + job.param1,
+    EXPECT_EQ(runs[0].args, (Lines{"-Usa", "-Sase_" + kLong, "-X", "-w2000", "-s~", "-i" + job.param1,
                                    "-o" + job.jobId + ".out8"}));
     const Lines log = post.LogLines();
     ASSERT_GE(log.size(), 2u);
@@ -377,20 +377,22 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
     ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
     std::filesystem::create_symlink(ToolPath("isql"), shared + "/isql");
     const std::vector<Case> cases = {
-        {"select * from nosuchtable",
-         "",
-         {},
-         "Msg_208:_Invalid_object_name_'nosuchtable'."},
+        {"select * from nosuchtable", "", {}, "Msg_208:_Invalid_object_name_'nosuchtable'."},
         // An error below the tenth line.
         {"select line12", "", {}, "Msg_229:_Permission_denied_on_object_'x'."},
         {"select refused", "", {}, "Msg_4002,_Level_14,_State_1:"},
         {"select nooutput", "", {}, "outfile_not_found..@"},
-        {"select 1", missing, {},
+        {"select 1",
+         missing,
+         {},
          "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong +
-             " -w2000 -s~ -i@q' No such file or directory"},
-        {"select 1", shared + "/isql", {},
-         "'unable_to_execute.." + shared + "/isql -Usa -Sase_" + kLong + " -w2000 -s~ -i@q' The program " +
-             shared + "/isql is not run: " + shared + " can be changed by other users"},
+             " -X -w2000 -s~ -i@q' No such file or directory"},
+        {"select 1",
+         shared + "/isql",
+         {},
+         "'unable_to_execute.." + shared + "/isql -Usa -Sase_" + kLong +
+             " -X -w2000 -s~ -i@q' The program " + shared + "/isql is not run: " + shared +
+             " can be changed by other users"},
         {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1"},
     };
     for (const Case& c : cases) {
@@ -2117,9 +2119,10 @@ bool FreeTdsClientsHere() { return ::access("/usr/bin/fisql", X_OK) == 0 && ::ac
 }  // namespace
 
 // The agent's FreeTDS clients find a server entered only in sql.ini through the configuration the
-// agent writes (the workbench's file), and freebcp's login carries the password, which reached it on
-// standard input and never on its command line.
-TEST_F(SlotWorkerTest, FreeTdsClientsReachAServerOfSqlIniWithTheirPassword) {
+// agent writes (the workbench's file), and their TDS 5.0 login asks for password encryption: the
+// login name goes out, the password (given on standard input, never on the command line) does not
+// go out in clear.
+TEST_F(SlotWorkerTest, FreeTdsClientsReachAServerOfSqlIniAndNeverSendThePasswordInClear) {
     if (!FreeTdsClientsHere()) GTEST_SKIP() << "FreeTDS's fisql and freebcp are not installed";
     TempDir registry("velmora-worker-registry-");
     ScopedEnv noSetting("VELMORA_REGISTRY", registry / "registry.ini");
@@ -2147,8 +2150,10 @@ TEST_F(SlotWorkerTest, FreeTdsClientsReachAServerOfSqlIniWithTheirPassword) {
         EXPECT_EQ(record.message.find("20012"), std::string::npos) << record.message;
         EXPECT_TRUE(server.connected()) << record.message;
         const std::string login = server.Received();
+        ASSERT_FALSE(login.empty());
+        EXPECT_EQ(static_cast<unsigned char>(login[0]), 0x02) << "a TDS 5.0 login";
         EXPECT_NE(login.find("sa"), std::string::npos);
-        EXPECT_NE(login.find(kPassword), std::string::npos) << "no password in the login";
+        EXPECT_EQ(login.find(kPassword), std::string::npos) << "the password in clear in the login";
         for (const std::string& line : post.LogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
     }
     SetFreeTdsConfigFile("");

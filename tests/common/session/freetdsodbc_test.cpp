@@ -5,6 +5,7 @@
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
+#include "tests/support/logincatcher.h"
 #include "tests/support/loopbacklistener.h"
 
 namespace {
@@ -55,5 +56,27 @@ TEST(FreeTdsOdbc, AnUnansweredSqlServerLoginIsNeverSentAgainInClear) {
             EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x12) << what;
             EXPECT_EQ(bytes.find("Secret123"), std::string::npos) << what;
         }
+    }
+}
+
+// An ASE or Replication Server login through the real driver asks for password encryption: the TDS
+// 5.0 login packet (type 0x02) names the login and holds no password in clear, so a server that
+// requires encryption is reached (it sends its key and gets the password encrypted).
+TEST(FreeTdsOdbc, AnAseOrReplicationServerLoginHoldsNoPasswordInClear) {
+    if (!FreeTdsRegistered()) GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
+    for (const char* type : {"SYB", "REP"}) {
+        LoginCatcher server;
+        ASSERT_GT(server.port(), 0);
+        const std::string conn =
+            BuildConnectionString({type, "FreeTDS", "NN", "ASE1", "127.0.0.1",
+                                   std::to_string(server.port()), "velmora_dba", "Secret123"});
+        OdbcConnection connection;
+        // No time-out of the driver's: the catcher hangs up once the login has come.
+        EXPECT_FALSE(connection.Connect(conn, 0).ok()) << type;
+        const std::string login = server.Received();
+        ASSERT_FALSE(login.empty()) << type;
+        EXPECT_EQ(static_cast<unsigned char>(login[0]), 0x02) << type;
+        EXPECT_NE(login.find("velmora_dba"), std::string::npos) << type;
+        EXPECT_EQ(login.find("Secret123"), std::string::npos) << type;
     }
 }
