@@ -36,7 +36,7 @@ std::string SqlServerAddress(const ConnectionInput& in) {
     if (LocalFlag(in.loginFlags)) return "Server=" + ConnValue(in.host + "\\" + in.server);
     if (!KnownAddress(in.host)) return "Server=" + ConnValue(in.server);
     if (!KnownAddress(in.port)) return "Server=" + ConnValue(in.host);
-    if (Pos("FREETDS", UpperCase(in.driver)) > 0) return "Server=" + ConnValue(in.host) + ";Port=" + ConnValue(in.port);
+    if (IsFreeTdsDriver(in.driver)) return "Server=" + ConnValue(in.host) + ";Port=" + ConnValue(in.port);
     return "Server=" + ConnValue(in.host + "," + in.port);
 }
 
@@ -84,8 +84,7 @@ std::vector<TdsLoginSetting> TdsLoginSettings(const std::string& typeCode,
     const std::optional<ClientKind> kind = ClientKindFromType(typeCode);
     if (!kind || !AsksPasswordEncryption(*kind)) return settings;
     // With the password in clear, a server that requires encryption refuses every login (Msg 1640).
-    const std::string up = UpperCase(driver);
-    if (Trim(driver).empty() || Pos("FREETDS", up) > 0 || Pos("TDSODBC", up) > 0)
+    if (Trim(driver).empty() || IsFreeTdsDriver(driver))
         settings.push_back({"Encryption", "encryption", "request"});
     else
         settings.push_back({"EncryptPassword", "", "2"});
@@ -121,7 +120,7 @@ std::string TdsVersionFor(const std::string& typeCode, const std::string& normal
 bool AseDriverTakesServerPort(const std::string& driver) {
     std::string up = UpperCase(driver);
     // FreeTDS knows no "NA=" key; it takes the host and port the way the ADAPTIVE drivers do.
-    return up.rfind("ADAPTIVE", 0) == 0 || Pos("FREETDS", up) > 0;
+    return up.rfind("ADAPTIVE", 0) == 0 || IsFreeTdsDriver(driver);
 }
 
 std::string BuildConnectionString(const ConnectionInput& in) {

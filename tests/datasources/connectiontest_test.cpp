@@ -11,6 +11,9 @@
 #include "platform/registry/registry.h"
 #include "tests/datasources/windowfixture.h"
 #include "tests/support/clients/failingclients.h"
+#include "tests/support/endswithin.h"
+#include "tests/support/freetdsdriver.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/rescue.h"
 
 namespace fs = std::filesystem;
@@ -209,4 +212,27 @@ TEST_F(ConnectionTestTest, AnOdbcTestThatGetsNoAnswerIsCancelledOrGivenUp) {
     TestOutcome outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(30), PumpingTestWait({}));
     EXPECT_FALSE(outcome.failed);
     EXPECT_EQ(outcome.lines.back(), "ASE/15.7/x");
+}
+
+// Register's test through the real FreeTDS driver, of an ASE that accepts the connection and never
+// answers the login: it ends at the login time-out, saying so, and the login's socket is closed,
+// whatever longer bound the window keeps for the whole test.
+TEST_F(ConnectionTestTest, ALoginTheServerNeverAnswersEndsAtItsTimeOut) {
+    const std::string driver = FreeTdsDriverLibrary();
+    if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
+    RecordingListener server(RecordingListener::Mode::Silent);
+    ASSERT_GT(server.Port(), 0);
+    ConnectionTestRequest r =
+        OdbcRequest("SYBASE", driver, "SYB1", "127.0.0.1", std::to_string(server.Port()), "sa", "secret");
+    r.statement = "select @@version";
+    r.loginTimeout = 2;
+    auto outcome = std::make_shared<TestOutcome>();
+    ASSERT_TRUE(EndsWithin([r, outcome] {
+        *outcome = TestOdbcConnectionWithin(r, std::chrono::hours(1), PumpingTestWait({}));
+    })) << "the test never ended";
+    EXPECT_TRUE(outcome->failed);
+    EXPECT_EQ(outcome->lines, std::vector<std::string>{"The server did not answer the login within 2 s."});
+    EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+        << "the login's socket stayed open";
+    EXPECT_EQ(server.Received().size(), 1u);
 }

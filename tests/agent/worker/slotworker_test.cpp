@@ -17,15 +17,19 @@
 #include "agent/scheduler/dumpload.h"
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientrunner.h"
-#include "common/session/password.h"
 #include "common/session/clientlocations.h"
+#include "common/session/connectionstrings.h"
+#include "common/session/password.h"
 #include "common/sqltext/sessionkill.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/besidework.h"
 #include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/endswithin.h"
+#include "tests/support/freetdsdriver.h"
 #include "tests/support/logincatcher.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/releasedchild.h"
 #include "tests/support/rescue.h"
@@ -482,6 +486,37 @@ TEST_F(SlotWorkerTest, AFailureToReachTheServerNamesItAndItsAddress) {
         EXPECT_EQ(record.status, "Error");
         EXPECT_EQ(record.message, message);
     }
+}
+
+// A job's own session to an ASE that accepts the connection and never answers the login, through the
+// real FreeTDS driver: the connect ends at the agent's login time-out, the job fails saying so and
+// naming the server's address, and the login's socket is closed.
+TEST_F(SlotWorkerTest, AJobsConnectTheServerNeverAnswersEndsAtTheLoginTimeOut) {
+    const std::string driver = FreeTdsDriverLibrary();
+    if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
+    RecordingListener server(RecordingListener::Mode::Silent);
+    ASSERT_GT(server.Port(), 0);
+    const std::string port = std::to_string(server.Port());
+    settings_.connectionString = [driver, port](const CurrentJob& job) -> std::optional<std::string> {
+        return BuildConnectionString(
+            {"SYB", driver, "NN", job.source, "127.0.0.1", port, job.login, job.password});
+    };
+    settings_.serverAddress = [port](const CurrentJob&) { return "127.0.0.1:" + port; };
+    const CurrentJob job = AseJob(2, "71", "DBOPTIONS", "", "DBOPTIONS.sql");
+    auto post = std::make_shared<RecordingPost>();
+    auto worker = std::make_shared<SlotWorker>(job, HandOff(job), settings_, post);
+    ASSERT_TRUE(EndsWithin([worker] { worker->Run(); })) << "the job's connect never ended";
+    ASSERT_EQ(post->Records().size(), 1u);
+    const FinishedJobRecord record = post->Records().front();
+    EXPECT_EQ(record.status, "Error");
+    EXPECT_EQ(record.message.rfind("cannot connect to ASE1 at 127.0.0.1:" + port + ": ", 0), 0u)
+        << record.message;
+    EXPECT_NE(record.message.find("The server did not answer the login within 30 s."), std::string::npos)
+        << record.message;
+    EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+        << "the login's socket stayed open";
+    for (const std::string& line : post->LogLines())
+        EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
 }
 
 TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {

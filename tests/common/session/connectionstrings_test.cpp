@@ -45,6 +45,11 @@ TEST(ConnectionString, SessionForms) {
          "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {In("REP", "FreeTDS", "NN"),
          "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        // FreeTDS named by its library.
+        {In("SYB", "/usr/lib/odbc/libtdsodbc.so", "NN"),
+         "Driver={/usr/lib/odbc/"
+         "libtdsodbc.so};TDS_Version=5.0;Encryption=request;Server=host1;Port=5000;Uid=sa;"
+         "Pwd=pw"},
         {In("ORA", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw"},
         {In("ORA", "Oracle in OraHome92", "NN"), "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw"},
         {In("ORA", "Microsoft ODBC for Oracle", "NN"),
