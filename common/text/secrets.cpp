@@ -409,7 +409,8 @@ std::string MaskDashP(const std::string& s) {
 // a word or after "=" or a quote, so "b.size/" and "1048576/" are no logins. An unquoted password
 // runs to the last "@" of its word that starts a service name ("@@" never does), so one holding "@"
 // is hidden whole; a double-quoted one runs to its closing quote and may hold blanks, "@" and "/".
-// Without a service only a login right after CONNECT, or given to sqlplus, exp or imp, is hidden.
+// Without a service only a login right after CONNECT (or CONN...), or given to sqlplus, exp or imp, is
+// hidden.
 bool IsLoginChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
 }
@@ -442,10 +443,18 @@ bool ServiceAt(const std::string& s, size_t p) {
            s[p + 1] != '@' && !IsSpace(s[p + 1]) && s[p + 1] != ';';
 }
 
+// sqlplus's CONNECT, as it reads the command: CONN, CONNE and CONNEC too.
 bool ConnectBefore(const std::string& s, size_t wordStart) {
     size_t b = wordStart;
     while (b > 0 && IsSpace(s[b - 1])) --b;
-    return b < wordStart && b >= 7 && MatchAt(s, b - 7, "CONNECT") && (b == 7 || !IsWordChar(s[b - 8]));
+    if (b == wordStart) return false;
+    constexpr std::string_view kConnect = "CONNECT";
+    // Looked back no further than the longest form, so a long word costs nothing.
+    size_t begin = b;
+    while (begin > 0 && b - begin <= kConnect.size() && IsWordChar(s[begin - 1])) --begin;
+    const size_t length = b - begin;
+    return length >= 4 && length <= kConnect.size() && (begin == 0 || !IsWordChar(s[begin - 1])) &&
+           MatchAt(s, begin, kConnect.substr(0, length));
 }
 
 // Whether the word at wordStart is the login argument of an Oracle client: "sqlplus scott/tiger",

@@ -11,7 +11,8 @@
 //   to "}" for a braced value), and of SQL Server's PASSWORD = / OLD_PASSWORD = / MEDIAPASSWORD = /
 //   SECRET =; a quoted value is hidden to its closing quote, ";" and line breaks inside included;
 // - command lines: the argument of -P ("-P secret" and "-Psecret"), the password of
-//   "user/password@service" and of "connect user/password", a double-quoted one ("Sy s@/w") whole;
+//   "user/password@service" and of "connect user/password" (sqlplus's CONN, CONNE and CONNEC too),
+//   a double-quoted one ("Sy s@/w") whole;
 //   only where a login name stands before "/" and a service name after "@" (never "@@"), or where
 //   the login is the argument of sqlplus, exp, imp, expdp or impdp or a "userid=" word, so
 //   arithmetic such as "b.size/(1048576/@@maxpagesize)" stays as it is;

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"sqlplus sys/p@ss/w@orcl as sysdba", "sqlplus sys/********@orcl as sysdba"},
                       MaskCase{"connect scott/tiger", "connect scott/********"},
                       MaskCase{"CONNECT scott/tiger;", "CONNECT scott/********;"},
-                      MaskCase{"conn scott/tiger", "conn scott/tiger"},
+                      MaskCase{"conn scott/tiger", "conn scott/********"},
                       MaskCase{"/opt/sybase/bin/isql -i /tmp/a.sql", "/opt/sybase/bin/isql -i /tmp/a.sql"},
                       MaskCase{"ftp://host/dir/file@2", "ftp://host/dir/file@2"},
                       MaskCase{"ratio 3/4", "ratio 3/4"},
@@ -290,6 +290,30 @@ TEST(MaskSecretsTest, EveryLoginFormHidesEveryPasswordWhole) {
             if (f.quote == '"' && pw.find_first_of("\"\n") != std::string::npos) continue;
             EXPECT_EQ(MaskSecrets(write(pw)), reference) << f.form << " with " << pw;
         }
+    }
+}
+
+// Each password as a DBA writes it, in a script echoed into the message pane or a job's log: the text
+// masked, and nothing of the password left in it. sqlplus reads CONN, CONNE and CONNEC as CONNECT.
+TEST(MaskSecretsTest, EveryFormOfAPasswordIsHiddenWhole) {
+    struct Case {
+        std::string text, password, expected;
+    };
+    const Case cases[] = {
+        {"conn scott/tiger", "tiger", "conn scott/********"},
+        {"SQL> CONN system/manager as sysdba", "manager", "SQL> CONN system/******** as sysdba"},
+        {"conn scott/\"ti ger\"", "ti ger", "conn scott/\"********\""},
+        {"Conne scott/tiger;", "tiger", "Conne scott/********;"},
+        {"connec scott/tiger", "tiger", "connec scott/********"},
+        // Controls: the form that was hidden before, and words that carry no password.
+        {"connect scott/tiger", "tiger", "connect scott/********"},
+        {"con scott/tiger", "", "con scott/tiger"},
+        {"reconn scott/tiger", "", "reconn scott/tiger"},
+    };
+    for (const Case& c : cases) {
+        const std::string masked = MaskSecrets(c.text);
+        EXPECT_EQ(masked, c.expected) << c.text;
+        if (!c.password.empty()) EXPECT_EQ(masked.find(c.password), std::string::npos) << c.text;
     }
 }
 
