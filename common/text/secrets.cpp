@@ -140,8 +140,10 @@ size_t QuotedValueStart(const std::string& s, size_t p) {
 
 // The positional arguments of a procedure call from p; those whose bit is set in `secret` are
 // hidden. A bare word counts as an argument only when a comma, ";" or the line end follows it, so
-// prose that names the procedure keeps its words. Named arguments are left to ParameterValue.
-size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int count, Spans& spans) {
+// prose that names the procedure keeps its words. Named arguments are left to ParameterValue. With a
+// `subcommand` (upper case), nothing is hidden unless the first argument is that word, bare or quoted.
+size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int count, Spans& spans,
+                          std::string_view subcommand = {}) {
     for (int i = 0; i < count; ++i) {
         size_t start = i == 0 ? SkipBlanks(s, p) : SkipSpace(s, p);
         if (start >= s.size() || s[start] == '@' || s[start] == ',' || s[start] == ';') return start;
@@ -158,6 +160,10 @@ size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int c
         bool listed =
             next >= s.size() || s[next] == ',' || s[next] == ';' || s[next] == '\n' || s[next] == '\r';
         if (end == start || (!quoted && !listed)) return start;
+        if (i == 0 && !subcommand.empty() &&
+            (value.size() != 1 || value[0].second - value[0].first != subcommand.size() ||
+             !MatchAt(s, value[0].first, subcommand)))
+            return start;
         if (((secret >> i) & 1u) && !isNull) spans.insert(spans.end(), value.begin(), value.end());
         if (next >= s.size() || s[next] != ',') return next;
         p = next + 1;
@@ -240,6 +246,7 @@ struct PasswordProcedure {
     std::string_view name;  // upper case
     unsigned secret;
     int count;
+    std::string_view subcommand = {};  // the first argument that makes the call carry passwords
 };
 constexpr PasswordProcedure kPasswordProcedures[] = {
     {"SP_PASSWORD", 0b11u, 2},              // caller's password, new password
@@ -248,6 +255,9 @@ constexpr PasswordProcedure kPasswordProcedures[] = {
     {"SP_ADDLINKEDSRVLOGIN", 0b10000u, 5},  // server, useself, local login, remote user, password
     {"SP_SETAPPROLE", 0b10u, 2},            // role, password
     {"SP_ADDAPPROLE", 0b10u, 2},            // role, password
+    // ASE's system encryption password, which guards the database's column encryption keys: the new
+    // password and the old one.
+    {"SP_ENCRYPTION", 0b110u, 3, "SYSTEM_ENCR_PASSWD"},
 };
 
 const PasswordProcedure* PasswordProcedureAt(const std::string& s, size_t p) {
@@ -283,7 +293,8 @@ std::string MaskSql(const std::string& s) {
         } else if (c == 'P' && WordAt(s, p, "PASSWD")) {
             p = PasswordClause(s, p, 6, spans);
         } else if (const PasswordProcedure* proc = c == 'S' ? PasswordProcedureAt(s, p) : nullptr) {
-            p = ProcedureArguments(s, p + proc->name.size(), proc->secret, proc->count, spans);
+            p = ProcedureArguments(s, p + proc->name.size(), proc->secret, proc->count, spans,
+                                   proc->subcommand);
         } else if (c == 'S' && WordAt(s, p, "STRTOBIN")) {
             size_t q = SkipSpace(s, p + 8);
             p += 8;
@@ -313,26 +324,28 @@ size_t BracedEnd(const std::string& s, size_t p) {
     return s.size();
 }
 
-// Pwd=value, Password=value and Old_Password=value, any case, and SQL Server's MEDIAPASSWORD = '...'
-// (backups) and SECRET = '...' (credentials). A quoted value is hidden whole, to its closing quote:
-// a ";" or a "," inside is part of it, and what follows it (", default_database = ...") stays. An
-// unquoted value runs to ";" or the line end, as in a connection string. "@password =" is a SQL
-// parameter, done by MaskSql.
+// Pwd=value and Password=value, any case, and any key ending in _PASSWORD (SQL Server's ALTER LOGIN
+// ... OLD_PASSWORD = '...', also on a line of its own; Data Pump's ENCRYPTION_PASSWORD=...), and SQL
+// Server's MEDIAPASSWORD = '...' (backups) and SECRET = '...' (credentials). A quoted value is hidden
+// whole, to its closing quote: a ";" or a "," inside is part of it, and what follows it
+// (", default_database = ...") stays. An unquoted value runs to ";" or the line end, as in a
+// connection string. "@password =" and "@new_password =" are SQL parameters, done by MaskSql.
 std::string MaskKeywordValues(const std::string& s) {
     Spans spans;
     size_t p = 0;
+    // Where the name run that p is in began; npos where that is not known (just past a value).
+    size_t nameStart = 0;
     while (p < s.size()) {
+        if (p == 0 || !IsNameChar(s[p - 1])) nameStart = p;
         char c = Upper(s[p]);
         bool boundary = p == 0 || (!IsNameChar(s[p - 1]) && s[p - 1] != '@');
         size_t keyLen = 0;
-        if (boundary && c == 'P') {
-            if (MatchAt(s, p, "PASSWORD"))
-                keyLen = 8;
-            else if (MatchAt(s, p, "PWD"))
-                keyLen = 3;
-        } else if (boundary && c == 'O' && MatchAt(s, p, "OLD_PASSWORD")) {
-            // SQL Server's ALTER LOGIN ... OLD_PASSWORD = '...', also on a line of its own.
-            keyLen = 12;
+        if (c == 'P' && MatchAt(s, p, "PASSWORD") &&
+            (boundary || (s[p - 1] == '_' && nameStart != std::string::npos && nameStart + 1 < p &&
+                          (nameStart == 0 || s[nameStart - 1] != '@')))) {
+            keyLen = 8;
+        } else if (boundary && c == 'P' && MatchAt(s, p, "PWD")) {
+            keyLen = 3;
         } else if (boundary && c == 'M' && MatchAt(s, p, "MEDIAPASSWORD")) {
             keyLen = 13;
         } else if (boundary && c == 'S' && WordAt(s, p, "SECRET")) {
@@ -352,12 +365,14 @@ std::string MaskKeywordValues(const std::string& s) {
             end = BracedEnd(s, q);
         } else if (LiteralOpen(s, q) != std::string::npos) {
             p = std::max(SqlValue(s, q, spans), q);
+            nameStart = std::string::npos;
             continue;
         } else {
             while (end < s.size() && s[end] != ';' && s[end] != '\r' && s[end] != '\n') ++end;
         }
         spans.emplace_back(q, end);
         p = std::max(end, q);
+        nameStart = std::string::npos;
     }
     return Apply(s, spans);
 }

@@ -294,7 +294,9 @@ TEST(MaskSecretsTest, EveryLoginFormHidesEveryPasswordWhole) {
 }
 
 // Each password as a DBA writes it, in a script echoed into the message pane or a job's log: the text
-// masked, and nothing of the password left in it. sqlplus reads CONN, CONNE and CONNEC as CONNECT.
+// masked, and nothing of the password left in it. sqlplus reads CONN, CONNE and CONNEC as CONNECT;
+// a key ending in _PASSWORD is a password key; the system encryption password of sp_encryption is a
+// password.
 TEST(MaskSecretsTest, EveryFormOfAPasswordIsHiddenWhole) {
     struct Case {
         std::string text, password, expected;
@@ -305,10 +307,23 @@ TEST(MaskSecretsTest, EveryFormOfAPasswordIsHiddenWhole) {
         {"conn scott/\"ti ger\"", "ti ger", "conn scott/\"********\""},
         {"Conne scott/tiger;", "tiger", "Conne scott/********;"},
         {"connec scott/tiger", "tiger", "connec scott/********"},
-        // Controls: the form that was hidden before, and words that carry no password.
+        {"expdp system/manager DIRECTORY=dp DUMPFILE=a.dmp ENCRYPTION_PASSWORD=Enc1secret", "Enc1secret",
+         "expdp system/******** DIRECTORY=dp DUMPFILE=a.dmp ENCRYPTION_PASSWORD=********"},
+        {"ENCRYPTION_PASSWORD=\"Enc 2 secret\"", "Enc 2 secret", "ENCRYPTION_PASSWORD=\"********\""},
+        {"encryption_password = 'Enc;3', x=1", "Enc;3", "encryption_password = '********', x=1"},
+        {"exec sp_encryption system_encr_passwd, 'SysEnc1'", "SysEnc1",
+         "exec sp_encryption system_encr_passwd, '********'"},
+        {"exec sp_encryption system_encr_passwd, \"SysEnc1\"", "SysEnc1",
+         "exec sp_encryption system_encr_passwd, \"********\""},
+        {"sp_encryption 'system_encr_passwd', 'New 1', 'Old 1'", "Old 1",
+         "sp_encryption 'system_encr_passwd', '********', '********'"},
+        // Controls: the forms that were hidden before, and words that carry no password.
         {"connect scott/tiger", "tiger", "connect scott/********"},
+        {"Server=h;PASSWORD=pw1;Database=x", "pw1", "Server=h;PASSWORD=********;Database=x"},
         {"con scott/tiger", "", "con scott/tiger"},
         {"reconn scott/tiger", "", "reconn scott/tiger"},
+        {"sp_encryption help, k1", "", "sp_encryption help, k1"},
+        {"select @new_password_hint = 'h'", "", "select @new_password_hint = 'h'"},
     };
     for (const Case& c : cases) {
         const std::string masked = MaskSecrets(c.text);
