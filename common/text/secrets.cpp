@@ -72,20 +72,46 @@ size_t ValueAfterEquals(const std::string& s, size_t p, bool quotedOnly) {
     return quoted ? past : onLine;
 }
 
-std::string Apply(const std::string& s, const Spans& spans) {
+// Stretches that overlap are hidden as one: no piece of either is left between two masks.
+std::string Apply(const std::string& s, Spans spans) {
     if (spans.empty()) return s;
+    std::sort(spans.begin(), spans.end());
     std::string out;
     out.reserve(s.size());
     size_t copied = 0;
+    bool open = false;
     for (const auto& [begin, end] : spans) {
-        if (end <= begin || begin < copied) continue;
+        if (end <= begin) continue;
+        if (open && begin < copied) {
+            copied = std::max(copied, end);
+            continue;
+        }
         out.append(s, copied, begin - copied);
         out += kMask;
         copied = end;
+        open = true;
     }
     out.append(s, copied, std::string::npos);
     return out;
 }
+
+// Where the run of name characters that p is in began, followed as a pass walks: npos where a pass
+// jumped into the middle of one (just past a value).
+class NameRun {
+  public:
+    size_t At(const std::string& s, size_t p) {
+        if (p == 0 || !IsNameChar(s[p - 1]))
+            start_ = p;
+        else if (last_ == std::string::npos || p != last_ + 1)
+            start_ = std::string::npos;
+        last_ = p;
+        return start_;
+    }
+
+  private:
+    size_t start_ = 0;
+    size_t last_ = std::string::npos;
+};
 
 // ---- SQL ----
 
@@ -126,6 +152,54 @@ size_t SqlValue(const std::string& s, size_t p, Spans& spans, bool* quoted = nul
     while (i < s.size() && !IsSpace(s[i]) && s[i] != ',' && s[i] != ';' && s[i] != ')') ++i;
     spans.emplace_back(p, i);
     return i;
+}
+
+// End of a braced connection-string value starting at p ('{'); "}}" inside stands for one brace.
+size_t BracedEnd(const std::string& s, size_t p) {
+    for (size_t i = p + 1; i < s.size(); ++i) {
+        if (s[i] != '}') continue;
+        if (i + 1 < s.size() && s[i + 1] == '}') {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return s.size();
+}
+
+// The length of a key whose value is secret at p (`nameStart`: where p's run of name characters
+// began, NameRun), 0 for none: Pwd, Password and any key ending in _PASSWORD (any case; SQL Server's
+// ALTER LOGIN ... OLD_PASSWORD, Data Pump's ENCRYPTION_PASSWORD), and SQL Server's MEDIAPASSWORD
+// (backups) and SECRET (credentials). "@password" and "@new_password" are SQL parameters
+// (ParameterValue).
+size_t KeywordLength(const std::string& s, size_t p, size_t nameStart) {
+    const char c = Upper(s[p]);
+    const bool boundary = p == 0 || (!IsNameChar(s[p - 1]) && s[p - 1] != '@');
+    if (c == 'P' && MatchAt(s, p, "PASSWORD") &&
+        (boundary || (s[p - 1] == '_' && nameStart != std::string::npos && nameStart + 1 < p &&
+                      (nameStart == 0 || s[nameStart - 1] != '@'))))
+        return 8;
+    if (!boundary) return 0;
+    if (c == 'P' && MatchAt(s, p, "PWD")) return 3;
+    if (c == 'M' && MatchAt(s, p, "MEDIAPASSWORD")) return 13;
+    if (c == 'S' && WordAt(s, p, "SECRET")) return 6;
+    return 0;
+}
+
+// The value of such a key, at q past its "=": a quoted value read as SqlValue reads it, so a ";" or
+// a "," inside is part of it and what follows it (", default_database = ...") stays; a braced one to
+// its brace; any other to ";" or the line end, as in a connection string. Returns its end.
+size_t KeywordValue(const std::string& s, size_t q, Spans& spans) {
+    if (q < s.size() && s[q] == '{') {
+        const size_t end = BracedEnd(s, q);
+        spans.emplace_back(q, end);
+        return end;
+    }
+    if (LiteralOpen(s, q) != std::string::npos) return std::max(SqlValue(s, q, spans), q);
+    size_t end = q;
+    while (end < s.size() && s[end] != ';' && s[end] != '\r' && s[end] != '\n') ++end;
+    spans.emplace_back(q, end);
+    return end;
 }
 
 // Where sp_setapprole's "{Encrypt N'...'}" holds its literal; p itself for any other argument.
@@ -269,8 +343,18 @@ const PasswordProcedure* PasswordProcedureAt(const std::string& s, size_t p) {
 std::string MaskSql(const std::string& s) {
     Spans spans;
     size_t p = 0;
+    NameRun run;
     while (p < s.size()) {
         char c = Upper(s[p]);
+        // A key's value is the keyword pass's to hide, and skipped whole here: a password that holds
+        // another clause's words ("a WITH PASSWORD b") is never read as that clause.
+        if (const size_t key = KeywordLength(s, p, run.At(s, p)); key > 0) {
+            if (const size_t q = ValueAfterEquals(s, p + key, true); q != std::string::npos) {
+                Spans theirs;
+                p = std::max(KeywordValue(s, q, theirs), q);
+                continue;
+            }
+        }
         if (c == '@' && (p == 0 || !IsWordChar(s[p - 1]))) {
             p = ParameterValue(s, p, spans);
         } else if (c == 'I' && WordAt(s, p, "IDENTIFIED")) {
@@ -311,68 +395,19 @@ std::string MaskSql(const std::string& s) {
 
 // ---- connection strings ----
 
-// End of a braced connection-string value starting at p ('{'); "}}" inside stands for one brace.
-size_t BracedEnd(const std::string& s, size_t p) {
-    for (size_t i = p + 1; i < s.size(); ++i) {
-        if (s[i] != '}') continue;
-        if (i + 1 < s.size() && s[i + 1] == '}') {
-            ++i;
-            continue;
-        }
-        return i + 1;
-    }
-    return s.size();
-}
-
-// Pwd=value and Password=value, any case, and any key ending in _PASSWORD (SQL Server's ALTER LOGIN
-// ... OLD_PASSWORD = '...', also on a line of its own; Data Pump's ENCRYPTION_PASSWORD=...), and SQL
-// Server's MEDIAPASSWORD = '...' (backups) and SECRET = '...' (credentials). A quoted value is hidden
-// whole, to its closing quote: a ";" or a "," inside is part of it, and what follows it
-// (", default_database = ...") stays. An unquoted value runs to ";" or the line end, as in a
-// connection string. "@password =" and "@new_password =" are SQL parameters, done by MaskSql.
+// The values of the keys of KeywordLength, in connection strings and SQL alike.
 std::string MaskKeywordValues(const std::string& s) {
     Spans spans;
     size_t p = 0;
-    // Where the name run that p is in began; npos where that is not known (just past a value).
-    size_t nameStart = 0;
+    NameRun run;
     while (p < s.size()) {
-        if (p == 0 || !IsNameChar(s[p - 1])) nameStart = p;
-        char c = Upper(s[p]);
-        bool boundary = p == 0 || (!IsNameChar(s[p - 1]) && s[p - 1] != '@');
-        size_t keyLen = 0;
-        if (c == 'P' && MatchAt(s, p, "PASSWORD") &&
-            (boundary || (s[p - 1] == '_' && nameStart != std::string::npos && nameStart + 1 < p &&
-                          (nameStart == 0 || s[nameStart - 1] != '@')))) {
-            keyLen = 8;
-        } else if (boundary && c == 'P' && MatchAt(s, p, "PWD")) {
-            keyLen = 3;
-        } else if (boundary && c == 'M' && MatchAt(s, p, "MEDIAPASSWORD")) {
-            keyLen = 13;
-        } else if (boundary && c == 'S' && WordAt(s, p, "SECRET")) {
-            keyLen = 6;
-        }
-        if (keyLen == 0) {
+        const size_t key = KeywordLength(s, p, run.At(s, p));
+        if (key == 0) {
             ++p;
             continue;
         }
-        size_t q = ValueAfterEquals(s, p + keyLen, true);
-        if (q == std::string::npos) {
-            p += keyLen;
-            continue;
-        }
-        size_t end = q;
-        if (q < s.size() && s[q] == '{') {
-            end = BracedEnd(s, q);
-        } else if (LiteralOpen(s, q) != std::string::npos) {
-            p = std::max(SqlValue(s, q, spans), q);
-            nameStart = std::string::npos;
-            continue;
-        } else {
-            while (end < s.size() && s[end] != ';' && s[end] != '\r' && s[end] != '\n') ++end;
-        }
-        spans.emplace_back(q, end);
-        p = std::max(end, q);
-        nameStart = std::string::npos;
+        const size_t q = ValueAfterEquals(s, p + key, true);
+        p = q == std::string::npos ? p + key : std::max(KeywordValue(s, q, spans), q);
     }
     return Apply(s, spans);
 }

@@ -272,7 +272,9 @@ TEST(MaskSecretsTest, EveryLoginFormHidesEveryPasswordWhole) {
         {"CREATE ROLE OPS IDENTIFIED BY %", "", '"'},
         {"CREATE DATABASE LINK L CONNECT TO SCOTT IDENTIFIED BY % USING 'orcl'", "", '"'},
     };
-    const std::string passwords[] = {"O'Brien 7x", "Ab\"c d", "a b", "x\ny z", "it''s, ok;)", "N'q"};
+    const std::string passwords[] = {
+        "O'Brien 7x",        "Ab\"c d",          "a b", "x\ny z", "it''s, ok;)", "N'q",
+        "a WITH PASSWORD b", "q IDENTIFIED BY z"};
     for (const auto& f : forms) {
         const auto write = [&](const std::string& pw) {
             std::string text = f.form;
@@ -296,7 +298,7 @@ TEST(MaskSecretsTest, EveryLoginFormHidesEveryPasswordWhole) {
 // Each password as a DBA writes it, in a script echoed into the message pane or a job's log: the text
 // masked, and nothing of the password left in it. sqlplus reads CONN, CONNE and CONNEC as CONNECT;
 // a key ending in _PASSWORD is a password key; the system encryption password of sp_encryption is a
-// password.
+// password; a password holding another clause's words is hidden whole.
 TEST(MaskSecretsTest, EveryFormOfAPasswordIsHiddenWhole) {
     struct Case {
         std::string text, password, expected;
@@ -317,6 +319,12 @@ TEST(MaskSecretsTest, EveryFormOfAPasswordIsHiddenWhole) {
          "exec sp_encryption system_encr_passwd, \"********\""},
         {"sp_encryption 'system_encr_passwd', 'New 1', 'Old 1'", "Old 1",
          "sp_encryption 'system_encr_passwd', '********', '********'"},
+        {"ALTER LOGIN [joe] WITH PASSWORD = 'a WITH PASSWORD b' OLD_PASSWORD = 'a WITH PASSWORD b'",
+         "a WITH PASSWORD b", "ALTER LOGIN [joe] WITH PASSWORD = '********' OLD_PASSWORD = '********'"},
+        {"ALTER LOGIN [joe] WITH PASSWORD = 'q IDENTIFIED BY z' OLD_PASSWORD = 'q IDENTIFIED BY z'",
+         "q IDENTIFIED BY z", "ALTER LOGIN [joe] WITH PASSWORD = '********' OLD_PASSWORD = '********'"},
+        {"create login a with password = 'p'' WITH PASSWORD q', check_policy = off", "PASSWORD q",
+         "create login a with password = '********', check_policy = off"},
         // Controls: the forms that were hidden before, and words that carry no password.
         {"connect scott/tiger", "tiger", "connect scott/********"},
         {"Server=h;PASSWORD=pw1;Database=x", "pw1", "Server=h;PASSWORD=********;Database=x"},
