@@ -131,12 +131,10 @@ TestOutcome TestOdbcConnectionWithin(const ConnectionTestRequest& request,
 ClientInvocation NativeTestInvocation(const NativeTestRequest& r) {
     ClientInvocation inv;
     inv.program = r.isql;
-    inv.args = {"-s~",
-                "-w8000",
-                "-U" + r.login,
-                "-S" + r.server,
-                "-i" + r.workScript,
-                "-o" + r.workScript + ".out"};
+    inv.args = {"-s~", "-w8000", "-U" + r.login, "-S" + r.server};
+    for (const std::string& option : PasswordEncryptionOptions(ClientKind::RepServer, r.isql))
+        inv.args.push_back(option);
+    inv.args.insert(inv.args.end(), {"-i" + r.workScript, "-o" + r.workScript + ".out"});
     inv.stdinText = r.password + "\n";
     return inv;
 }

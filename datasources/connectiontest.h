@@ -71,7 +71,8 @@ struct NativeTestRequest {
 // default. Never unbounded: without either, an hour.
 std::chrono::milliseconds ClientTimeoutSetting();
 
-// isql -s~ -w8000 -U<login> -S<server> -i<script> -o<script>.out, the password on standard input.
+// isql -s~ -w8000 -U<login> -S<server> -X -i<script> -o<script>.out (-X as PasswordEncryptionOptions
+// gives it), the password on standard input.
 ClientInvocation NativeTestInvocation(const NativeTestRequest& request);
 
 // Writes "admin version" and "go" as the script, runs isql on it and reads its output. A client that

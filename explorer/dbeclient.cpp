@@ -55,12 +55,20 @@ std::optional<ClientInvocation> DbeClientInvocationAsAsked(const DbeClientInput&
     const std::string output = "-o" + in.outputFile;
     if (in.titleMode == 3) return std::nullopt;
     if (in.dbmsName == "SYBASE" || in.dbmsName == "REPSYBASE") {
-        if (in.titleMode == 2)
-            return ClientInvocation{
-                in.isql,
-                {"-n", "-s^", "-b", "-w8000", "-U" + in.rssdLogin, "-S" + in.rssdServer, script, output},
-                in.rssdPassword + "\n"};
-        std::vector<std::string> args = {"-U" + in.login, "-S" + in.server, "-n"};
+        if (in.titleMode == 2) {
+            // The RSSD is a database of an ASE.
+            std::vector<std::string> args = {
+                "-n", "-s^", "-b", "-w8000", "-U" + in.rssdLogin, "-S" + in.rssdServer};
+            for (const std::string& option : PasswordEncryptionOptions(ClientKind::Sybase, in.isql))
+                args.push_back(option);
+            args.insert(args.end(), {script, output});
+            return ClientInvocation{in.isql, args, in.rssdPassword + "\n"};
+        }
+        std::vector<std::string> args = {"-U" + in.login, "-S" + in.server};
+        for (const std::string& option :
+             PasswordEncryptionOptions(*ClientKindOfGroup(in.dbmsName), in.isql))
+            args.push_back(option);
+        args.push_back("-n");
         if (in.titleMode == 0) args.push_back("-b");
         args.insert(args.end(), {"-w8000", "-s^", script, output});
         return ClientInvocation{in.isql, args, in.password + "\n"};

@@ -171,7 +171,7 @@ DataSourcePlan PlanOdbcDataSource(const RepositoryChoice& c, const InstallDriver
     const int v = VersionNumber(driver->version);
     auto& out = plan.values;
     if (c.type == "SQLSERVER") {
-        out = {{"Driver", file}, {"Server", c.server}, {"TDS_Version", TdsVersionFor("SQL", "")}};
+        out = {{"Driver", file}, {"Server", c.server}};
     } else if (c.type == "ORACLE") {
         if (v == 351) {
             out = {{"Application Attributes", "T"},
@@ -234,9 +234,11 @@ DataSourcePlan PlanOdbcDataSource(const RepositoryChoice& c, const InstallDriver
             out.push_back({"ServerName", c.server});
         }
     }
-    // The protocol of the kind, for a driver that would otherwise guess (FreeTDS): the others
-    // ignore the key.
-    if (c.type == "SYBASE") out.push_back({"TDS_Version", TdsVersionFor("SYB", "")});
+    // The kind's login as its connection strings make it (the protocol, for a driver that would
+    // otherwise guess; the password encrypted for ASE): a driver ignores a key it does not know.
+    const std::string typeCode = c.type == "SYBASE" ? "SYB" : c.type == "SQLSERVER" ? "SQL" : "";
+    for (const TdsLoginSetting& setting : TdsLoginSettings(typeCode, "", driver->name))
+        out.push_back({setting.odbcKey, setting.value});
     plan.write = true;
     return plan;
 }

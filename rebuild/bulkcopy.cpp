@@ -51,6 +51,8 @@ ClientInvocation BcpHead(const std::string& program, const BcpLogin& login, int 
     ClientInvocation inv{program,
                          {name.name, direction, dataFile, "-U" + login.login, "-S" + login.server},
                          PasswordLine(login)};
+    for (const std::string& option : PasswordEncryptionOptions(ClientKind::Sybase, program))
+        inv.args.push_back(option);
     inv.args.insert(inv.args.end(), name.options.begin(), name.options.end());
     return inv;
 }

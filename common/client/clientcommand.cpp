@@ -57,6 +57,15 @@ bool IsFreeBcp(const std::string& program) {
 
 }  // namespace
 
+bool AsksPasswordEncryption(ClientKind kind) {
+    return kind == ClientKind::Sybase || kind == ClientKind::RepServer;
+}
+
+std::vector<std::string> PasswordEncryptionOptions(ClientKind kind, const std::string& program) {
+    if (!AsksPasswordEncryption(kind) || IsFisql(program) || IsFreeBcp(program)) return {};
+    return {"-X"};
+}
+
 std::vector<std::string> BcpPasswordOptions(const std::string& bcpProgram) {
     if (IsFreeBcp(bcpProgram)) return {"-P", "-"};
     return {};
@@ -193,6 +202,8 @@ ClientInvocation SessionClientCommand(const ClientLogin& login) {
         case ClientKind::Sybase:
         case ClientKind::RepServer:
             inv.args = {"-U" + login.login, "-S" + login.server};
+            for (const std::string& option : PasswordEncryptionOptions(login.kind, login.program))
+                inv.args.push_back(option);
             inv.stdinText = PasswordLine(login);
             break;
         case ClientKind::SqlServer: {
@@ -242,6 +253,8 @@ ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScrip
             inv.args.push_back(options.databaseOption);
         }
         inv.args.push_back("-S" + login.server);
+        for (const std::string& option : PasswordEncryptionOptions(login.kind, login.program))
+            inv.args.push_back(option);
         inv.stdinText = PasswordLine(login);
     } else {
         inv = SessionClientCommand(login);

@@ -54,10 +54,21 @@ struct ClientInvocation {
     std::string stdinText;
 };
 
+// Whether a login of the kind asks the server to take its password encrypted: every TDS 5.0 login
+// (ASE, Replication Server). A server that requires it ("net password encryption reqd") refuses any
+// other login with Msg 1640; one that offers no encryption takes the password as it did before.
+bool AsksPasswordEncryption(ClientKind kind);
+
+// How a client's command line asks for that encryption: "-X" for the vendors' isql and bcp of a kind
+// that asks. None for FreeTDS's fisql (whose -X does nothing) and freebcp (which has none): their
+// login asks through the FreeTDS section the program writes for the server (common/session's
+// freetdsconfig.h).
+std::vector<std::string> PasswordEncryptionOptions(ClientKind kind, const std::string& program);
+
 // The client command of a session: the login options a module window appends its own to.
-// SYB/REP: -U<login> -S<server>; SQL: by the local and trusted flags and the version (-E for a
-// trusted connection, <host>\<server> for a named instance); ORA: /nolog. The password, or the
-// connect line, goes to stdinText.
+// SYB/REP: -U<login> -S<server> and PasswordEncryptionOptions; SQL: by the local and trusted flags and the
+// version (-E for a trusted connection, <host>\<server> for a named instance); ORA: /nolog. The password,
+// or the connect line, goes to stdinText.
 ClientInvocation SessionClientCommand(const ClientLogin& login);
 
 // How a script is handed to the client and where its output goes.
@@ -85,7 +96,8 @@ bool ClientTakesOption(ClientKind kind, const std::string& program, const std::s
 // The full invocation for running a script file (-w8000 stands for "-w" + width). Own login:
 // Options the client does not take are left out (fisql: -b and --retserverror; its output then
 // carries headings, which RunClientScript drops).
-//   isql  -s^ -b -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -b with headings)
+//   isql  -s^ -b -w8000 -U<login> [-D db] -S<server> -X -i<script> -o<output>   (no -b with headings;
+//         -X as PasswordEncryptionOptions gives it)
 //   osql  -s^ -n -h-1 -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -h-1 with headings)
 // Session command: its options, then isql -s^ [-b] -w8000, osql -s^ -n [-h-1] -w8000, then -i and -o.
 // With stopOnError, "--retserverror" (isql) or "-b" (osql) follows -w8000.

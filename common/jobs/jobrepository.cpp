@@ -70,12 +70,15 @@ bool DuplicateKey(const RepoAnswer& answer) {
 }  // namespace
 
 std::string RepoConnectionString(const RepoRecord& record) {
-    // The data source names its driver; the protocol of the kind is named here too, for a data
-    // source made before the set-up wrote it.
+    // The data source names its driver; the kind's login settings are named here too, for a data
+    // source made before the set-up wrote them.
     const std::string type = UpperCase(Trim(record.type));
-    const std::string tds = TdsVersionFor(type == "SQLSERVER" ? "SQL" : type == "SYBASE" ? "SYB" : "", "");
-    return "DSN=" + ConnValue(record.alias) + ";UID=" + ConnValue(record.user) +
-           ";PWD=" + ConnValue(record.password) + (tds.empty() ? "" : ";TDS_Version=" + tds);
+    const std::string typeCode = type == "SQLSERVER" ? "SQL" : type == "SYBASE" ? "SYB" : "";
+    std::string text = "DSN=" + ConnValue(record.alias) + ";UID=" + ConnValue(record.user) +
+                       ";PWD=" + ConnValue(record.password);
+    for (const TdsLoginSetting& s : TdsLoginSettings(typeCode, "", ""))
+        text += ";" + s.odbcKey + "=" + s.value;
+    return text;
 }
 
 std::string ServerBatchText(const std::vector<std::string>& batch) {

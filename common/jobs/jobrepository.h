@@ -55,7 +55,8 @@ struct RepoStop {
     OdbcCancel* odbc = nullptr;
 };
 
-// "DSN=<alias>;UID=<user>;PWD=<password>", each value through ConnValue.
+// "DSN=<alias>;UID=<user>;PWD=<password>", each value through ConnValue, then the kind's
+// TdsLoginSettings (SYBASE, SQLSERVER) as ";key=value".
 std::string RepoConnectionString(const RepoRecord& record);
 // The batch as one statement text for a server: lines joined by CR LF, a trailing ";" dropped.
 std::string ServerBatchText(const std::vector<std::string>& batch);

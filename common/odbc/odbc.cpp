@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "common/odbc/fetch.h"
+#include "common/odbc/loginwatch.h"
 #include "common/odbc/prepared.h"
 #include "platform/process/workers.h"
 #include "platform/text/strings.h"
@@ -813,37 +814,8 @@ namespace {
 // to log in through: without either the driver manager takes its default or first driver, which may
 // be another server kind's.
 bool NamesDriverOrSource(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t eq = text.find('=', i);
-        if (eq == std::string::npos) break;
-        const std::string key = UpperCase(Trim(text.substr(i, eq - i)));
-        std::string value;
-        size_t next = eq + 1;
-        if (next < text.size() && text[next] == '{') {
-            ++next;
-            while (next < text.size()) {
-                if (text[next] == '}') {
-                    if (next + 1 < text.size() && text[next + 1] == '}') {
-                        value += '}';
-                        next += 2;
-                        continue;
-                    }
-                    ++next;
-                    break;
-                }
-                value += text[next++];
-            }
-            const size_t semi = text.find(';', next);
-            next = semi == std::string::npos ? text.size() : semi + 1;
-        } else {
-            const size_t semi = text.find(';', next);
-            value = text.substr(next, semi == std::string::npos ? std::string::npos : semi - next);
-            next = semi == std::string::npos ? text.size() : semi + 1;
-        }
+    for (const auto& [key, value] : ConnectionAttributes(text))
         if ((key == "DRIVER" || key == "DSN" || key == "FILEDSN") && !Trim(value).empty()) return true;
-        i = next;
-    }
     return false;
 }
 
@@ -881,16 +853,34 @@ Status OdbcConnection::Connect(const std::string& connectionString, int loginTim
         return ErrorStatus(diagnostics_, "Failed to allocate hdbc handle");
     }
     connection_ = dbc;
-    if (loginTimeoutSeconds > 0) {
+    // Every login ends at its time-out, whatever its protocol: the driver's own where it keeps it,
+    // the watch's where it does not (loginwatch.h).
+    const bool watched = loginTimeoutSeconds > 0 && LoginBoundByWatch(connectionString);
+    if (loginTimeoutSeconds > 0 && !watched) {
         SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
     }
     std::vector<SQLCHAR> text(connectionString.begin(), connectionString.end());
     text.push_back(0);
-    SQLRETURN ret =
-        SQLDriverConnect(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    SQLRETURN ret = SQL_ERROR;
+    bool unanswered = false;
+    {
+        LoginWatch watch(std::chrono::seconds(watched ? loginTimeoutSeconds : 0),
+                         LoginPort(connectionString));
+        ret =
+            SQLDriverConnect(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        watch.End();
+        unanswered = watch.Fired();
+    }
     if (!Succeeded(ret)) {
         diagnostics_ = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+        for (const Diagnostic& d : diagnostics_) unanswered = unanswered || d.state == "HYT00";
+        // The driver's records of a login cut at its time-out ("Unexpected EOF from the server",
+        // "Timeout expired") do not say what happened.
+        if (unanswered)
+            diagnostics_ = {{"HYT00", 0,
+                             "The server did not answer the login within " +
+                                 std::to_string(loginTimeoutSeconds) + " s."}};
         Disconnect();
         return ErrorStatus(diagnostics_, "The connection failed without a message from the driver.");
     }

@@ -258,7 +258,10 @@ class OdbcConnection {
     OdbcConnection& operator=(const OdbcConnection&) = delete;
 
     // SQLDriverConnect without prompting. On failure the status message is the diagnostics text and
-    // diagnostics() holds the records; on success any informational records are in messages().
+    // diagnostics() holds the records; on success any informational records are in messages(). A
+    // positive `loginTimeoutSeconds` ends a login its server does not answer, whatever the protocol
+    // (common/odbc/loginwatch.h), its socket closed and its one record "The server did not answer the
+    // login within N s." (HYT00).
     Status Connect(const std::string& connectionString, int loginTimeoutSeconds);
     bool connected() const { return connected_; }
     void Disconnect();

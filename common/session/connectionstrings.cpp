@@ -1,5 +1,6 @@
 #include "common/session/connectionstrings.h"
 
+#include "common/client/clientcommand.h"
 #include "common/session/drivers.h"
 #include "platform/text/strings.h"
 
@@ -35,7 +36,7 @@ std::string SqlServerAddress(const ConnectionInput& in) {
     if (LocalFlag(in.loginFlags)) return "Server=" + ConnValue(in.host + "\\" + in.server);
     if (!KnownAddress(in.host)) return "Server=" + ConnValue(in.server);
     if (!KnownAddress(in.port)) return "Server=" + ConnValue(in.host);
-    if (Pos("FREETDS", UpperCase(in.driver)) > 0) return "Server=" + ConnValue(in.host) + ";Port=" + ConnValue(in.port);
+    if (IsFreeTdsDriver(in.driver)) return "Server=" + ConnValue(in.host) + ";Port=" + ConnValue(in.port);
     return "Server=" + ConnValue(in.host + "," + in.port);
 }
 
@@ -74,13 +75,31 @@ Status CheckKindDriver(const std::string& typeCode, const std::string& driver) {
     return Status::Error(MissingDriverText(DriverSettingOf(typeCode)));
 }
 
-// A driver that knows no TDS_Version key ignores it (ODBC: an unknown attribute is no error).
+std::vector<TdsLoginSetting> TdsLoginSettings(const std::string& typeCode,
+                                              const std::string& normalisedVersion,
+                                              const std::string& driver) {
+    const std::string tds = TdsVersionFor(typeCode, normalisedVersion);
+    if (tds.empty()) return {};
+    std::vector<TdsLoginSetting> settings = {{"TDS_Version", "tds version", tds}};
+    const std::optional<ClientKind> kind = ClientKindFromType(typeCode);
+    if (!kind || !AsksPasswordEncryption(*kind)) return settings;
+    // With the password in clear, a server that requires encryption refuses every login (Msg 1640).
+    if (Trim(driver).empty() || IsFreeTdsDriver(driver))
+        settings.push_back({"Encryption", "encryption", "request"});
+    else
+        settings.push_back({"EncryptPassword", "", "2"});
+    return settings;
+}
+
+// A driver ignores a key it does not know (ODBC: an unknown attribute is no error).
 std::string ConnectionDriverPart(const std::string& driver, const std::string& typeCode,
                                  const std::string& normalisedVersion) {
     // "Driver={}" is handed by the driver manager to whichever driver it lists first.
     if (!CheckKindDriver(typeCode, driver).ok()) return {};
-    const std::string tds = TdsVersionFor(typeCode, normalisedVersion);
-    return DriverPart(driver) + (tds.empty() ? "" : ";TDS_Version=" + tds);
+    std::string part = DriverPart(driver);
+    for (const TdsLoginSetting& s : TdsLoginSettings(typeCode, normalisedVersion, driver))
+        part += ";" + s.odbcKey + "=" + s.value;
+    return part;
 }
 
 std::string TdsVersionFor(const std::string& typeCode, const std::string& normalisedVersion) {
@@ -101,7 +120,7 @@ std::string TdsVersionFor(const std::string& typeCode, const std::string& normal
 bool AseDriverTakesServerPort(const std::string& driver) {
     std::string up = UpperCase(driver);
     // FreeTDS knows no "NA=" key; it takes the host and port the way the ADAPTIVE drivers do.
-    return up.rfind("ADAPTIVE", 0) == 0 || Pos("FREETDS", up) > 0;
+    return up.rfind("ADAPTIVE", 0) == 0 || IsFreeTdsDriver(driver);
 }
 
 std::string BuildConnectionString(const ConnectionInput& in) {
@@ -162,7 +181,10 @@ std::string BuildClientCommand(const ClientCommandInput& in) {
     bool local = LocalFlag(in.loginFlags);
     bool trusted = TrustedFlag(in.loginFlags);
     if (in.typeCode == "SYB" || in.typeCode == "REP") {
-        return c + " -U" + in.login + " -S" + in.server + " -P" + in.password;
+        std::string s = c + " -U" + in.login + " -S" + in.server;
+        for (const std::string& option : PasswordEncryptionOptions(*ClientKindFromType(in.typeCode), c))
+            s += " " + option;
+        return s + " -P" + in.password;
     }
     if (in.typeCode == "SQL") {
         if (trusted) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/text/status.h"
 
@@ -47,8 +48,26 @@ std::string DriverSettingOf(const std::string& typeCode);
 // Every builder below returns an empty string for such a driver.
 Status CheckKindDriver(const std::string& typeCode, const std::string& driver);
 
-// "Driver={driver}" and, for the kinds that speak TDS, ";TDS_Version=" and TdsVersionFor: how every
-// connection string of the programs begins.
+// What every TDS login of a kind carries, however it is made: the protocol (TdsVersionFor) and, where
+// the kind asks for it (AsksPasswordEncryption: ASE, Replication Server), the request that the
+// password travel encrypted. Each setting by the name its reader knows: a connection string or
+// odbc.ini (`odbcKey`), a freetds.conf section (`configKey`, empty where FreeTDS reads none). The
+// request is FreeTDS's "Encryption=request" ("encryption = request"), or "EncryptPassword=2" for
+// another driver (SAP's ASE driver: encrypted where the server can, else as before). FreeTDS's keys
+// serve a `driver` holding "FreeTDS" or "tdsodbc" and an empty one (a data source, whose driver is
+// not named); each driver ignores the other's key. None for a kind that speaks no TDS.
+struct TdsLoginSetting {
+    std::string odbcKey;
+    std::string configKey;
+    std::string value;
+    bool operator==(const TdsLoginSetting&) const = default;
+};
+std::vector<TdsLoginSetting> TdsLoginSettings(const std::string& typeCode,
+                                              const std::string& normalisedVersion,
+                                              const std::string& driver);
+
+// "Driver={driver}" and the kind's TdsLoginSettings as ";key=value": how every connection string of
+// the programs begins.
 std::string ConnectionDriverPart(const std::string& driver, const std::string& typeCode,
                                  const std::string& normalisedVersion);
 
@@ -87,7 +106,8 @@ struct ClientCommandInput {
     std::string password;
 };
 
-// The client command prefix kept in ClientCmdSlot: client path plus login arguments. It holds the
+// The client command prefix kept in ClientCmdSlot: client path plus login arguments (with
+// PasswordEncryptionOptions for ASE and Replication Server). It holds the
 // password in its "-P" argument (or "user/password@"), so it is never run as it stands: windows build
 // their client runs from the session's values (common/client), which hand the password over on
 // standard input, and every trace masks it. Empty for another type code.

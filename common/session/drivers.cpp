@@ -49,7 +49,7 @@ DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const Dr
             choice.mss = name;
         } else if (up.find("ORACLE ") != std::string::npos) {
             choice.ora = name;
-        } else if (up.find("FREETDS") != std::string::npos || up.find("TDSODBC") != std::string::npos) {
+        } else if (IsFreeTdsDriver(name)) {
             freeTds = name;
         }
     }
@@ -60,6 +60,11 @@ DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const Dr
     if (!settings.mss.empty()) choice.mss = settings.mss;
     if (!settings.ora.empty()) choice.ora = settings.ora;
     return choice;
+}
+
+bool IsFreeTdsDriver(const std::string& driver) {
+    const std::string up = UpperCase(driver);
+    return up.find("FREETDS") != std::string::npos || up.find("TDSODBC") != std::string::npos;
 }
 
 std::string MissingDriverText(const std::string& setting) {

@@ -27,6 +27,10 @@ DriverChoice ReadDriverSettings();
 // SQL Server where no name of theirs is listed.
 DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const DriverChoice& settings);
 
+// Whether `driver` names FreeTDS's driver: its name holds "FreeTDS" or "tdsodbc" (any case), as
+// Debian's tdsodbc registers "FreeTDS" and a path names its library libtdsodbc.so.
+bool IsFreeTdsDriver(const std::string& driver);
+
 // What a window says when a kind has no driver: which setting names one ("AseDriver", "MssDriver"
 // or "OraDriver").
 std::string MissingDriverText(const std::string& setting);

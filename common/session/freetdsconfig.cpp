@@ -159,17 +159,20 @@ std::string FreeTdsConfigText(const std::vector<std::string>& sqlIniLines,
     std::string text = userConfig;
     if (!text.empty() && text.back() != '\n') text += "\n";
     const auto add = [&](ClientFileKind kind, const std::vector<std::string>& lines,
-                         const std::string& tds) {
+                         const std::string& typeCode) {
         for (const EnteredServer& s : EnteredServers(kind, lines)) {
             if (!named.insert(UpperCase(s.name)).second) continue;
             text += "\n[" + s.name + "]\n\thost = " + s.host + "\n\tport = " + s.port + "\n";
-            text += "\ttds version = " + tds + "\n";
+            for (const TdsLoginSetting& setting : TdsLoginSettings(typeCode, "", "FreeTDS"))
+                if (!setting.configKey.empty())
+                    text += "\t" + setting.configKey + " = " + setting.value + "\n";
         }
     };
-    // Each kind's protocol named: a client left to guess goes from one to the next, and a SQL Server
-    // login without an answer went out again as a TDS 5.0 login, password in clear.
-    add(ClientFileKind::SqlIni, sqlIniLines, TdsVersionFor("SYB", ""));
-    add(ClientFileKind::SqlMs, sqlMsLines, TdsVersionFor("SQL", ""));
+    // Each kind's login as every ODBC string of it: a client left to guess the protocol goes from one
+    // to the next (a SQL Server login without an answer went out again as a TDS 5.0 login, password
+    // in clear), and an ASE or Replication Server login asks for password encryption.
+    add(ClientFileKind::SqlIni, sqlIniLines, "SYB");
+    add(ClientFileKind::SqlMs, sqlMsLines, "SQL");
     return text;
 }
 

@@ -3,7 +3,8 @@
 // workbench writes a FreeTDS configuration of its own into the install directory and the client
 // runner names it to every client it starts (FREETDSCONF). It holds the user's own file named by
 // FREETDSCONF (when set) as it is, then a section for each server entered in sql.ini (TDS 5.0, as ASE
-// speaks it) and sql.ms (TDS 7.4) that none of the user's FreeTDS files names. FreeTDS reads
+// speaks it, and password encryption asked for) and sql.ms (TDS 7.4) that none of the user's FreeTDS
+// files names: each with its kind's TdsLoginSettings (connectionstrings.h). FreeTDS reads
 // ~/.freetds.conf and the system's file after it for any name it lacks, so every entry the user made
 // there stays in force and none of the user's files is written. The file is written again whenever
 // a client starts, so each gets the entries as they are then; a client for a server whose entry was

@@ -72,20 +72,46 @@ size_t ValueAfterEquals(const std::string& s, size_t p, bool quotedOnly) {
     return quoted ? past : onLine;
 }
 
-std::string Apply(const std::string& s, const Spans& spans) {
+// Stretches that overlap are hidden as one: no piece of either is left between two masks.
+std::string Apply(const std::string& s, Spans spans) {
     if (spans.empty()) return s;
+    std::sort(spans.begin(), spans.end());
     std::string out;
     out.reserve(s.size());
     size_t copied = 0;
+    bool open = false;
     for (const auto& [begin, end] : spans) {
-        if (end <= begin || begin < copied) continue;
+        if (end <= begin) continue;
+        if (open && begin < copied) {
+            copied = std::max(copied, end);
+            continue;
+        }
         out.append(s, copied, begin - copied);
         out += kMask;
         copied = end;
+        open = true;
     }
     out.append(s, copied, std::string::npos);
     return out;
 }
+
+// Where the run of name characters that p is in began, followed as a pass walks: npos where a pass
+// jumped into the middle of one (just past a value).
+class NameRun {
+  public:
+    size_t At(const std::string& s, size_t p) {
+        if (p == 0 || !IsNameChar(s[p - 1]))
+            start_ = p;
+        else if (last_ == std::string::npos || p != last_ + 1)
+            start_ = std::string::npos;
+        last_ = p;
+        return start_;
+    }
+
+  private:
+    size_t start_ = 0;
+    size_t last_ = std::string::npos;
+};
 
 // ---- SQL ----
 
@@ -128,6 +154,54 @@ size_t SqlValue(const std::string& s, size_t p, Spans& spans, bool* quoted = nul
     return i;
 }
 
+// End of a braced connection-string value starting at p ('{'); "}}" inside stands for one brace.
+size_t BracedEnd(const std::string& s, size_t p) {
+    for (size_t i = p + 1; i < s.size(); ++i) {
+        if (s[i] != '}') continue;
+        if (i + 1 < s.size() && s[i + 1] == '}') {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return s.size();
+}
+
+// The length of a key whose value is secret at p (`nameStart`: where p's run of name characters
+// began, NameRun), 0 for none: Pwd, Password and any key ending in _PASSWORD (any case; SQL Server's
+// ALTER LOGIN ... OLD_PASSWORD, Data Pump's ENCRYPTION_PASSWORD), and SQL Server's MEDIAPASSWORD
+// (backups) and SECRET (credentials). "@password" and "@new_password" are SQL parameters
+// (ParameterValue).
+size_t KeywordLength(const std::string& s, size_t p, size_t nameStart) {
+    const char c = Upper(s[p]);
+    const bool boundary = p == 0 || (!IsNameChar(s[p - 1]) && s[p - 1] != '@');
+    if (c == 'P' && MatchAt(s, p, "PASSWORD") &&
+        (boundary || (s[p - 1] == '_' && nameStart != std::string::npos && nameStart + 1 < p &&
+                      (nameStart == 0 || s[nameStart - 1] != '@'))))
+        return 8;
+    if (!boundary) return 0;
+    if (c == 'P' && MatchAt(s, p, "PWD")) return 3;
+    if (c == 'M' && MatchAt(s, p, "MEDIAPASSWORD")) return 13;
+    if (c == 'S' && WordAt(s, p, "SECRET")) return 6;
+    return 0;
+}
+
+// The value of such a key, at q past its "=": a quoted value read as SqlValue reads it, so a ";" or
+// a "," inside is part of it and what follows it (", default_database = ...") stays; a braced one to
+// its brace; any other to ";" or the line end, as in a connection string. Returns its end.
+size_t KeywordValue(const std::string& s, size_t q, Spans& spans) {
+    if (q < s.size() && s[q] == '{') {
+        const size_t end = BracedEnd(s, q);
+        spans.emplace_back(q, end);
+        return end;
+    }
+    if (LiteralOpen(s, q) != std::string::npos) return std::max(SqlValue(s, q, spans), q);
+    size_t end = q;
+    while (end < s.size() && s[end] != ';' && s[end] != '\r' && s[end] != '\n') ++end;
+    spans.emplace_back(q, end);
+    return end;
+}
+
 // Where sp_setapprole's "{Encrypt N'...'}" holds its literal; p itself for any other argument.
 size_t QuotedValueStart(const std::string& s, size_t p) {
     if (s[p] != '{') return p;
@@ -140,8 +214,10 @@ size_t QuotedValueStart(const std::string& s, size_t p) {
 
 // The positional arguments of a procedure call from p; those whose bit is set in `secret` are
 // hidden. A bare word counts as an argument only when a comma, ";" or the line end follows it, so
-// prose that names the procedure keeps its words. Named arguments are left to ParameterValue.
-size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int count, Spans& spans) {
+// prose that names the procedure keeps its words. Named arguments are left to ParameterValue. With a
+// `subcommand` (upper case), nothing is hidden unless the first argument is that word, bare or quoted.
+size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int count, Spans& spans,
+                          std::string_view subcommand = {}) {
     for (int i = 0; i < count; ++i) {
         size_t start = i == 0 ? SkipBlanks(s, p) : SkipSpace(s, p);
         if (start >= s.size() || s[start] == '@' || s[start] == ',' || s[start] == ';') return start;
@@ -158,6 +234,10 @@ size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int c
         bool listed =
             next >= s.size() || s[next] == ',' || s[next] == ';' || s[next] == '\n' || s[next] == '\r';
         if (end == start || (!quoted && !listed)) return start;
+        if (i == 0 && !subcommand.empty() &&
+            (value.size() != 1 || value[0].second - value[0].first != subcommand.size() ||
+             !MatchAt(s, value[0].first, subcommand)))
+            return start;
         if (((secret >> i) & 1u) && !isNull) spans.insert(spans.end(), value.begin(), value.end());
         if (next >= s.size() || s[next] != ',') return next;
         p = next + 1;
@@ -240,6 +320,7 @@ struct PasswordProcedure {
     std::string_view name;  // upper case
     unsigned secret;
     int count;
+    std::string_view subcommand = {};  // the first argument that makes the call carry passwords
 };
 constexpr PasswordProcedure kPasswordProcedures[] = {
     {"SP_PASSWORD", 0b11u, 2},              // caller's password, new password
@@ -248,6 +329,9 @@ constexpr PasswordProcedure kPasswordProcedures[] = {
     {"SP_ADDLINKEDSRVLOGIN", 0b10000u, 5},  // server, useself, local login, remote user, password
     {"SP_SETAPPROLE", 0b10u, 2},            // role, password
     {"SP_ADDAPPROLE", 0b10u, 2},            // role, password
+    // ASE's system encryption password, which guards the database's column encryption keys: the new
+    // password and the old one.
+    {"SP_ENCRYPTION", 0b110u, 3, "SYSTEM_ENCR_PASSWD"},
 };
 
 const PasswordProcedure* PasswordProcedureAt(const std::string& s, size_t p) {
@@ -259,8 +343,18 @@ const PasswordProcedure* PasswordProcedureAt(const std::string& s, size_t p) {
 std::string MaskSql(const std::string& s) {
     Spans spans;
     size_t p = 0;
+    NameRun run;
     while (p < s.size()) {
         char c = Upper(s[p]);
+        // A key's value is the keyword pass's to hide, and skipped whole here: a password that holds
+        // another clause's words ("a WITH PASSWORD b") is never read as that clause.
+        if (const size_t key = KeywordLength(s, p, run.At(s, p)); key > 0) {
+            if (const size_t q = ValueAfterEquals(s, p + key, true); q != std::string::npos) {
+                Spans theirs;
+                p = std::max(KeywordValue(s, q, theirs), q);
+                continue;
+            }
+        }
         if (c == '@' && (p == 0 || !IsWordChar(s[p - 1]))) {
             p = ParameterValue(s, p, spans);
         } else if (c == 'I' && WordAt(s, p, "IDENTIFIED")) {
@@ -283,7 +377,8 @@ std::string MaskSql(const std::string& s) {
         } else if (c == 'P' && WordAt(s, p, "PASSWD")) {
             p = PasswordClause(s, p, 6, spans);
         } else if (const PasswordProcedure* proc = c == 'S' ? PasswordProcedureAt(s, p) : nullptr) {
-            p = ProcedureArguments(s, p + proc->name.size(), proc->secret, proc->count, spans);
+            p = ProcedureArguments(s, p + proc->name.size(), proc->secret, proc->count, spans,
+                                   proc->subcommand);
         } else if (c == 'S' && WordAt(s, p, "STRTOBIN")) {
             size_t q = SkipSpace(s, p + 8);
             p += 8;
@@ -300,64 +395,19 @@ std::string MaskSql(const std::string& s) {
 
 // ---- connection strings ----
 
-// End of a braced connection-string value starting at p ('{'); "}}" inside stands for one brace.
-size_t BracedEnd(const std::string& s, size_t p) {
-    for (size_t i = p + 1; i < s.size(); ++i) {
-        if (s[i] != '}') continue;
-        if (i + 1 < s.size() && s[i + 1] == '}') {
-            ++i;
-            continue;
-        }
-        return i + 1;
-    }
-    return s.size();
-}
-
-// Pwd=value, Password=value and Old_Password=value, any case, and SQL Server's MEDIAPASSWORD = '...'
-// (backups) and SECRET = '...' (credentials). A quoted value is hidden whole, to its closing quote:
-// a ";" or a "," inside is part of it, and what follows it (", default_database = ...") stays. An
-// unquoted value runs to ";" or the line end, as in a connection string. "@password =" is a SQL
-// parameter, done by MaskSql.
+// The values of the keys of KeywordLength, in connection strings and SQL alike.
 std::string MaskKeywordValues(const std::string& s) {
     Spans spans;
     size_t p = 0;
+    NameRun run;
     while (p < s.size()) {
-        char c = Upper(s[p]);
-        bool boundary = p == 0 || (!IsNameChar(s[p - 1]) && s[p - 1] != '@');
-        size_t keyLen = 0;
-        if (boundary && c == 'P') {
-            if (MatchAt(s, p, "PASSWORD"))
-                keyLen = 8;
-            else if (MatchAt(s, p, "PWD"))
-                keyLen = 3;
-        } else if (boundary && c == 'O' && MatchAt(s, p, "OLD_PASSWORD")) {
-            // SQL Server's ALTER LOGIN ... OLD_PASSWORD = '...', also on a line of its own.
-            keyLen = 12;
-        } else if (boundary && c == 'M' && MatchAt(s, p, "MEDIAPASSWORD")) {
-            keyLen = 13;
-        } else if (boundary && c == 'S' && WordAt(s, p, "SECRET")) {
-            keyLen = 6;
-        }
-        if (keyLen == 0) {
+        const size_t key = KeywordLength(s, p, run.At(s, p));
+        if (key == 0) {
             ++p;
             continue;
         }
-        size_t q = ValueAfterEquals(s, p + keyLen, true);
-        if (q == std::string::npos) {
-            p += keyLen;
-            continue;
-        }
-        size_t end = q;
-        if (q < s.size() && s[q] == '{') {
-            end = BracedEnd(s, q);
-        } else if (LiteralOpen(s, q) != std::string::npos) {
-            p = std::max(SqlValue(s, q, spans), q);
-            continue;
-        } else {
-            while (end < s.size() && s[end] != ';' && s[end] != '\r' && s[end] != '\n') ++end;
-        }
-        spans.emplace_back(q, end);
-        p = std::max(end, q);
+        const size_t q = ValueAfterEquals(s, p + key, true);
+        p = q == std::string::npos ? p + key : std::max(KeywordValue(s, q, spans), q);
     }
     return Apply(s, spans);
 }
@@ -409,7 +459,8 @@ std::string MaskDashP(const std::string& s) {
 // a word or after "=" or a quote, so "b.size/" and "1048576/" are no logins. An unquoted password
 // runs to the last "@" of its word that starts a service name ("@@" never does), so one holding "@"
 // is hidden whole; a double-quoted one runs to its closing quote and may hold blanks, "@" and "/".
-// Without a service only a login right after CONNECT, or given to sqlplus, exp or imp, is hidden.
+// Without a service only a login right after CONNECT (or CONN...), or given to sqlplus, exp or imp, is
+// hidden.
 bool IsLoginChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
 }
@@ -442,10 +493,18 @@ bool ServiceAt(const std::string& s, size_t p) {
            s[p + 1] != '@' && !IsSpace(s[p + 1]) && s[p + 1] != ';';
 }
 
+// sqlplus's CONNECT, as it reads the command: CONN, CONNE and CONNEC too.
 bool ConnectBefore(const std::string& s, size_t wordStart) {
     size_t b = wordStart;
     while (b > 0 && IsSpace(s[b - 1])) --b;
-    return b < wordStart && b >= 7 && MatchAt(s, b - 7, "CONNECT") && (b == 7 || !IsWordChar(s[b - 8]));
+    if (b == wordStart) return false;
+    constexpr std::string_view kConnect = "CONNECT";
+    // Looked back no further than the longest form, so a long word costs nothing.
+    size_t begin = b;
+    while (begin > 0 && b - begin <= kConnect.size() && IsWordChar(s[begin - 1])) --begin;
+    const size_t length = b - begin;
+    return length >= 4 && length <= kConnect.size() && (begin == 0 || !IsWordChar(s[begin - 1])) &&
+           MatchAt(s, begin, kConnect.substr(0, length));
 }
 
 // Whether the word at wordStart is the login argument of an Oracle client: "sqlplus scott/tiger",

@@ -7,11 +7,13 @@
 #include <vector>
 
 // Replaces with "********":
-// - connection strings and keyword values: the values of Pwd= / Password= (any case; up to ";", or
-//   to "}" for a braced value), and of SQL Server's PASSWORD = / OLD_PASSWORD = / MEDIAPASSWORD = /
-//   SECRET =; a quoted value is hidden to its closing quote, ";" and line breaks inside included;
+// - connection strings and keyword values: the values of Pwd= / Password= and of any key ending in
+//   _PASSWORD (any case; up to ";" or the line end, or to "}" for a braced value: OLD_PASSWORD =,
+//   Data Pump's ENCRYPTION_PASSWORD=), and of SQL Server's MEDIAPASSWORD = / SECRET =; a quoted value
+//   is hidden to its closing quote, ";" and line breaks inside included;
 // - command lines: the argument of -P ("-P secret" and "-Psecret"), the password of
-//   "user/password@service" and of "connect user/password", a double-quoted one ("Sy s@/w") whole;
+//   "user/password@service" and of "connect user/password" (sqlplus's CONN, CONNE and CONNEC too),
+//   a double-quoted one ("Sy s@/w") whole;
 //   only where a login name stands before "/" and a service name after "@" (never "@@"), or where
 //   the login is the argument of sqlplus, exp, imp, expdp or impdp or a "userid=" word, so
 //   arithmetic such as "b.size/(1048576/@@maxpagesize)" stays as it is;
@@ -20,8 +22,8 @@
 //   ...; not @passwdexp or @minpwdlen), of OLD_PASSWORD = X, of "set password [to] X", "verify
 //   password X", "with password X", "modify password Y", "with passwd [=] X" and "add passwd X",
 //   both passwords of sp_password, the password argument of sp_addlogin, sp_addexternlogin,
-//   sp_addlinkedsrvlogin, sp_setapprole (also in {Encrypt N'...'}) and sp_addapprole, and the
-//   argument of strtobin(...).
+//   sp_addlinkedsrvlogin, sp_setapprole (also in {Encrypt N'...'}) and sp_addapprole, both
+//   passwords of "sp_encryption system_encr_passwd", and the argument of strtobin(...).
 // Every SQL value is read one way wherever it stands: a literal ('...', N'...' or "...") is hidden to
 // its closing quote, blanks, doubled quotes and line breaks inside included (to the text's end when
 // it is not closed); a bare value (0x..., a word) to a blank, ",", ";" or ")". Quotes and a prefix

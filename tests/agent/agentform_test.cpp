@@ -420,7 +420,8 @@ TEST_F(AgentFormTest, AWorkerConnectsByTheDataSourceDispatchFound) {
     ASSERT_FALSE(stub.Log().empty());
     // ASE named in its protocol, as every connection names it.
     EXPECT_EQ(stub.Log()[0].text,
-              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=5000;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h;Port=5000;Uid=sa;Pwd=pw");
     runner->ReleaseAndJoin(std::chrono::seconds(10));
 }
 
@@ -499,7 +500,8 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     ASSERT_FALSE(connects.empty());
     // The registered server through its kind's driver, as the workbench reaches it.
     EXPECT_EQ(connects[0].text,
-              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=5000;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h;Port=5000;Uid=sa;Pwd=pw");
 }
 
 // A job that starts a server which outlives it ("start server"): the run ends, and the agent's

@@ -213,6 +213,33 @@ TEST(AgentDumpLoad, ParameterFilePasswordsQuoted) {
     }
 }
 
+// A Data Pump definition's dump password, bare or quoted, stays out of the job's log, which shows the
+// definition line by line.
+TEST(AgentDumpLoad, TheDumpsEncryptionPasswordStaysOutOfTheLog) {
+    DumpLoadDefinition pump =
+        Def({"USERID=system/********@ORCL", "DIRECTORY=DATA_PUMP_DIR", "DUMPFILE=x.dmp", "SCHEMAS=SCOTT",
+             "ENCRYPTION=ALL", "ENCRYPTION_PASSWORD=Enc1secret"},
+            "", "", "");
+    pump.orauser = "SCOTT";
+    CurrentJob job = Job("ORA", "E", "112");
+    job.login = "system";
+    job.password = "pw";
+    const std::pair<std::string, std::string> passwords[] = {{"Enc1secret", "********"},
+                                                             {"\"Enc 2 secret\"", "\"********\""}};
+    for (const auto& [password, shown] : passwords) {
+        pump.lines.back() = "ENCRYPTION_PASSWORD=" + password;
+        const DumpLoadPlan plan = PlanDumpLoad(job, pump, kNow, kAlpha);
+        ASSERT_EQ(plan.failure, "") << password;
+        EXPECT_NE(std::find(plan.log.begin(), plan.log.end(), "ENCRYPTION_PASSWORD=" + shown),
+                  plan.log.end())
+            << password;
+        for (const std::string& line : plan.log) {
+            EXPECT_EQ(line.find("Enc1secret"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Enc 2 secret"), std::string::npos) << line;
+        }
+    }
+}
+
 // The sessions ended and the users kept are the database or user the statement loads; a definition
 // whose database box names another is refused, not run against the box's.
 TEST(AgentDumpLoad, ActsOnWhatTheStatementNames) {

@@ -284,7 +284,8 @@ TEST(AgentHandOff, LinesVersionsAndOutputs) {
         std::string connection;
     } cases[] = {
         {{"SYB1", "syb1", "sa", "x", "P", "N", "N", "N", "SYBASE", "15.7", "h1", "5000"},
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h1;Port=5000;Uid=sa;Pwd={p;w}"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h1;Port=5000;Uid=sa;Pwd={p;w}"},
         {{"MSS1", "mss1", "dba", "x", "P", "N", "N", "LY", "SQLSERVER", "2019", "h2", "1433"},
          "Driver={ODBC Driver 17 for SQL Server};TDS_Version=7.4;Server=h2\\MSS1;trusted_connection=yes"},
         {{"ORA1", "ora1", "scott", "x", "D", "N", "N", "N", "ORACLE", "19", "h3", "1521"}, ""},

@@ -482,9 +482,11 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
             if (run.File(script)) return run.args;
         return Lines{};
     };
-    EXPECT_EQ(argsOf("report.sql"), (Lines{"-Usa", "-Sase1", "-w2000", "-s~", "-ireport.sql", "-o1.out8"}));
+    EXPECT_EQ(argsOf("report.sql"),
+              (Lines{"-Usa", "-Sase1", "-X", "-w2000", "-s~", "-ireport.sql", "-o1.out8"}));
     // A dump runs through the client runner every step of its plan runs through, as the window's does.
-    EXPECT_EQ(argsOf("6.sql8"), (Lines{"-Usa", "-Sase1", "-s~", "-b", "-w8000", "-i6.sql8", "-o6.out8"}));
+    EXPECT_EQ(argsOf("6.sql8"),
+              (Lines{"-Usa", "-Sase1", "-X", "-s~", "-b", "-w8000", "-i6.sql8", "-o6.out8"}));
     // The definitions' date token is expanded.
     EXPECT_TRUE(std::regex_search(clients.LogText(), std::regex("from '/d/pubs2\\.[0-9]{6}'")))
         << clients.LogText();
@@ -730,7 +732,8 @@ TEST_F(AgentTrialTest, AJobRunsOnADataSourceRegisteredInTheWindow) {
         segments = segments || (statement.find("syssegments") != std::string::npos &&
                                 statement.find("'pubs2'") != std::string::npos);
     EXPECT_TRUE(segments) << ::testing::PrintToString(stub_->Statements());
-    ExpectConnectionsTo("Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=5000;");
+    ExpectConnectionsTo(
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h;Port=5000;");
     CheckNoPasswordIn(home_, "after the registered source's run");
 }
 

@@ -79,7 +79,8 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "SYBASE",
          "SYB2",
          "h2",
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
          aseColumns,
          "row max memory | 100 | 200 | 200 | dynamic\n  row locks | 5 | 5 | 5 | static\n",
          "row max memory  | 100 | 200 | 200 |  dynamic\n  row locks | 5 | 5 | 5 | static\n",
@@ -92,7 +93,8 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "SYBASE",
          "SYB2",
          "h2",
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
          aseColumns,
          "row dump dir | x | 0 | /u01/Audit | static\n",
          "row dump dir | x | 0 | /u01/audit | static\n",
@@ -104,7 +106,8 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "SYBASE",
          "SYB2",
          "h2",
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
          aseColumns,
          "row max memory | 100 | 200 | 200 | dynamic\n  row locks | 5 | 5 | 5 | static\n",
          "row max memory | 100 | 200 | 200 | static\n  row locks | 5 | 5 | 5 | static\n",

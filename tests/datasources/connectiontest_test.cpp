@@ -11,6 +11,9 @@
 #include "platform/registry/registry.h"
 #include "tests/datasources/windowfixture.h"
 #include "tests/support/clients/failingclients.h"
+#include "tests/support/endswithin.h"
+#include "tests/support/freetdsdriver.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/rescue.h"
 
 namespace fs = std::filesystem;
@@ -55,13 +58,14 @@ TEST_F(ConnectionTestTest, ConnectionStringValuesAreBracedWhenTheyNeedIt) {
     } cases[] = {
         {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "a=b", "p;w}d",
          "Driver={Adaptive Server "
-         "Enterprise};TDS_Version=5.0;Server=HOST1;Port=5000;Uid={a=b};Pwd={p;w}}d}"},
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=HOST1;Port=5000;Uid={a=b};Pwd={p;w}}d}"},
         {"SQLSERVER", "SQL Server", "MS1", "mshost", "1433", "sa", "x;Trusted=1",
          "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=mshost,1433;Pwd={x;Trusted=1}"},
         {"ORACLE", "Oracle in XE", "ORA1", "dbhost", "1521", "scott", "{tiger}",
          "Driver={Oracle in XE};Uid=scott;Dbq=ORA1;Pwd={{tiger}}}"},
         {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "sa", "plain",
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=HOST1;Port=5000;Uid=sa;Pwd=plain"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=HOST1;Port=5000;Uid=sa;Pwd=plain"},
     };
     for (const Case& c : cases) {
         const ConnectionTestRequest r =
@@ -77,9 +81,9 @@ TEST_F(ConnectionTestTest, ConnectionStringValuesAreBracedWhenTheyNeedIt) {
     TestOutcome outcome = TestOdbcConnection(r);
     EXPECT_FALSE(outcome.failed) << (outcome.lines.empty() ? "" : outcome.lines[0]);
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
-    EXPECT_EQ(
-        stub_->ConnectionStrings()[0],
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=HOST1;Port=5000;Uid=sa;Pwd={p;w=d}");
+    EXPECT_EQ(stub_->ConnectionStrings()[0],
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=HOST1;Port=5000;Uid=sa;Pwd={p;w=d}");
 }
 
 // A client run that does not end well is a failure, never "Connection Successful...", and leaves
@@ -208,4 +212,27 @@ TEST_F(ConnectionTestTest, AnOdbcTestThatGetsNoAnswerIsCancelledOrGivenUp) {
     TestOutcome outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(30), PumpingTestWait({}));
     EXPECT_FALSE(outcome.failed);
     EXPECT_EQ(outcome.lines.back(), "ASE/15.7/x");
+}
+
+// Register's test through the real FreeTDS driver, of an ASE that accepts the connection and never
+// answers the login: it ends at the login time-out, saying so, and the login's socket is closed,
+// whatever longer bound the window keeps for the whole test.
+TEST_F(ConnectionTestTest, ALoginTheServerNeverAnswersEndsAtItsTimeOut) {
+    const std::string driver = FreeTdsDriverLibrary();
+    if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
+    RecordingListener server(RecordingListener::Mode::Silent);
+    ASSERT_GT(server.Port(), 0);
+    ConnectionTestRequest r =
+        OdbcRequest("SYBASE", driver, "SYB1", "127.0.0.1", std::to_string(server.Port()), "sa", "secret");
+    r.statement = "select @@version";
+    r.loginTimeout = 2;
+    auto outcome = std::make_shared<TestOutcome>();
+    ASSERT_TRUE(EndsWithin([r, outcome] {
+        *outcome = TestOdbcConnectionWithin(r, std::chrono::hours(1), PumpingTestWait({}));
+    })) << "the test never ended";
+    EXPECT_TRUE(outcome->failed);
+    EXPECT_EQ(outcome->lines, std::vector<std::string>{"The server did not answer the login within 2 s."});
+    EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+        << "the login's socket stayed open";
+    EXPECT_EQ(server.Received().size(), 1u);
 }

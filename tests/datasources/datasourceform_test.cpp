@@ -107,9 +107,9 @@ TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
     EXPECT_EQ(stub_->Statements(),
               std::vector<std::string>{"select 'version'=convert(char(99),@@version)"});
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
-    EXPECT_EQ(
-        stub_->ConnectionStrings()[0],
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=secret");
+    EXPECT_EQ(stub_->ConnectionStrings()[0],
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host1;Port=5000;Uid=sa;Pwd=secret");
 
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
@@ -290,9 +290,9 @@ TEST_F(DataSourceWindowTest, TestAndEditFollowAnEntryMovedAfterRegistration) {
     window_->SBTestClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
-    EXPECT_EQ(
-        stub_->ConnectionStrings()[0],
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=secret");
+    EXPECT_EQ(stub_->ConnectionStrings()[0],
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=newhost;Port=5100;Uid=sa;Pwd=secret");
     window_->CBType->setEditText("PROD");
     window_->SBEditClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Rows Affected: 1");
@@ -669,8 +669,8 @@ TEST_F(DataSourceWindowTest, ReplicationServerThroughIsql) {
     EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
     std::vector<clientstandin::LogRecord> log = standin_->Log();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].args, (std::vector<std::string>{"-s~", "-w8000", "-Usa", "-SREP1", "-ikvodts9.sql",
-                                                     "-okvodts9.sql.out"}));
+    EXPECT_EQ(log[0].args, (std::vector<std::string>{"-s~", "-w8000", "-Usa", "-SREP1", "-X",
+                                                     "-ikvodts9.sql", "-okvodts9.sql.out"}));
     EXPECT_EQ(log[0].passwordFrom, "stdin");
     EXPECT_EQ(log[0].File("kvodts9.sql"), (std::vector<std::string>{"admin version", "go"}));
     for (const char* f : {"kvodts9.sql", "kvodts9.sql.out", "kvodts9.sql.done"})
@@ -716,9 +716,9 @@ TEST_F(DataSourceWindowTest, ConnectionTestReportsTheDriverMessageWithThePasswor
     std::vector<std::string> lines = MessageLines(TakePosted());
     for (const std::string& l : window_->REMsg.Lines()) lines.push_back(l);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(
-        lines[0].find(": DSN Connection String :Driver={Adaptive Server Enterprise};TDS_Version=5.0;"),
-        std::string::npos);
+    EXPECT_NE(lines[0].find(": DSN Connection String :Driver={Adaptive Server "
+                            "Enterprise};TDS_Version=5.0;EncryptPassword=2;"),
+              std::string::npos);
     EXPECT_EQ(lines[0].find("secret"), std::string::npos);
     EXPECT_EQ(lines[1].rfind("Info:", 0), 0u);
     EXPECT_NE(lines[1].find(": DSN Test Result :Connection Successful..."), std::string::npos);

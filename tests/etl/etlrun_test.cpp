@@ -39,7 +39,8 @@ EtlServer Target(const std::string& kind, const std::string& flags = "NN") {
 EtlConnections Connections() {
     EtlConnections c;
     c.sessionConnStr =
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=syb1;Port=4100;UID=sa;PWD=pw";
+        "Driver={Adaptive Server "
+        "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=syb1;Port=4100;UID=sa;PWD=pw";
     c.sessionType = "SYB";
     c.aseDriver = "Adaptive Server Enterprise";
     c.mssDriver = "SQL Server";
@@ -61,14 +62,16 @@ TEST(EtlSlotConnection, EveryForm) {
         std::string kind, flags, database, expected;
     };
     const std::string session =
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=syb1;Port=4100;UID=sa;PWD=pw";
+        "Driver={Adaptive Server "
+        "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=syb1;Port=4100;UID=sa;PWD=pw";
     const Case cases[] = {
         {0, "", "", "pubs2", session + ";database=pubs2"},
         {3, "", "", "", session},
         {0, "", "", "my;db", session + ";database={my;db}"},
         {1, "S", "NN", "sales",
          "Driver={Adaptive Server "
-         "Enterprise};TDS_Version=5.0;Server=tgthost;Port=5000;Uid=etl;Pwd={p;w};database=sales"},
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=tgthost;Port=5000;Uid=etl;Pwd={p;w};"
+         "database=sales"},
         // SQL Server at the host and port of its entry.
         {4, "M", "NN", "sales",
          "Driver={SQL Server};TDS_Version=7.4;Uid=etl;Server=tgthost,5000;Pwd={p;w};database=sales"},
@@ -80,7 +83,8 @@ TEST(EtlSlotConnection, EveryForm) {
         {1, "", "NN", "sales", ""},
         {2, "S", "NN", "lk",
          "Driver={Adaptive Server "
-         "Enterprise};TDS_Version=5.0;Server=lkphost;Port=5001;Uid=look;Pwd=up;database=lk"},
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=lkphost;Port=5001;Uid=look;Pwd=up;database="
+         "lk"},
         {2, "", "NN", "lk", ""},
     };
     for (const Case& c : cases) {

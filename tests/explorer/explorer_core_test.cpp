@@ -535,15 +535,16 @@ TEST_F(ExplorerCoreTest, AListGoesWhereTheSessionsClientEntrySaysNow) {
     data_.HostSlot = "oldhost";
     data_.PortSlot = "5000";
     data_.ConnStrSlot =
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
+        "Driver={Adaptive Server "
+        "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
     ASSERT_TRUE(WriteTextLines(data_.SqlIniSlot, {"[SYB1]", "QUERY=TCP,newhost,5100"}).ok());
     core.SqlBuffer().Add("select n");
     core.RunDbeOdbcQuery("", 0);
     EXPECT_EQ(core.Marks().RunState, 0);
     EXPECT_EQ(
         stub_->ConnectionStrings(),
-        Lines{
-            "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw"});
+        Lines{"Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=newhost;Port=5100;Uid=sa;Pwd=pw"});
     EXPECT_EQ(ListRows(core.ResultList(0))[1], (Lines{"         7"}));
 
     ASSERT_TRUE(WriteTextLines(data_.SqlIniSlot, {"[SYB2]", "QUERY=TCP,newhost,5100"}).ok());

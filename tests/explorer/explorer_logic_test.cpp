@@ -252,14 +252,14 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
     auto inv = DbeClientInvocation(in);
     ASSERT_TRUE(inv);
     EXPECT_EQ(inv->program, "/c/isql");
-    EXPECT_EQ(inv->args,
-              (Lines{"-Usa", "-SSYB1", "-n", "-b", "-w8000", "-s^", "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
+    EXPECT_EQ(inv->args, (Lines{"-Usa", "-SSYB1", "-X", "-n", "-b", "-w8000", "-s^", "-ikvodbe9.sql",
+                                "-okvodbe9.sql.out"}));
     EXPECT_EQ(inv->stdinText, "pw\n");
 
     in.titleMode = 2;
     inv = DbeClientInvocation(in);
-    EXPECT_EQ(inv->args, (Lines{"-n", "-s^", "-b", "-w8000", "-Urssd_maint", "-SRSSDSRV", "-ikvodbe9.sql",
-                                "-okvodbe9.sql.out"}));
+    EXPECT_EQ(inv->args, (Lines{"-n", "-s^", "-b", "-w8000", "-Urssd_maint", "-SRSSDSRV", "-X",
+                                "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
     EXPECT_EQ(inv->stdinText, "rpw\n");
 
     in.dbmsName = "SYBASE";
@@ -274,7 +274,7 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
     in.buffer = {"select 1", "select 2"};
     EXPECT_EQ(DbeClientScript(in), (Lines{"select 1", "select 2", "go"}));
     EXPECT_EQ(DbeClientInvocation(in)->args,
-              (Lines{"-Usa", "-SSYB1", "-n", "-w8000", "-s^", "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
+              (Lines{"-Usa", "-SSYB1", "-X", "-n", "-w8000", "-s^", "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
 
     // fisql lists no -b: it would answer with its usage and run nothing. Its headings are dropped.
     in.isql = "/usr/bin/fisql";

@@ -162,8 +162,8 @@ TEST_F(PopupTest, TwoLoginDropsRunAsOneScriptOnTheRequestsServer) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(*log[0].File("Popup19.sql"), (Lines{"use master", "go"}));
     for (const clientstandin::LogRecord& run : log) {
-        EXPECT_EQ(run.args,
-                  (Lines{"-Usa", "-SASE1SRV", "-s^", "-b", "-w8000", "-iPopup19.sql", "-oPopup19.sql.out"}));
+        EXPECT_EQ(run.args, (Lines{"-Usa", "-SASE1SRV", "-X", "-s^", "-b", "-w8000", "-iPopup19.sql",
+                                   "-oPopup19.sql.out"}));
         EXPECT_EQ(run.passwordFrom, "stdin");
     }
     EXPECT_EQ(*log[1].File("Popup19.sql"), (Lines{"use master", "go", "exec sp_droplogin joe", "go",

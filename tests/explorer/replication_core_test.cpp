@@ -173,15 +173,15 @@ TEST_F(ReplicationCoreTest, AFolderListsTheRssdRowsAndItsPairs) {
     // The Replication Server is asked with its own login; the password goes on standard input.
     const auto asked = RunsWith("admin rssd_name");
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked[0].args, (Lines{"-Usa", "-SREP1_SRV", "-n", "-b", "-w8000", "-s^", "-ikvodbe9.sql",
-                                    "-okvodbe9.sql.out"}));
+    EXPECT_EQ(asked[0].args, (Lines{"-Usa", "-SREP1_SRV", "-X", "-n", "-b", "-w8000", "-s^",
+                                    "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
     EXPECT_EQ(asked[0].passwordFrom, "stdin");
 
     stub_->ClearLog();
     Expand({"REPSYBASE", "REP1", "Subscriptions"});
-    EXPECT_EQ(stub_->ConnectionStrings(),
-              (Lines{"Driver={Adaptive Server "
-                     "Enterprise};TDS_Version=5.0;Server=hostr;Port=5000;Uid=rssd_sa;Pwd={rssd;pw}"}));
+    EXPECT_EQ(stub_->ConnectionStrings(), (Lines{"Driver={Adaptive Server "
+                                                 "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server="
+                                                 "hostr;Port=5000;Uid=rssd_sa;Pwd={rssd;pw}"}));
     const Lines sent = stub_->Statements();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find("and   i.name = 'REP1'  "), std::string::npos);
@@ -259,8 +259,8 @@ TEST_F(ReplicationCoreTest, DropsAreConfirmedAndGoToTheServerOfEachUser) {
     Core().rDropObjClick(1);
     const auto runs = RunsWith("sp_droplogin db1_maint");
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].args, (Lines{"-s^", "-w8000", "-Uds1_sa", "-D", "db1", "-SDS1_SRV", "-ikvodbe9.sql",
-                                   "-okvodbe9.sql.out"}));
+    EXPECT_EQ(runs[0].args, (Lines{"-s^", "-w8000", "-Uds1_sa", "-D", "db1", "-SDS1_SRV", "-X",
+                                   "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
     EXPECT_EQ(runs[0].passwordFrom, "stdin");
     const auto asked = dialogs_.Asked();
     bool confirmed = false;
@@ -380,7 +380,7 @@ TEST_F(ReplicationCoreTest, ObjectSummaryQueueDumpAndDetails) {
     EXPECT_EQ(Core().Grid().Rows(1), (Lines{"1", "titles", "U", "owner_off"}));
     const auto detail = RunsWith("pubs2..sysobjects");
     ASSERT_EQ(detail.size(), 1u);
-    EXPECT_EQ(detail[0].args, (Lines{"-s^", "-w8000", "-Uds1_sa", "-D", "pubs2", "-SDS1_SRV",
+    EXPECT_EQ(detail[0].args, (Lines{"-s^", "-w8000", "-Uds1_sa", "-D", "pubs2", "-SDS1_SRV", "-X",
                                      "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
     // An unregistered one is not tried with the last login.
     Core().Context().RsSubItem = "DS9.pubs2";
@@ -489,7 +489,7 @@ TEST_F(ReplicationCoreTest, EveryFolderListsAndExtractsAndEachItemActs) {
     Core().rDropObjClick(2);
     const auto deleted = RunsWith("rs_delexception 42");
     ASSERT_EQ(deleted.size(), 1u);
-    EXPECT_EQ(deleted[0].args, (Lines{"-s^", "-w8000", "-Urssd_sa", "-D", "rssd1", "-SSRV1_SRV",
+    EXPECT_EQ(deleted[0].args, (Lines{"-s^", "-w8000", "-Urssd_sa", "-D", "rssd1", "-SSRV1_SRV", "-X",
                                       "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
 
     // rDropObj3: the purges, then hibernate_off as a run of its own, both answers shown.
@@ -714,9 +714,10 @@ class ReplicationTourTest : public ReplicationCoreTest {
     }
 };
 
-const Lines kOnRepServer = {"-s^", "-w8000", "-Usa", "-SREP1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"};
-const Lines kOnRssd = {"-s^",   "-w8000",     "-Urssd_sa",     "-D",
-                       "rssd1", "-SSRV1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"};
+const Lines kOnRepServer = {"-s^",           "-w8000",           "-Usa", "-SREP1_SRV", "-X",
+                            "-ikvodbe9.sql", "-okvodbe9.sql.out"};
+const Lines kOnRssd = {"-s^", "-w8000",        "-Urssd_sa",        "-D", "rssd1", "-SSRV1_SRV",
+                       "-X",  "-ikvodbe9.sql", "-okvodbe9.sql.out"};
 
 struct FolderCase {
     std::string folder;
@@ -733,7 +734,7 @@ TEST_F(ReplicationTourTest, EveryFolderShowsItsListFromItsRoute) {
         {"Configuration",
          {"1", "batch_sz", "256", "512", "512", "size"},
          "into #xx",
-         {"-s^", "-w8000", "-Urssd_sa", "-SSRV1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
+         {"-s^", "-w8000", "-Urssd_sa", "-SSRV1_SRV", "-X", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
          "Modify"},
         {"Connections",
          {"1", "DS1", "db1", "fclass", "eclass", "Active", "Valid", "Valid"},
@@ -763,7 +764,7 @@ TEST_F(ReplicationTourTest, EveryFolderShowsItsListFromItsRoute) {
         {"ObjectSummary",
          {"1", "rssd_name", "SRV1.rssd1"},
          "admin log_name",
-         {"-s^", "-b", "-w8000", "-Usa", "-SREP1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
+         {"-s^", "-b", "-w8000", "-Usa", "-SREP1_SRV", "-X", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
          "Drop"},
         {"Publications", {"1", "pub1", "DS1", "db1", "Dec 1 2026"}, "odbc", {}, "Drop"},
         {"Queues", {"1", "101", "inbound", "DS1", "db1", "2"}, "odbc", {}, "View Dump_Queue"},
@@ -947,7 +948,8 @@ TEST_F(ReplicationTourTest, EachItemSendsItsCommandsToItsServer) {
          "Drop",
          true,
          "sp_droplogin",
-         {"-s^", "-w8000", "-Uds1_sa", "-D", "db1", "-SDS1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
+         {"-s^", "-w8000", "-Uds1_sa", "-D", "db1", "-SDS1_SRV", "-X", "-ikvodbe9.sql",
+          "-okvodbe9.sql.out"},
          {"sp_droplogin db1_maint", "go"}},
         {"Publications",
          1,
@@ -982,7 +984,7 @@ TEST_F(ReplicationTourTest, EachItemSendsItsCommandsToItsServer) {
          "ShowDetail",
          false,
          "rs_helprep",
-         {"-s^", "-w8000", "-Urssd_sa", "-SSRV1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
+         {"-s^", "-w8000", "-Urssd_sa", "-SSRV1_SRV", "-X", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
          {"use rssd1", "go", "rs_helprep rd1", "go"}},
         {"Routes", 2, "Resume", true, "resume route", kOnRepServer, {"resume route to RS2", "go"}},
         {"Stable Devices", 1, "Drop", true, "drop partition", kOnRepServer, {"drop partition part1", "go"}},

@@ -99,18 +99,20 @@ TEST_F(Installer, TheDataSourceTakesTheAttributeSetOfItsKindAndVersion) {
         {"SYBASE", "DBSRV", "03.70", "",
          "Driver=" + ase + "\n" + s1 +
              "NetworkAddress=DbHost,5000\nNetworkLibraryName=Winsock\nFailoverNetworkLibraryName="
-             "Winsock\nTDS_Version=5.0\n"},
+             "Winsock\nTDS_Version=5.0\nEncryptPassword=2\n"},
         {"SYBASE", "MYQUERYSRV", "03.51", "",
          "ansinull=1\napplicationname=\nbuffercachesize=20\ncharset=Serverdefault\nclienthostname=\n"
          "clienthostproc=\nDriver=" +
              ase +
              "\ndsn=MYQUERYSRV\ndynamicprepare=0\nhasession=0\n"
              "logintimeout=10\npacketsize=512\nPort=4300\nserver=MyQ\nserverinitiatedtransactions=1\n"
-             "userid=sa \"^\"\nTDS_Version=5.0\n"},
+             "userid=sa \"^\"\nTDS_Version=5.0\nEncryptPassword=2\n"},
         {"SYBASE", "DBSRV", "03.50", "",
-         "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\n"},
-        {"SYBASE", "DBSRV", "", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\n"},
-        {"SYBASE", "DBSRV", "x.y", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\n"},
+         "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\nEncryptPassword=2\n"},
+        {"SYBASE", "DBSRV", "", "",
+         "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\nEncryptPassword=2\n"},
+        {"SYBASE", "DBSRV", "x.y", "",
+         "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\nEncryptPassword=2\n"},
         {"ORACLE", "XE", "", "03.51",
          "Application Attributes=T\nAttributes=W\nbatchAutocommitMode=IfAllSuccessful\nBindAsDATE=F\n"
          "CloseCursor=F\nDisableDPM=F\nDisableMTS=T\nDriver=" +
@@ -211,10 +213,12 @@ TEST_F(Installer, ConnectionStringsAndTestStatementsPerServerType) {
     } cases[] = {
         {"SYBASE", "Sybase ASE ODBC Driver", "pw",
          "Driver={Sybase ASE ODBC "
-         "Driver};TDS_Version=5.0;networkaddress=DBHOST,5000;UID=sa;PWD=pw;database=velmora",
+         "Driver};TDS_Version=5.0;EncryptPassword=2;networkaddress=DBHOST,5000;UID=sa;PWD=pw;database="
+         "velmora",
          "select getdate()"},
         {"SYBASE", "FreeTDS", "p;w",
-         "Driver={FreeTDS};TDS_Version=5.0;Server=DBHOST;Port=5000;UID=sa;PWD={p;w};database=velmora",
+         "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=DBHOST;Port=5000;UID=sa;PWD={p;w};"
+         "database=velmora",
          "select getdate()"},
         {"SQLSERVER", "", "pw",
          "Driver={SQL Server};TDS_Version=7.4;Server=MS 1;UID=sa;PWD=pw;database=velmora",

@@ -391,7 +391,8 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
          146558},
         {{"SYBASE", "DBSRV", "velmora", "sa", "pw"},
          "Driver={Adaptive Server "
-         "Enterprise};TDS_Version=5.0;Server=DBHOST;Port=5000;UID=sa;PWD=pw;database=velmora",
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=DBHOST;Port=5000;UID=sa;PWD=pw;database="
+         "velmora",
          "select getdate()\r\n",
          146558},
         {{"ORACLE", "XE", "users", "system", "pw"},

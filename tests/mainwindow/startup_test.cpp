@@ -249,9 +249,9 @@ TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {
     EXPECT_EQ(form_->FDBExplore->WindowKey(), "DBExplore1");
 
     EXPECT_EQ(form_->CBDataSrc->currentText().toStdString(), "syb1");
-    EXPECT_EQ(
-        stub.ConnectionStrings().front(),
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=dbhost;Port=5000;Uid=sa;Pwd=s3cret");
+    EXPECT_EQ(stub.ConnectionStrings().front(),
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=dbhost;Port=5000;Uid=sa;Pwd=s3cret");
     EXPECT_EQ(FData->ServerVersionSlot, "157");
     EXPECT_EQ(FData->DatabaseSlot, "master");
     EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "master");

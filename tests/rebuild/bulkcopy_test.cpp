@@ -24,11 +24,11 @@ TEST(BcpArgs, OutAndInWithoutPassword) {
     const BcpLogin src{"SRC", "sa", "s3cret"}, tgt{"TGT", "sb", "t;pw"};
     BulkCopyTableSpec t{"fred", "orders", true, true};
     ClientInvocation out = BcpOutInvocation("/opt/ase/bin/bcp", src, "pubs2", t);
-    EXPECT_EQ(out.args, (Lines{"pubs2.fred.orders", "out", "orders.bcp", "-Usa", "-SSRC", "-n", "-T",
+    EXPECT_EQ(out.args, (Lines{"pubs2.fred.orders", "out", "orders.bcp", "-Usa", "-SSRC", "-X", "-n", "-T",
                                "2147483647", "-e", "orders.bcp.out.err", "-E"}));
     EXPECT_EQ(out.stdinText, "s3cret\n");
     ClientInvocation in = BcpInInvocation("/opt/ase/bin/bcp", tgt, "newdb", t, 2048, 30);
-    EXPECT_EQ(in.args, (Lines{"newdb.fred.orders", "in", "orders.bcp", "-Usb", "-STGT", "-n", "-T",
+    EXPECT_EQ(in.args, (Lines{"newdb.fred.orders", "in", "orders.bcp", "-Usb", "-STGT", "-X", "-n", "-T",
                               "2147483647", "-E", "-A", "2048", "-b", "30", "-e", "orders.bcp.in.err"}));
     EXPECT_EQ(in.stdinText, "t;pw\n");
     BulkCopyTableSpec plain{"dbo", "syscolumns", false, false};

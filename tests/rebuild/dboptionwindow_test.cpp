@@ -149,7 +149,7 @@ TEST_F(DbOptionWindowTest, ListsTicksSetsAndRestoresARefusedBox) {
     const auto log = clients.Log();
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0].passwordFrom, "stdin");
-    const Lines format(log[0].args.begin() + 2, log[0].args.begin() + 6);
+    const Lines format(log[0].args.begin() + 3, log[0].args.begin() + 7);
     EXPECT_EQ(format, (Lines{"-s^", "-n", "-b", "-w8000"}));
     EXPECT_TRUE(dialogs_.Messages().empty());
 

@@ -393,11 +393,21 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
         EXPECT_EQ(run.passwordFrom, "stdin");
         for (const std::string& a : run.args) EXPECT_EQ(a.find("3}cret"), std::string::npos) << a;
     }
-    const Lines stagedIn = {"pubs3..sysobjects", "in", "sysobjects_t_rb1.bcp", "-Usb", "-STGT", "-n",
-                            "-b", "1", "-e", "sysobjects_t_rb1.bcp.in.err"};
+    const Lines stagedIn = {"pubs3..sysobjects",
+                            "in",
+                            "sysobjects_t_rb1.bcp",
+                            "-Usb",
+                            "-STGT",
+                            "-X",
+                            "-n",
+                            "-b",
+                            "1",
+                            "-e",
+                            "sysobjects_t_rb1.bcp.in.err"};
     EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const auto& r) { return r.args == stagedIn; }));
-    const Lines ordersIn = {"pubs3.dbo.orders", "in", "orders.bcp", "-Usb", "-STGT", "-n", "-T", "2147483647",
-                            "-E", "-A", "2048", "-b", "30", "-e", "orders.bcp.in.err"};
+    const Lines ordersIn = {
+        "pubs3.dbo.orders", "in", "orders.bcp", "-Usb", "-STGT", "-X", "-n", "-T",
+        "2147483647",       "-E", "-A",         "2048", "-b",    "30", "-e", "orders.bcp.in.err"};
     EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const auto& r) { return r.args == ordersIn; }));
     Lines trace;
     ASSERT_TRUE(ReadTextLines(dir_ / "bcp", trace).ok());

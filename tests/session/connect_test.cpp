@@ -134,7 +134,8 @@ TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
     ToolbarUpdate u = ChooseDataSource(ctx, "syb1", "master");
 
     EXPECT_EQ(stub.ConnectionStrings().front(),
-              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host1;Port=5000;Uid=sa;Pwd=pw");
     EXPECT_EQ(stub.Statements(),
               (std::vector<std::string>{"select 'version'=convert(char(90),@@version)",
                                         "select convert(varchar(255),dbname) from master..syslogins\r\n"
@@ -149,7 +150,7 @@ TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
     EXPECT_EQ(data.SwitchStateSlot, "Y");
     EXPECT_EQ(data.DsnKeySlot, "syb1_DSN");
     EXPECT_EQ(data.EConfirm, "Y");
-    EXPECT_EQ(data.ClientCmdSlot, "/opt/sybase/bin/isql -Usa -SSYB1 -Ppw");
+    EXPECT_EQ(data.ClientCmdSlot, "/opt/sybase/bin/isql -Usa -SSYB1 -X -Ppw");
     EXPECT_NE(data.ConnResultSlot, "Err");
     EXPECT_EQ(session.ConnectedDsnName, "syb1");
     EXPECT_EQ(session.ClientToolPath, "/opt/sybase/bin/isql");
@@ -193,7 +194,8 @@ TEST_F(ConnectTest, TheSessionReachesTheServerWhereItsClientEntrySaysNow) {
     ChooseDataSource(ctx, "syb1", "master");
     ASSERT_FALSE(stub.ConnectionStrings().empty());
     EXPECT_EQ(stub.ConnectionStrings().front(),
-              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=newhost;Port=5100;Uid=sa;Pwd=pw");
     EXPECT_EQ(data.HostSlot, "newhost");
     EXPECT_EQ(data.PortSlot, "5100");
 
@@ -429,7 +431,8 @@ TEST_F(ConnectTest, AnEntryWithoutAutoConnectAsksForThePassword) {
     EXPECT_TRUE(stub.Log().empty());
     EXPECT_EQ(data.PasswordSlot, "");
     EXPECT_EQ(data.ConnStrSlot,
-              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=");
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host1;Port=5000;Uid=sa;Pwd=");
     EXPECT_EQ(u.commandFile, std::vector<std::string>{"ShowDBDlg"});
     EXPECT_EQ(data.CommandSlot.Front(), "ShowDBDlg");
     EXPECT_EQ(Lines(params.MOther), std::vector<std::string>{"ShowDBDlg"});

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/session/connectionstrings.h"
+#include "tests/support/endswithin.h"
+#include "tests/support/freetdsdriver.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -108,6 +112,29 @@ end
     EXPECT_EQ(failed.messageLines, std::vector<std::string>{std::string("Error:") + kStamp +
                                                             ": Error-2 Invalid object name 'x'."});
     EXPECT_EQ(failed.lines.Count(), 0);
+}
+
+// The session's connect (a data source picked in the toolbar, its version query) to an ASE that
+// accepts the connection and never answers the login, through the real FreeTDS driver: it ends at the
+// login time-out with an error line that says so, and the login's socket is closed.
+TEST(RunMainOdbcQuery, ALoginTheServerNeverAnswersEndsAtItsTimeOut) {
+    const std::string driver = FreeTdsDriverLibrary();
+    if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
+    RecordingListener server(RecordingListener::Mode::Silent);
+    ASSERT_GT(server.Port(), 0);
+    const std::string conn = BuildConnectionString(
+        {"SYB", driver, "NN", "SYB1", "127.0.0.1", std::to_string(server.Port()), "sa", "pw"});
+    auto r = std::make_shared<MainQueryResult>();
+    ASSERT_TRUE(EndsWithin([conn, r] {
+        *r = RunMainOdbcQuery(conn, "select 'version'=convert(char(90),@@version)", 2, kStamp);
+    })) << "the connect never ended";
+    EXPECT_EQ(r->status, 1);
+    EXPECT_EQ(r->errorText, "The server did not answer the login within 2 s.");
+    EXPECT_EQ(r->messageLines,
+              std::vector<std::string>{std::string("Error:") + kStamp +
+                                       ": Error-1 The server did not answer the login within 2 s."});
+    EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+        << "the login's socket stayed open";
 }
 
 TEST(RunMainOdbcQuery, OnlyTheFirstResultSetIsRead) {

@@ -510,15 +510,17 @@ TEST_F(StubRunTest, ARunGoesWhereTheSessionsClientEntrySaysNow) {
     FData->HostSlot = "oldhost";
     FData->PortSlot = "5000";
     FData->ConnStrSlot =
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
+        "Driver={Adaptive Server "
+        "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
     auto w = Open();
     ASSERT_TRUE(WriteTextLines(FData->SqlIniSlot, {"[SYB1]", "QUERY=TCP,newhost,5100"}).ok());
     ASSERT_TRUE(RunToEnd(*w, "update t set a = 1"));
     EXPECT_NE(w->RunFailed(), 1);
-    EXPECT_EQ(stub_->ConnectionStrings(),
-              std::vector<std::string>{
-                  "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;"
-                  "Uid=sa;Pwd=pw;database=pubs2"});
+    EXPECT_EQ(
+        stub_->ConnectionStrings(),
+        std::vector<std::string>{"Driver={Adaptive Server "
+                                 "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=newhost;Port=5100;"
+                                 "Uid=sa;Pwd=pw;database=pubs2"});
     EXPECT_EQ(stub_->Statements(), std::vector<std::string>{"update t set a = 1"});
 
     ASSERT_TRUE(WriteTextLines(FData->SqlIniSlot, {"[SYB2]", "QUERY=TCP,newhost,5100"}).ok());

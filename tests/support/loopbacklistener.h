@@ -77,6 +77,8 @@ class RecordingListener {
         if (fd_ >= 0) ::close(fd_);
     }
     int Port() const { return port_; }
+    // How many connections the client closed (the listener saw their end).
+    int ClosedByClient() const { return closedByClient_; }
     // What each connection sent, in the order they came.
     std::vector<std::string> Received() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -103,6 +105,7 @@ class RecordingListener {
                         received_[slot[i]].append(buffer, static_cast<size_t>(n));
                     }
                     // The client hung up, or the listener hangs up after the first packet.
+                    if (n <= 0) ++closedByClient_;
                     closed = n <= 0 || mode_ == Mode::HangUpAfterFirstPacket;
                 }
                 if (closed) {
@@ -131,6 +134,7 @@ class RecordingListener {
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> closedByClient_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> received_;
     std::thread thread_;

@@ -12,10 +12,12 @@
 
 #include "common/text/secrets.h"
 
-// A quote, a blank, a double quote, a line break, a comma and a ")" inside, a Unicode prefix in front.
+// A quote, a blank, a double quote, a line break, a comma and a ")" inside, a Unicode prefix in front,
+// and the words of another password clause inside.
 inline const std::vector<std::string>& HardPasswords() {
-    static const std::vector<std::string> passwords = {"O'Brien 7x", "Ab\"c d",     "two words",
-                                                       "x\ny z",     "it's, ok;)", "N'q"};
+    static const std::vector<std::string> passwords = {
+        "O'Brien 7x", "Ab\"c d", "two words",         "x\ny z",
+        "it's, ok;)", "N'q",     "a WITH PASSWORD b", "q IDENTIFIED BY z"};
     return passwords;
 }
 

@@ -769,8 +769,8 @@ TEST_F(DBAdminWindowTest, ClientRunThroughTheWindow) {
     EXPECT_EQ(w->REMesg[w->REMesg.Count() - 1].rfind("Error:", 0), 0u);
     const auto log = standin.Log();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].args,
-              (Lines{"-Usa", "-SSYB1", "-s^", "-b", "-w8000", "-iDBAdmin19.sql", "-oDBAdmin19.sql.out"}));
+    EXPECT_EQ(log[0].args, (Lines{"-Usa", "-SSYB1", "-X", "-s^", "-b", "-w8000", "-iDBAdmin19.sql",
+                                  "-oDBAdmin19.sql.out"}));
     EXPECT_EQ(log[0].passwordFrom, "stdin");
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/DBAdmin19.sql.out"));
 }

@@ -157,12 +157,14 @@ TEST_F(AdminOdbcRunTest, TargetFormsByDriverName) {
     runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Target);
     EXPECT_EQ(stub_->ConnectionStrings().back(),
               "Driver={Adaptive Server "
-              "Enterprise};TDS_Version=5.0;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database=master");
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};"
+              "database=master");
     settings_.aseDriver = "Sybase ASE ODBC Driver";
     runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Target);
-    EXPECT_EQ(stub_->ConnectionStrings().back(),
-              "Driver={Sybase ASE ODBC "
-              "Driver};TDS_Version=5.0;Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master");
+    EXPECT_EQ(
+        stub_->ConnectionStrings().back(),
+        "Driver={Sybase ASE ODBC "
+        "Driver};TDS_Version=5.0;EncryptPassword=2;Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master");
 }
 
 // A replicate target is reached where its sql.ini entry says it is now; one whose entry is gone is
@@ -176,7 +178,8 @@ TEST_F(AdminOdbcRunTest, ATargetGoesWhereItsClientEntrySaysNow) {
     runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Target);
     ASSERT_FALSE(stub_->ConnectionStrings().empty());
     EXPECT_EQ(stub_->ConnectionStrings().back(),
-              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw;"
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=newhost;Port=5100;Uid=sa;Pwd=pw;"
               "database=master");
 
     ClientEntries::Write(files.data.SqlIniSlot, {"[OTHER]", "QUERY=TCP,newhost,5100"});
@@ -343,10 +346,10 @@ TEST_F(AdminClientRunTest, SessionAndTargetCommandLines) {
 
     const auto log = standin.Log();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].args,
-              (Lines{"-Usa", "-SSYB1", "-s^", "-b", "-w8000", "-iDBAdmin19.sql", "-oDBAdmin19.sql.out"}));
-    EXPECT_EQ(log[1].args,
-              (Lines{"-s~", "-b", "-w8000", "-Usa2", "-SSYB2", "-iDBAdmin19.sql", "-oDBAdmin19.sql.out"}));
+    EXPECT_EQ(log[0].args, (Lines{"-Usa", "-SSYB1", "-X", "-s^", "-b", "-w8000", "-iDBAdmin19.sql",
+                                  "-oDBAdmin19.sql.out"}));
+    EXPECT_EQ(log[1].args, (Lines{"-s~", "-b", "-w8000", "-Usa2", "-SSYB2", "-X", "-iDBAdmin19.sql",
+                                  "-oDBAdmin19.sql.out"}));
     for (const auto& rec : log) EXPECT_EQ(rec.passwordFrom, "stdin");
     EXPECT_EQ(log[1].stdinLines, (Lines{"pw2"}));
     EXPECT_EQ(*log[0].File("DBAdmin19.sql"), (Lines{"select name from master..syslogins", "go"}));

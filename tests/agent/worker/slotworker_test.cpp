@@ -17,15 +17,19 @@
 #include "agent/scheduler/dumpload.h"
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientrunner.h"
-#include "common/session/password.h"
 #include "common/session/clientlocations.h"
+#include "common/session/connectionstrings.h"
+#include "common/session/password.h"
 #include "common/sqltext/sessionkill.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/besidework.h"
 #include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/endswithin.h"
+#include "tests/support/freetdsdriver.h"
 #include "tests/support/logincatcher.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/releasedchild.h"
 #include "tests/support/rescue.h"
@@ -360,7 +364,7 @@ TEST_F(SlotWorkerTest, ScriptReportWithThePasswordOnStandardInput) {
     const auto runs = standin_.Log();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].passwordFrom, "stdin");
-    EXPECT_EQ(runs[0].args, (Lines{"-Usa", "-Sase_" + kLong, "-w2000", "-s~", "-i" + job.param1,
+    EXPECT_EQ(runs[0].args, (Lines{"-Usa", "-Sase_" + kLong, "-X", "-w2000", "-s~", "-i" + job.param1,
                                    "-o" + job.jobId + ".out8"}));
     const Lines log = post.LogLines();
     ASSERT_GE(log.size(), 2u);
@@ -383,20 +387,22 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
     ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
     std::filesystem::create_symlink(ToolPath("isql"), shared + "/isql");
     const std::vector<Case> cases = {
-        {"select * from nosuchtable",
-         "",
-         {},
-         "Msg_208:_Invalid_object_name_'nosuchtable'."},
+        {"select * from nosuchtable", "", {}, "Msg_208:_Invalid_object_name_'nosuchtable'."},
         // An error below the tenth line.
         {"select line12", "", {}, "Msg_229:_Permission_denied_on_object_'x'."},
         {"select refused", "", {}, "Msg_4002,_Level_14,_State_1:"},
         {"select nooutput", "", {}, "outfile_not_found..@"},
-        {"select 1", missing, {},
+        {"select 1",
+         missing,
+         {},
          "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong +
-             " -w2000 -s~ -i@q' No such file or directory"},
-        {"select 1", shared + "/isql", {},
-         "'unable_to_execute.." + shared + "/isql -Usa -Sase_" + kLong + " -w2000 -s~ -i@q' The program " +
-             shared + "/isql is not run: " + shared + " can be changed by other users"},
+             " -X -w2000 -s~ -i@q' No such file or directory"},
+        {"select 1",
+         shared + "/isql",
+         {},
+         "'unable_to_execute.." + shared + "/isql -Usa -Sase_" + kLong +
+             " -X -w2000 -s~ -i@q' The program " + shared + "/isql is not run: " + shared +
+             " can be changed by other users"},
         {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1"},
     };
     for (const Case& c : cases) {
@@ -486,6 +492,37 @@ TEST_F(SlotWorkerTest, AFailureToReachTheServerNamesItAndItsAddress) {
         EXPECT_EQ(record.status, "Error");
         EXPECT_EQ(record.message, message);
     }
+}
+
+// A job's own session to an ASE that accepts the connection and never answers the login, through the
+// real FreeTDS driver: the connect ends at the agent's login time-out, the job fails saying so and
+// naming the server's address, and the login's socket is closed.
+TEST_F(SlotWorkerTest, AJobsConnectTheServerNeverAnswersEndsAtTheLoginTimeOut) {
+    const std::string driver = FreeTdsDriverLibrary();
+    if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
+    RecordingListener server(RecordingListener::Mode::Silent);
+    ASSERT_GT(server.Port(), 0);
+    const std::string port = std::to_string(server.Port());
+    settings_.connectionString = [driver, port](const CurrentJob& job) -> std::optional<std::string> {
+        return BuildConnectionString(
+            {"SYB", driver, "NN", job.source, "127.0.0.1", port, job.login, job.password});
+    };
+    settings_.serverAddress = [port](const CurrentJob&) { return "127.0.0.1:" + port; };
+    const CurrentJob job = AseJob(2, "71", "DBOPTIONS", "", "DBOPTIONS.sql");
+    auto post = std::make_shared<RecordingPost>();
+    auto worker = std::make_shared<SlotWorker>(job, HandOff(job), settings_, post);
+    ASSERT_TRUE(EndsWithin([worker] { worker->Run(); })) << "the job's connect never ended";
+    ASSERT_EQ(post->Records().size(), 1u);
+    const FinishedJobRecord record = post->Records().front();
+    EXPECT_EQ(record.status, "Error");
+    EXPECT_EQ(record.message.rfind("cannot connect to ASE1 at 127.0.0.1:" + port + ": ", 0), 0u)
+        << record.message;
+    EXPECT_NE(record.message.find("The server did not answer the login within 30 s."), std::string::npos)
+        << record.message;
+    EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+        << "the login's socket stayed open";
+    for (const std::string& line : post->LogLines())
+        EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
 }
 
 TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {
@@ -2170,9 +2207,10 @@ bool FreeTdsClientsHere() { return ::access("/usr/bin/fisql", X_OK) == 0 && ::ac
 }  // namespace
 
 // The agent's FreeTDS clients find a server entered only in sql.ini through the configuration the
-// agent writes (the workbench's file), and freebcp's login carries the password, which reached it on
-// standard input and never on its command line.
-TEST_F(SlotWorkerTest, FreeTdsClientsReachAServerOfSqlIniWithTheirPassword) {
+// agent writes (the workbench's file), and their TDS 5.0 login asks for password encryption: the
+// login name goes out, the password (given on standard input, never on the command line) does not
+// go out in clear.
+TEST_F(SlotWorkerTest, FreeTdsClientsReachAServerOfSqlIniAndNeverSendThePasswordInClear) {
     if (!FreeTdsClientsHere()) GTEST_SKIP() << "FreeTDS's fisql and freebcp are not installed";
     TempDir registry("velmora-worker-registry-");
     ScopedEnv noSetting("VELMORA_REGISTRY", registry / "registry.ini");
@@ -2200,8 +2238,10 @@ TEST_F(SlotWorkerTest, FreeTdsClientsReachAServerOfSqlIniWithTheirPassword) {
         EXPECT_EQ(record.message.find("20012"), std::string::npos) << record.message;
         EXPECT_TRUE(server.connected()) << record.message;
         const std::string login = server.Received();
+        ASSERT_FALSE(login.empty());
+        EXPECT_EQ(static_cast<unsigned char>(login[0]), 0x02) << "a TDS 5.0 login";
         EXPECT_NE(login.find("sa"), std::string::npos);
-        EXPECT_NE(login.find(kPassword), std::string::npos) << "no password in the login";
+        EXPECT_EQ(login.find(kPassword), std::string::npos) << "the password in clear in the login";
         for (const std::string& line : post.LogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
     }
     SetFreeTdsConfigFile("");

@@ -66,7 +66,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          ".htm",
          "",
          "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-w2000", "-s~", "-i/s/q.sql", "-o12.out8"},
+         {"-Usa", "-Sselect", "-X", "-w2000", "-s~", "-i/s/q.sql", "-o12.out8"},
          pw},
         {"SYB",
          "BCP",
@@ -77,7 +77,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "out",
          "",
          "/syb/bin/bcp",
-         {"pubs..titles", "out", "/dump dir/select_pubs..titles.bcp", "-Usa", "-Sselect", "-c"},
+         {"pubs..titles", "out", "/dump dir/select_pubs..titles.bcp", "-Usa", "-Sselect", "-X", "-c"},
          pw},
         {"SQL",
          "BCP",
@@ -99,7 +99,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-s~", "-w2000", "-i12.sql8", "-o12.out8"},
+         {"-Usa", "-Sselect", "-X", "-s~", "-w2000", "-i12.sql8", "-o12.out8"},
          pw},
         {"SYB",
          "DATABASE_GROWTH",
@@ -110,7 +110,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-b", "-w2000", "-s~", "-i12.sql8", "-o12.out8"},
+         {"-Usa", "-Sselect", "-X", "-b", "-w2000", "-s~", "-i12.sql8", "-o12.out8"},
          pw},
         {"SQL",
          "SQL_SCRIPT",
@@ -267,7 +267,7 @@ WorkerJob Job81() {
 TEST(WorkerCommandTest, StepRunsAndBulkCopies) {
     WorkerJob job = Job81();
     EXPECT_EQ(StepCommand(job, Clients(), "81.kill", "81.kill.out").args,
-              (Lines{"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
+              (Lines{"-Usa", "-SS1", "-X", "-b", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
     job.serverType = "SQL";
     const ClientInvocation mss = StepCommand(job, Clients(), "81.sql8", "/d/out");
     EXPECT_EQ(mss.program, "/mss/osql");
@@ -298,7 +298,7 @@ TEST(WorkerCommandTest, OptionsTheClientDoesNotTakeAreLeftOut) {
         Lines args;
         bool headingsLeftIn;
     } cases[] = {
-        {Clients(), "", 0, {"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, false},
+        {Clients(), "", 0, {"-Usa", "-SS1", "-X", "-b", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, false},
         {freeTds, "", 0, {"-Usa", "-SS1", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, true},
         {freeTds, "", 1, {"-Usa", "-SS1", "-s~", "-w2000", "-i81.sql8", "-o81.out8"}, false},
     };

@@ -66,7 +66,8 @@ const std::string kAseScript = odbcstub::AseScript({.versionWidths = {99, 90}});
 const char* kSqlIni = "[SYB1]\r\nMASTER=TCP,dbhost,5000\r\nQUERY=TCP,dbhost,5000\r\n";
 
 const char* kConnectionString =
-    "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=dbhost;Port=5000;Uid=sa;Pwd=s3cret";
+    "Driver={Adaptive Server "
+    "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=dbhost;Port=5000;Uid=sa;Pwd=s3cret";
 
 GuardedApplication& App() {
     static int argc = 1;

@@ -59,9 +59,9 @@ TEST(VelmoraProgram, StartsAndConnectsTheLastDataSource) {
     EXPECT_NE(log.find("User < sa > connected with role :  SA_ROLE"), std::string::npos) << log;
     EXPECT_EQ(log.find("topsecret"), std::string::npos);
     ASSERT_FALSE(stub.ConnectionStrings().empty());
-    EXPECT_EQ(
-        stub.ConnectionStrings().front(),
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=dbhost;Port=5000;Uid=sa;Pwd=topsecret");
+    EXPECT_EQ(stub.ConnectionStrings().front(),
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=dbhost;Port=5000;Uid=sa;Pwd=topsecret");
     // The work files of the run are private, and dsns9.dat keeps the passwords scrambled.
     std::string entries;
     EXPECT_TRUE(ReadFileText(install.dir() + "/dsns9.dat", entries).ok());

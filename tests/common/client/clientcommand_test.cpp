@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Args = std::vector<std::string>;
 
 namespace {
@@ -59,10 +61,10 @@ TEST(SessionClientCommandTest, LoginOptionsPerKindAndFlagsWithThePasswordOnStdin
         std::string stdinText;
     };
     const Case cases[] = {
-        {ClientKind::Sybase, "NN", 125, {"-Usa", "-SPROD1"}, "s3cret\n"},
+        {ClientKind::Sybase, "NN", 125, {"-Usa", "-SPROD1", "-X"}, "s3cret\n"},
         // Only SQL Server reads "local" and only SQL Server and Oracle read the second flag.
-        {ClientKind::Sybase, "LY", 125, {"-Usa", "-SPROD1"}, "s3cret\n"},
-        {ClientKind::RepServer, "NN", 150, {"-Usa", "-SPROD1"}, "s3cret\n"},
+        {ClientKind::Sybase, "LY", 125, {"-Usa", "-SPROD1", "-X"}, "s3cret\n"},
+        {ClientKind::RepServer, "NN", 150, {"-Usa", "-SPROD1", "-X"}, "s3cret\n"},
         {ClientKind::SqlServer, "LY", 20050, {"-E", "-S", "dbhost\\PROD1"}, ""},
         {ClientKind::SqlServer, "LY", 70, {"-E", "-Usa", "-SPROD1"}, ""},
         {ClientKind::SqlServer, "LN", 20050, {"-Usa", "-Sdbhost\\PROD1"}, "s3cret\n"},
@@ -77,6 +79,34 @@ TEST(SessionClientCommandTest, LoginOptionsPerKindAndFlagsWithThePasswordOnStdin
         EXPECT_EQ(inv.program, "/opt/client/tool");
         EXPECT_EQ(inv.args, c.args) << c.flags << " " << c.version;
         EXPECT_EQ(inv.stdinText, c.stdinText) << c.flags << " " << c.version;
+    }
+}
+
+// Every TDS 5.0 login asks for its password to travel encrypted: the vendors' isql and bcp by -X;
+// FreeTDS's fisql (whose -X does nothing) and freebcp (which has none) through their FreeTDS section.
+TEST(SessionClientCommandTest, PasswordEncryptionAskedOfTheVendorsClientsOfAseAndReplicationServer) {
+    struct Case {
+        ClientKind kind;
+        std::string program;
+        Args options;
+    };
+    const Case cases[] = {
+        {ClientKind::Sybase, "/opt/sybase/OCS-16_0/bin/isql", {"-X"}},
+        {ClientKind::RepServer, "/opt/sybase/OCS-16_0/bin/isql", {"-X"}},
+        {ClientKind::Sybase, "/opt/sybase/OCS-16_0/bin/bcp", {"-X"}},
+        {ClientKind::Sybase, "/usr/bin/fisql", {}},
+        {ClientKind::RepServer, "/usr/bin/fisql", {}},
+        {ClientKind::Sybase, "/usr/bin/freebcp", {}},
+        {ClientKind::SqlServer, "/opt/mssql-tools/bin/osql", {}},
+        {ClientKind::SqlServer, "/opt/mssql/binn/isql", {}},
+        {ClientKind::Oracle, "/opt/oracle/bin/sqlplus", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PasswordEncryptionOptions(c.kind, c.program), c.options) << c.program;
+        ClientLogin login = Login(c.kind);
+        login.program = c.program;
+        const Args args = SessionClientCommand(login).args;
+        EXPECT_EQ(std::count(args.begin(), args.end(), "-X"), c.options.empty() ? 0 : 1) << c.program;
     }
 }
 
@@ -102,27 +132,27 @@ TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
         {"isql own",
          Login(ClientKind::Sybase),
          opts(true, false),
-         {"-s^", "-b", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"},
+         {"-s^", "-b", "-w8000", "-Usa", "-SPROD1", "-X", "-iSQL19.sql", "-oSQL19.sql.out"},
          "s3cret\n"},
         {"isql session, headings",
          Login(ClientKind::Sybase),
          opts(false, true),
-         {"-Usa", "-SPROD1", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"},
+         {"-Usa", "-SPROD1", "-X", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"},
          "s3cret\n"},
         {"isql session, no headings",
          Login(ClientKind::RepServer),
          opts(false, false),
-         {"-Usa", "-SPROD1", "-s^", "-b", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"},
+         {"-Usa", "-SPROD1", "-X", "-s^", "-b", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"},
          "s3cret\n"},
         {"rep test with ~ and headings",
          Login(ClientKind::RepServer),
          opts(true, true, "~"),
-         {"-s~", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"},
+         {"-s~", "-w8000", "-Usa", "-SPROD1", "-X", "-iSQL19.sql", "-oSQL19.sql.out"},
          "s3cret\n"},
         {"top monitor -D",
          Login(ClientKind::Sybase),
          opts(true, true, "^", "master"),
-         {"-s^", "-w8000", "-Usa", "-D", "master", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"},
+         {"-s^", "-w8000", "-Usa", "-D", "master", "-SPROD1", "-X", "-iSQL19.sql", "-oSQL19.sql.out"},
          "s3cret\n"},
         {"osql own",
          Login(ClientKind::SqlServer),
@@ -144,13 +174,15 @@ TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
          opts(true, false),
          {"/nolog"},
          "connect sa/\"s3cret\"@PROD1\n"
-         "set define off\nset sqlblanklines on\nset long 2000000000\nset longchunksize 2000000000\n@SQL19.sql\n"},
+         "set define off\nset sqlblanklines on\nset long 2000000000\nset longchunksize "
+         "2000000000\n@SQL19.sql\n"},
         {"sqlplus session as sysdba",
          Login(ClientKind::Oracle, "NY", 92),
          opts(false, true),
          {"/nolog"},
          "connect sa/\"s3cret\"@PROD1 as sysdba\n"
-         "set define off\nset sqlblanklines on\nset long 2000000000\nset longchunksize 2000000000\n@SQL19.sql\n"},
+         "set define off\nset sqlblanklines on\nset long 2000000000\nset longchunksize "
+         "2000000000\n@SQL19.sql\n"},
     };
     for (const Case& c : cases) {
         ClientInvocation inv = ClientScriptCommand(c.login, c.options);
@@ -168,9 +200,9 @@ TEST(ClientScriptCommandTest, StopOnErrorWhereTheToolHasIt) {
     o.outputFile = "a9.sql.out";
     o.ownLogin = true;
     o.stopOnError = true;
-    EXPECT_EQ(
-        ClientScriptCommand(Login(ClientKind::Sybase), o).args,
-        (Args{"-s^", "-b", "-w8000", "--retserverror", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
+    EXPECT_EQ(ClientScriptCommand(Login(ClientKind::Sybase), o).args,
+              (Args{"-s^", "-b", "-w8000", "--retserverror", "-Usa", "-SPROD1", "-X", "-ia9.sql",
+                    "-oa9.sql.out"}));
     EXPECT_EQ(ClientScriptCommand(Login(ClientKind::SqlServer), o).args,
               (Args{"-s^", "-n", "-h-1", "-w8000", "-b", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
     ClientLogin fisql = Login(ClientKind::Sybase);
@@ -192,7 +224,7 @@ TEST(ClientScriptCommandTest, NoPromptsForIsql) {
     o.ownLogin = true;
     o.noPrompts = true;
     EXPECT_EQ(ClientScriptCommand(Login(ClientKind::Sybase), o).args,
-              (Args{"-s^", "-n", "-b", "-w8000", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
+              (Args{"-s^", "-n", "-b", "-w8000", "-Usa", "-SPROD1", "-X", "-ia9.sql", "-oa9.sql.out"}));
     EXPECT_EQ(ClientScriptCommand(Login(ClientKind::SqlServer), o).args,
               (Args{"-s^", "-n", "-h-1", "-w8000", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
 }
@@ -272,7 +304,7 @@ TEST(ClientScriptCommandTest, CommandLineTextJoinsTheWords) {
     options.outputFile = "a9.sql.out";
     options.ownLogin = true;
     ClientInvocation inv = ClientScriptCommand(Login(ClientKind::Sybase), options);
-    EXPECT_EQ(CommandLineText(inv), "/opt/client/tool -s^ -b -w8000 -Usa -SPROD1 -ia9.sql -oa9.sql.out");
+    EXPECT_EQ(CommandLineText(inv), "/opt/client/tool -s^ -b -w8000 -Usa -SPROD1 -X -ia9.sql -oa9.sql.out");
 }
 
 TEST(FrameClientScriptTest, RunScriptFraming) {

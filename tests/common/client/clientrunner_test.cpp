@@ -81,7 +81,8 @@ TEST(ClientRunnerTest, AseScriptRunsThroughIsqlWithThePasswordOnStdin) {
     ASSERT_EQ(log.size(), 2u);
     for (const clientstandin::LogRecord& run : log) {
         EXPECT_EQ(run.tool, "isql");
-        EXPECT_EQ(run.args, (Lines{"-Usa", "-SPROD1", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}));
+        EXPECT_EQ(run.args,
+                  (Lines{"-Usa", "-SPROD1", "-X", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}));
         EXPECT_EQ(run.passwordFrom, "stdin");
         EXPECT_EQ(run.stdinLines, (Lines{"s3cret"}));
     }
@@ -246,7 +247,8 @@ TEST(ClientRunnerTest, HeadingsAndDatabaseHoldForAnOwnLogin) {
     EXPECT_EQ(r.lines, (Lines{"name ", "abcde"}));
     auto log = fx.Log();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].args, (Lines{"-s^", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}));
+    EXPECT_EQ(log[1].args,
+              (Lines{"-s^", "-w8000", "-Usa", "-SPROD1", "-X", "-iSQL19.sql", "-oSQL19.sql.out"}));
     EXPECT_EQ(log[1].File("SQL19.sql"), (Lines{"use pubs2", "go", "select name from t", "go"}));
 }
 
@@ -636,7 +638,7 @@ TEST(ClientRunnerTest, ReplicationServerVersionWithOwnLoginAndTilde) {
     EXPECT_FALSE(r.error);
     EXPECT_EQ(r.lines, (Lines{"~Replication Server/15.7.1/EBF 25405~"}));
     EXPECT_EQ(fx.Log().at(0).args,
-              (Lines{"-s~", "-b", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}));
+              (Lines{"-s~", "-b", "-w8000", "-Usa", "-SPROD1", "-X", "-iSQL19.sql", "-oSQL19.sql.out"}));
 }
 
 TEST(ClientRunnerTest, PreparedCommandForBcpOut) {

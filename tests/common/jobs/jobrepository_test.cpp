@@ -167,6 +167,27 @@ end
 
 }  // namespace
 
+// A job repository on a server is reached through its data source with its kind's login: an ASE's
+// asks for password encryption as every other ASE login does.
+TEST(RepoConnectionString, NamesTheKindsLoginSettings) {
+    struct Case {
+        const char* type;
+        const char* expected;
+    } cases[] = {
+        {"SYBASE", "DSN=job dsn;UID=sa;PWD={p;w};TDS_Version=5.0;Encryption=request"},
+        {"SQLSERVER", "DSN=job dsn;UID=sa;PWD={p;w};TDS_Version=7.4"},
+        {"ORACLE", "DSN=job dsn;UID=sa;PWD={p;w}"},
+    };
+    for (const Case& c : cases) {
+        RepoRecord record;
+        record.type = c.type;
+        record.alias = "job dsn";
+        record.user = "sa";
+        record.password = "p;w";
+        EXPECT_EQ(RepoConnectionString(record), c.expected) << c.type;
+    }
+}
+
 TEST_P(ServerRepositoryTest, RunsOverOneKeptConnection) {
     RepoAnswer rows =
         repo_->Run({"select * from qj_hosts ", "where type=" + RepoText(GetParam().kind, "Unix")}, true);

@@ -462,10 +462,12 @@ TEST(SessionWhereNow, AWindowsSessionFollowsItsEntry) {
     data.HostSlot = "oldhost";
     data.PortSlot = "5000";
     data.ConnStrSlot =
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
+        "Driver={Adaptive Server "
+        "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
     SessionCopy now = LoadSessionParams(data, "SQL1");
     EXPECT_EQ(now.ConnStr,
-              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=newhost;Port=5100;Uid=sa;Pwd=pw");
     EXPECT_EQ(now.Host, "newhost");
     EXPECT_TRUE(now.AddressRefusal.empty());
 

@@ -34,13 +34,22 @@ TEST(ConnectionString, SessionForms) {
         {In("SQL", "SQL Server", "NN"),
          "Driver={SQL Server};TDS_Version=7.4;Server=host1,5000;Uid=sa;Pwd=pw"},
         {In("SYB", kAse, "NN"),
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {In("SYB", kAse, "LY"),
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {In("REP", kSybaseAse, "NN"),
-         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;NA=host1,5000;Uid=sa;Pwd=pw"},
+         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;EncryptPassword=2;NA=host1,5000;Uid=sa;Pwd=pw"},
         {In("SYB", "FreeTDS", "NN"),
-         "Driver={FreeTDS};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+         "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("REP", "FreeTDS", "NN"),
+         "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        // FreeTDS named by its library.
+        {In("SYB", "/usr/lib/odbc/libtdsodbc.so", "NN"),
+         "Driver={/usr/lib/odbc/"
+         "libtdsodbc.so};TDS_Version=5.0;Encryption=request;Server=host1;Port=5000;Uid=sa;"
+         "Pwd=pw"},
         {In("ORA", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw"},
         {In("ORA", "Oracle in OraHome92", "NN"), "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw"},
         {In("ORA", "Microsoft ODBC for Oracle", "NN"),
@@ -54,6 +63,36 @@ TEST(ConnectionString, SessionForms) {
     empty.password = "";
     EXPECT_EQ(BuildConnectionString(empty),
               "Driver={SQL Server};TDS_Version=7.4;Server=host1,5000;Uid=sa;Pwd=");
+}
+
+// Every TDS 5.0 login (ASE, Replication Server) asks for its password to travel encrypted, by the
+// key its driver reads: FreeTDS's where the driver is FreeTDS's or not named (a data source), SAP's
+// otherwise. SQL Server's login names only its protocol; Oracle's none.
+TEST(ConnectionString, TdsLoginSettingsAskAseAndReplicationServerForPasswordEncryption) {
+    const TdsLoginSetting freeTds{"Encryption", "encryption", "request"};
+    const TdsLoginSetting sap{"EncryptPassword", "", "2"};
+    const TdsLoginSetting tds50{"TDS_Version", "tds version", "5.0"};
+    struct Case {
+        const char* typeCode;
+        const char* version;
+        const char* driver;
+        std::vector<TdsLoginSetting> settings;
+    } cases[] = {
+        {"SYB", "16000", "FreeTDS", {tds50, freeTds}},
+        {"REP", "", "FreeTDS", {tds50, freeTds}},
+        {"SYB", "", "FreeTDS Unicode (tdsodbc)", {tds50, freeTds}},
+        {"SYB", "", "libtdsodbc", {tds50, freeTds}},
+        {"SYB", "", "", {tds50, freeTds}},
+        {"SYB", "", kAse, {tds50, sap}},
+        {"REP", "", kSybaseAse, {tds50, sap}},
+        {"SQL", "20050", "FreeTDS", {{"TDS_Version", "tds version", "7.2"}}},
+        {"SQL", "", "ODBC Driver 17 for SQL Server", {{"TDS_Version", "tds version", "7.4"}}},
+        {"ORA", "", "Oracle in XE", {}},
+        {"XYZ", "", "FreeTDS", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TdsLoginSettings(c.typeCode, c.version, c.driver), c.settings)
+            << c.typeCode << " " << c.driver;
 }
 
 // Without an address read (no entry, "X"), SQL Server is named as before.
@@ -90,9 +129,10 @@ TEST(ConnectionString, RegistrationTestForms) {
         {"SQLSERVER", In("", "SQL Server", "NN"),
          "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=host1,5000;Pwd=pw"},
         {"SYBASE", In("", kAse, "NN"),
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {"SYBASE", In("", kSybaseAse, "NN"),
-         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;Uid=sa;Pwd=pw;NA=host1,5000"},
+         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;EncryptPassword=2;Uid=sa;Pwd=pw;NA=host1,5000"},
         {"ORACLE", In("", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw"},
         {"ORACLE", In("", "Oracle in OraHome92", "NY"),
          "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw as sysdba"},
@@ -121,16 +161,18 @@ TEST(ConnectionString, RegisteredServerForms) {
         {in("ORA", "Oracle in XE", "NY"), "db", "Driver={Oracle in XE};Uid=sa;Dbq=srv;Pwd=pw as sysdba"},
         {in("SYB", kAse, "NN"), "pubs2",
          "Driver={Adaptive Server "
-         "Enterprise};TDS_Version=5.0;Server=h;Port=1433;Uid=sa;Pwd=pw;database=pubs2"},
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h;Port=1433;Uid=sa;Pwd=pw;database=pubs2"},
         {in("REP", kAse, "NN"), "x",
-         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=1433;Uid=sa;Pwd=pw"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=h;Port=1433;Uid=sa;Pwd=pw"},
         {in("SYB", "FreeTDS", "NN"), "",
-         "Driver={FreeTDS};TDS_Version=5.0;Server=h;Port=1433;Uid=sa;Pwd=pw"},
+         "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=h;Port=1433;Uid=sa;Pwd=pw"},
         {in("SYB", kSybaseAse, "NN"), "",
-         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;Uid=sa;Pwd=pw;NA=h,1433"},
+         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;EncryptPassword=2;Uid=sa;Pwd=pw;NA=h,1433"},
         {{"SYB", "FreeTDS", "NN", "s", "h", "5000", "sa", "p;w}"},
          "my;db",
-         "Driver={FreeTDS};TDS_Version=5.0;Server=h;Port=5000;Uid=sa;Pwd={p;w}}};database={my;db}"},
+         "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=h;Port=5000;Uid=sa;Pwd={p;w}}};"
+         "database={my;db}"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RegisteredServerConnectionString(c.in, c.database), c.expected) << c.in.driver;
@@ -159,15 +201,18 @@ TEST(ConnectionString, AdministrationTargetForms) {
     } cases[] = {
         {ase(kAse), "master", named,
          "Driver={Adaptive Server "
-         "Enterprise};TDS_Version=5.0;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database=master"},
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};"
+         "database=master"},
         {ase(kSybaseAse), "master", named,
          "Driver={Sybase ASE ODBC "
-         "Driver};TDS_Version=5.0;Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master"},
+         "Driver};TDS_Version=5.0;EncryptPassword=2;Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master"},
         {ase("FreeTDS"), "my;db", named,
-         "Driver={FreeTDS};TDS_Version=5.0;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database={my;db}"},
+         "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};"
+         "database={my;db}"},
         {ase(kAse), "", named,
          "Driver={Adaptive Server "
-         "Enterprise};TDS_Version=5.0;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database="},
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};"
+         "database="},
         // An entry without a port: its host alone.
         {mss("NN"), "pubs", named,
          "Driver={SQL Server};TDS_Version=7.4;Uid=bob;Server=HOST;Pwd={p;w};database=pubs"},
@@ -195,8 +240,8 @@ TEST(ClientCommand, Forms) {
         ClientCommandInput in;
         const char* expected;
     } cases[] = {
-        {in("SYB", "LY", 125), "/opt/cli -Usa -SSRV -Ppw"},
-        {in("REP", "NN", 150), "/opt/cli -Usa -SSRV -Ppw"},
+        {in("SYB", "LY", 125), "/opt/cli -Usa -SSRV -X -Ppw"},
+        {in("REP", "NN", 150), "/opt/cli -Usa -SSRV -X -Ppw"},
         {in("SQL", "LY", 20050), "/opt/cli -E -S host1\\SRV"},
         {in("SQL", "LY", 20000), "/opt/cli -E -S host1\\SRV"},
         {in("SQL", "LY", 2000), "/opt/cli -E -Usa -SSRV"},

@@ -29,17 +29,22 @@ TEST(FreeTdsConfigText, EnteredServersThatNoFileOfTheUsersNames) {
         std::string text;
     };
     const std::string entered =
-        "\n[SYB1]\n\thost = db1.example.com\n\tport = 5000\n\ttds version = 5.0\n"
-        "\n[SYB2]\n\thost = 10.0.0.2\n\tport = 4100\n\ttds version = 5.0\n";
+        "\n[SYB1]\n\thost = db1.example.com\n\tport = 5000\n\ttds version = 5.0\n\tencryption = request\n"
+        "\n[SYB2]\n\thost = 10.0.0.2\n\tport = 4100\n\ttds version = 5.0\n\tencryption = request\n";
     const std::string mss = "\n[MSS1]\n\thost = mss.example.com\n\tport = 1433\n\ttds version = 7.4\n";
     const Case cases[] = {
         // No file of the user's: every entered server with an address.
-        {"", {}, entered + "\n[MINE]\n\thost = other\n\tport = 1\n\ttds version = 5.0\n" + mss},
+        {"",
+         {},
+         entered + "\n[MINE]\n\thost = other\n\tport = 1\n\ttds version = 5.0\n\tencryption = request\n" +
+             mss},
         // ~/.freetds.conf or the system's file names MINE (in its own case): FreeTDS goes on to it.
         {"", {"global", "mine", "egServer50"}, entered + mss},
         // The file FREETDSCONF named comes first, whole; its names are its own.
-        {"[global]\n\ttds version = auto\n[Mine]\n\thost = mine.example.com\n\tport = 5001", {},
-         "[global]\n\ttds version = auto\n[Mine]\n\thost = mine.example.com\n\tport = 5001\n" + entered + mss},
+        {"[global]\n\ttds version = auto\n[Mine]\n\thost = mine.example.com\n\tport = 5001",
+         {},
+         "[global]\n\ttds version = auto\n[Mine]\n\thost = mine.example.com\n\tport = 5001\n" + entered +
+             mss},
     };
     for (const Case& c : cases) EXPECT_EQ(FreeTdsConfigText(sqlIni, sqlMs, c.userConfig, c.taken), c.text);
 }
@@ -55,7 +60,9 @@ TEST(FreeTdsConfigText, WrittenBesideTheEntriesAndNamedToTheClients) {
     ASSERT_TRUE(WriteFreeTdsConfig(dir.path(), dir / "sql.ini", dir / "no-sql.ms", files).ok());
     std::string text;
     ASSERT_TRUE(ReadFileText(dir / "freetds.conf", text).ok());
-    EXPECT_EQ(text, "[ENV1]\n\thost = e1\n\n[SYB1]\n\thost = h1\n\tport = 5000\n\ttds version = 5.0\n");
+    EXPECT_EQ(text,
+              "[ENV1]\n\thost = e1\n\n[SYB1]\n\thost = h1\n\tport = 5000\n\ttds version = "
+              "5.0\n\tencryption = request\n");
     EXPECT_EQ(FreeTdsConfigFile(), dir / "freetds.conf");
     SetFreeTdsConfigFile("");
 }

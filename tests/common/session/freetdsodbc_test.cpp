@@ -2,10 +2,17 @@
 // the driver list it read first, which the other tests of the folder point at the stub driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
+#include "tests/support/endswithin.h"
+#include "tests/support/logincatcher.h"
 #include "tests/support/loopbacklistener.h"
+#include "tests/support/waitfor.h"
 
 namespace {
 
@@ -56,4 +63,109 @@ TEST(FreeTdsOdbc, AnUnansweredSqlServerLoginIsNeverSentAgainInClear) {
             EXPECT_EQ(bytes.find("Secret123"), std::string::npos) << what;
         }
     }
+}
+
+// An ASE or Replication Server login through the real driver asks for password encryption: the TDS
+// 5.0 login packet (type 0x02) names the login and holds no password in clear, so a server that
+// requires encryption is reached (it sends its key and gets the password encrypted).
+TEST(FreeTdsOdbc, AnAseOrReplicationServerLoginHoldsNoPasswordInClear) {
+    if (!FreeTdsRegistered()) GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
+    for (const char* type : {"SYB", "REP"}) {
+        LoginCatcher server;
+        ASSERT_GT(server.port(), 0);
+        const std::string conn =
+            BuildConnectionString({type, "FreeTDS", "NN", "ASE1", "127.0.0.1",
+                                   std::to_string(server.port()), "velmora_dba", "Secret123"});
+        OdbcConnection connection;
+        // No time-out of the driver's: the catcher hangs up once the login has come.
+        EXPECT_FALSE(connection.Connect(conn, 0).ok()) << type;
+        const std::string login = server.Received();
+        ASSERT_FALSE(login.empty()) << type;
+        EXPECT_EQ(static_cast<unsigned char>(login[0]), 0x02) << type;
+        EXPECT_NE(login.find("velmora_dba"), std::string::npos) << type;
+        EXPECT_EQ(login.find("Secret123"), std::string::npos) << type;
+    }
+}
+
+// A login its server accepts and never answers ends at its time-out whatever its protocol, saying so,
+// and its socket is closed: ASE's and Replication Server's TDS 5.0, whose time-out FreeTDS itself never
+// ends (its logout waits for the silent server), and SQL Server's TDS 7.4 as the control.
+TEST(FreeTdsOdbc, AnUnansweredLoginEndsAtItsTimeOutAndClosesItsSocket) {
+    if (!FreeTdsRegistered()) GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
+    for (const char* type : {"SYB", "REP", "SQL"}) {
+        RecordingListener server(RecordingListener::Mode::Silent);
+        ASSERT_GT(server.Port(), 0);
+        const std::string conn = BuildConnectionString(
+            {type, "FreeTDS", "NN", "SRV1", "127.0.0.1", std::to_string(server.Port()), "sa", "Secret123"});
+        auto status = std::make_shared<Status>();
+        auto records = std::make_shared<std::vector<Diagnostic>>();
+        ASSERT_TRUE(EndsWithin([conn, status, records] {
+            OdbcConnection connection;
+            *status = connection.Connect(conn, 2);
+            *records = connection.diagnostics();
+        })) << type
+            << ": the login never ended";
+        EXPECT_FALSE(status->ok()) << type;
+        ASSERT_EQ(records->size(), 1u) << type << " " << status->message();
+        EXPECT_EQ(records->front().state, "HYT00") << type;
+        EXPECT_EQ(records->front().message, "The server did not answer the login within 2 s.") << type;
+        EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+            << type << ": the login's socket stayed open";
+        ASSERT_EQ(server.Received().size(), 1u) << type;
+        EXPECT_FALSE(server.Received().front().empty()) << type;
+    }
+}
+
+namespace {
+
+// A connect on a thread of its own, the outcome kept for the test.
+struct PendingConnect {
+    std::atomic<bool> done{false};
+    std::vector<Diagnostic> records;
+};
+
+std::shared_ptr<PendingConnect> StartConnect(const std::string& conn, int timeout) {
+    auto pending = std::make_shared<PendingConnect>();
+    std::thread([conn, timeout, pending] {
+        OdbcConnection connection;
+        (void)connection.Connect(conn, timeout);
+        pending->records = connection.diagnostics();
+        pending->done = true;
+    }).detach();
+    return pending;
+}
+
+}  // namespace
+
+// Two logins to one silent ASE, the second started once the first is on its way and with a longer
+// time-out (a second window opened on a hung server): the first's bound shuts only the first's
+// socket, and each ends at its own time-out.
+TEST(FreeTdsOdbc, TwoLoginsToOneSilentServerEachEndAtTheirOwnTimeOut) {
+    if (!FreeTdsRegistered()) GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
+    RecordingListener server(RecordingListener::Mode::Silent);
+    ASSERT_GT(server.Port(), 0);
+    const std::string conn = BuildConnectionString(
+        {"SYB", "FreeTDS", "NN", "SRV1", "127.0.0.1", std::to_string(server.Port()), "sa", "Secret123"});
+    auto arrived = [&](size_t n) {
+        return WaitFor(
+            [&] {
+                const std::vector<std::string> received = server.Received();
+                return received.size() == n && !received.back().empty();
+            },
+            std::chrono::seconds(60));
+    };
+    const auto first = StartConnect(conn, 2);
+    ASSERT_TRUE(arrived(1));
+    const auto second = StartConnect(conn, 20);
+    ASSERT_TRUE(arrived(2));
+    ASSERT_TRUE(WaitFor([&] { return first->done.load(); }, std::chrono::minutes(2)))
+        << "the first never ended";
+    EXPECT_FALSE(second->done) << "the second ended with the first";
+    ASSERT_EQ(first->records.size(), 1u);
+    EXPECT_EQ(first->records.front().message, "The server did not answer the login within 2 s.");
+    ASSERT_TRUE(WaitFor([&] { return second->done.load(); }, std::chrono::minutes(2)))
+        << "the second never ended";
+    ASSERT_EQ(second->records.size(), 1u);
+    EXPECT_EQ(second->records.front().message, "The server did not answer the login within 20 s.");
+    EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 2; }, std::chrono::seconds(60)));
 }

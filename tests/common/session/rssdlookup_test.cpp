@@ -25,13 +25,15 @@ TEST(ReadRssdLogin, TakesTheRegisteredEntryOfTheAnsweredServer) {
     EXPECT_EQ(r.database, "rssd1");
     EXPECT_EQ(r.login + "|" + r.password + "|" + r.host + "|" + r.port, "rssd_sa|p;w|hostr|5000");
     EXPECT_EQ(r.version, 157);  // as registered: the RSSD is named for it
+    EXPECT_EQ(r.connectionString,
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
     EXPECT_EQ(
-        r.connectionString,
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
-    EXPECT_EQ(ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "FreeTDS", "REP1").connectionString,
-              "Driver={FreeTDS};TDS_Version=5.0;Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
+        ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "FreeTDS", "REP1").connectionString,
+        "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
     EXPECT_EQ(ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "Sybase ASE ODBC Driver", "REP1").connectionString,
-              "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;NA=hostr,5000;Uid=rssd_sa;Pwd={p;w}");
+              "Driver={Sybase ASE ODBC "
+              "Driver};TDS_Version=5.0;EncryptPassword=2;NA=hostr,5000;Uid=rssd_sa;Pwd={p;w}");
 }
 
 TEST(ReadRssdLogin, FailuresNameTheServerAndCarryNoLogin) {

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"sqlplus sys/p@ss/w@orcl as sysdba", "sqlplus sys/********@orcl as sysdba"},
                       MaskCase{"connect scott/tiger", "connect scott/********"},
                       MaskCase{"CONNECT scott/tiger;", "CONNECT scott/********;"},
-                      MaskCase{"conn scott/tiger", "conn scott/tiger"},
+                      MaskCase{"conn scott/tiger", "conn scott/********"},
                       MaskCase{"/opt/sybase/bin/isql -i /tmp/a.sql", "/opt/sybase/bin/isql -i /tmp/a.sql"},
                       MaskCase{"ftp://host/dir/file@2", "ftp://host/dir/file@2"},
                       MaskCase{"ratio 3/4", "ratio 3/4"},
@@ -272,7 +272,9 @@ TEST(MaskSecretsTest, EveryLoginFormHidesEveryPasswordWhole) {
         {"CREATE ROLE OPS IDENTIFIED BY %", "", '"'},
         {"CREATE DATABASE LINK L CONNECT TO SCOTT IDENTIFIED BY % USING 'orcl'", "", '"'},
     };
-    const std::string passwords[] = {"O'Brien 7x", "Ab\"c d", "a b", "x\ny z", "it''s, ok;)", "N'q"};
+    const std::string passwords[] = {
+        "O'Brien 7x",        "Ab\"c d",          "a b", "x\ny z", "it''s, ok;)", "N'q",
+        "a WITH PASSWORD b", "q IDENTIFIED BY z"};
     for (const auto& f : forms) {
         const auto write = [&](const std::string& pw) {
             std::string text = f.form;
@@ -290,6 +292,51 @@ TEST(MaskSecretsTest, EveryLoginFormHidesEveryPasswordWhole) {
             if (f.quote == '"' && pw.find_first_of("\"\n") != std::string::npos) continue;
             EXPECT_EQ(MaskSecrets(write(pw)), reference) << f.form << " with " << pw;
         }
+    }
+}
+
+// Each password as a DBA writes it, in a script echoed into the message pane or a job's log: the text
+// masked, and nothing of the password left in it. sqlplus reads CONN, CONNE and CONNEC as CONNECT;
+// a key ending in _PASSWORD is a password key; the system encryption password of sp_encryption is a
+// password; a password holding another clause's words is hidden whole.
+TEST(MaskSecretsTest, EveryFormOfAPasswordIsHiddenWhole) {
+    struct Case {
+        std::string text, password, expected;
+    };
+    const Case cases[] = {
+        {"conn scott/tiger", "tiger", "conn scott/********"},
+        {"SQL> CONN system/manager as sysdba", "manager", "SQL> CONN system/******** as sysdba"},
+        {"conn scott/\"ti ger\"", "ti ger", "conn scott/\"********\""},
+        {"Conne scott/tiger;", "tiger", "Conne scott/********;"},
+        {"connec scott/tiger", "tiger", "connec scott/********"},
+        {"expdp system/manager DIRECTORY=dp DUMPFILE=a.dmp ENCRYPTION_PASSWORD=Enc1secret", "Enc1secret",
+         "expdp system/******** DIRECTORY=dp DUMPFILE=a.dmp ENCRYPTION_PASSWORD=********"},
+        {"ENCRYPTION_PASSWORD=\"Enc 2 secret\"", "Enc 2 secret", "ENCRYPTION_PASSWORD=\"********\""},
+        {"encryption_password = 'Enc;3', x=1", "Enc;3", "encryption_password = '********', x=1"},
+        {"exec sp_encryption system_encr_passwd, 'SysEnc1'", "SysEnc1",
+         "exec sp_encryption system_encr_passwd, '********'"},
+        {"exec sp_encryption system_encr_passwd, \"SysEnc1\"", "SysEnc1",
+         "exec sp_encryption system_encr_passwd, \"********\""},
+        {"sp_encryption 'system_encr_passwd', 'New 1', 'Old 1'", "Old 1",
+         "sp_encryption 'system_encr_passwd', '********', '********'"},
+        {"ALTER LOGIN [joe] WITH PASSWORD = 'a WITH PASSWORD b' OLD_PASSWORD = 'a WITH PASSWORD b'",
+         "a WITH PASSWORD b", "ALTER LOGIN [joe] WITH PASSWORD = '********' OLD_PASSWORD = '********'"},
+        {"ALTER LOGIN [joe] WITH PASSWORD = 'q IDENTIFIED BY z' OLD_PASSWORD = 'q IDENTIFIED BY z'",
+         "q IDENTIFIED BY z", "ALTER LOGIN [joe] WITH PASSWORD = '********' OLD_PASSWORD = '********'"},
+        {"create login a with password = 'p'' WITH PASSWORD q', check_policy = off", "PASSWORD q",
+         "create login a with password = '********', check_policy = off"},
+        // Controls: the forms that were hidden before, and words that carry no password.
+        {"connect scott/tiger", "tiger", "connect scott/********"},
+        {"Server=h;PASSWORD=pw1;Database=x", "pw1", "Server=h;PASSWORD=********;Database=x"},
+        {"con scott/tiger", "", "con scott/tiger"},
+        {"reconn scott/tiger", "", "reconn scott/tiger"},
+        {"sp_encryption help, k1", "", "sp_encryption help, k1"},
+        {"select @new_password_hint = 'h'", "", "select @new_password_hint = 'h'"},
+    };
+    for (const Case& c : cases) {
+        const std::string masked = MaskSecrets(c.text);
+        EXPECT_EQ(masked, c.expected) << c.text;
+        if (!c.password.empty()) EXPECT_EQ(masked.find(c.password), std::string::npos) << c.text;
     }
 }
 

@@ -431,14 +431,15 @@ TEST(FailedFileNamesTest, NumbersPastExistingFilesAndKeepsOneComponent) {
 
 TEST(ConnectionFormsTest, RebuildTargets) {
     RebuildTarget t{"TGT", "sa", "p;w}d", "db.host", "5000"};
+    EXPECT_EQ(RebuildTargetConnectionString("SYB", "Adaptive Server Enterprise", "", "", t),
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
+    EXPECT_EQ(RebuildTargetConnectionString("SYB", "Sybase ASE ODBC Driver", "", "", t),
+              "Driver={Sybase ASE ODBC "
+              "Driver};TDS_Version=5.0;EncryptPassword=2;NetworkAddress=db.host,5000;UID=sa;PWD={p;w}}d}");
     EXPECT_EQ(
-        RebuildTargetConnectionString("SYB", "Adaptive Server Enterprise", "", "", t),
-        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
-    EXPECT_EQ(
-        RebuildTargetConnectionString("SYB", "Sybase ASE ODBC Driver", "", "", t),
-        "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;NetworkAddress=db.host,5000;UID=sa;PWD={p;w}}d}");
-    EXPECT_EQ(RebuildTargetConnectionString("SYB", "FreeTDS", "", "", t),
-              "Driver={FreeTDS};TDS_Version=5.0;Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
+        RebuildTargetConnectionString("SYB", "FreeTDS", "", "", t),
+        "Driver={FreeTDS};TDS_Version=5.0;Encryption=request;Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
     EXPECT_EQ(RebuildTargetConnectionString("SQL", "", "SQL Server", "", t),
               "Driver={SQL Server};TDS_Version=7.4;Server=TGT;UID=sa;PWD={p;w}}d}");
     EXPECT_EQ(RebuildTargetConnectionString("REP", "a", "b", "c", t), "");
