@@ -348,15 +348,19 @@ bool Walk::Step(PlanStep step) {
                 return true;
             }
             if (!Run(step, SizeQuerySql(plan_), &a)) return false;
-            bool read = false;
+            bool read = false, answered = false;
             for (const std::vector<std::string>& row : Rows(a.lines)) {
                 long long v = 0;
+                answered = answered || (!row.empty() && !row[0].empty());
                 if (row.empty() || !ReadWholeNumber(row[0], v)) continue;
                 // A dump's estimate has a tenth more for the log it carries.
                 state_.sizeEstimate = plan_.op == "DD" ? v + v / 10 : v;
                 read = true;
                 if (long long kb = 0; row.size() > 1 && ReadWholeNumber(row[1], kb) && kb > 0) state_.pageKb = kb;
             }
+            // A load's size comes from the database's own rows: none, and there is no database to load.
+            if (!answered && plan_.op == "LD")
+                return Refuse(step, "the server has no database " + plan_.target + ": create it (for load) first");
             if (!read) return Refuse(step, "the size of " + plan_.target + " did not read as a number");
             return true;
         }

@@ -232,3 +232,31 @@ TEST(DumpLoadWalk, ADataPumpJobCompletedWithErrorsGotThrough) {
         EXPECT_EQ(c.failed ? r.errorLines : r.warnings, c.said);
     }
 }
+
+// An ASE load onto a server without the database: its size query answers no row, and the walk says
+// the database is missing, before any session is ended or anything copied; a size that does not read
+// keeps its own text.
+TEST(DumpLoadWalk, AnAseLoadWithoutItsDatabaseSaysSo) {
+    const struct Case {
+        const char* name;
+        Lines sizeRows;
+        std::string why;
+    } cases[] = {
+        {"no database", {}, "the server has no database sales: create it (for load) first"},
+        {"no number", {"NULL~2"}, "the size of sales did not read as a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRunner runner;
+        runner.answers.push_back({PlanStep::SizeQuery, "", Rows(c.sizeRows)});
+        Answering(runner);
+        DumpLoadRunPlan plan = AseLoad();
+        WalkState state;
+        const WalkOutcome out = WalkBeforeLoad(plan, runner, state);
+        EXPECT_EQ(out.end, WalkEnd::Failed);
+        EXPECT_TRUE(out.refused);
+        EXPECT_EQ(out.why, c.why);
+        EXPECT_EQ(runner.ran.back().first, PlanStep::SizeQuery);
+        EXPECT_TRUE(runner.asked.empty());
+    }
+}
