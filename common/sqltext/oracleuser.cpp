@@ -65,7 +65,8 @@ bool WholeVerifier(const std::string& quoted) {
 }
 
 // How the user is identified, from the hash column (up to 10g) or the server's own DDL (11g on,
-// where the column is empty): "BY VALUES '...'", "EXTERNALLY", "GLOBALLY AS '...'"; empty: unknown.
+// where the column is empty): "BY VALUES '...'", "EXTERNALLY" (11g on with the name it logs in as),
+// "GLOBALLY AS '...'"; empty: unknown.
 std::string Identification(int version, const OracleUserRows& rows, bool& brokenVerifier) {
     brokenVerifier = false;
     if (version < 110) {
@@ -100,6 +101,9 @@ std::string Identification(int version, const OracleUserRows& rows, bool& broken
         brokenVerifier = !WholeVerifier(v);
         return brokenVerifier ? "" : "IDENTIFIED BY VALUES " + v;
     }
+    // A Kerberos principal or a certificate's name is what the user logs in as: it stays.
+    if (const std::string name = quoted("IDENTIFIED EXTERNALLY AS"); name.size() > 2)
+        return "IDENTIFIED EXTERNALLY AS " + name;
     if (upper.find("IDENTIFIED EXTERNALLY") != std::string::npos) return "IDENTIFIED EXTERNALLY";
     if (const std::string dn = quoted("IDENTIFIED GLOBALLY AS"); dn.size() > 2)
         return "IDENTIFIED GLOBALLY AS " + dn;

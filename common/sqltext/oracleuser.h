@@ -80,9 +80,9 @@ struct OracleUserRows {
 };
 
 // The script that drops `user` and makes it again as it was: identified as before (by its hash,
-// externally, or globally as its distinguished name), its tablespaces and every quota in its own unit,
-// profile, account lock and expired password, the roles with their admin option and exactly its
-// default roles, its system, object and column privileges with their admin and grant options. After
+// externally under the principal or certificate name it had, or globally as its distinguished name),
+// its tablespaces and every quota in its own unit, profile, account lock and expired password, the
+// roles with their admin option and exactly its default roles, its system, object and column privileges with their admin and grant options. After
 // the drop sqlplus stops at the first error, so nothing runs after a CREATE that failed. Refused,
 // with `ddl` empty: no user row, no way to identify it again (no hash, a global user without its name),
 // a verifier from the server's DDL that is not one unbroken value of its form (read back in pieces),

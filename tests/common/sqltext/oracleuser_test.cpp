@@ -71,6 +71,19 @@ TEST(OracleUserRebuild, AsItWas) {
          Of(User("OPEN", "", {{"USERS", "0"}}, "OPS$JOE"), {"  CREATE USER \"OPS$JOE\" IDENTIFIED EXTERNALLY"}),
          {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
           "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+        // The principal or certificate a Kerberos or SSL user logs in as stays its own.
+        {"11g and later: a Kerberos principal", 190,
+         Of(User("OPEN", "", {{"USERS", "0"}}, "KUSER"),
+            {"", "   CREATE USER \"KUSER\" IDENTIFIED EXTERNALLY AS 'kuser@EXAMPLE.COM'",
+             "      DEFAULT TABLESPACE \"USERS\""}),
+         {"CREATE USER KUSER IDENTIFIED EXTERNALLY AS 'kuser@EXAMPLE.COM'", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+        {"11g and later: a certificate's name with a quote", 122,
+         Of(User("OPEN", "", {{"USERS", "0"}}, "APP"),
+            {"  CREATE USER \"APP\" IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE'",
+             "  DEFAULT TABLESPACE \"USERS\""}),
+         {"CREATE USER APP IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE'", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
     };
     for (const Case& c : cases) {
         Lines ddl;
