@@ -341,7 +341,9 @@ void TFBackupLoad::Timer25Timer() {
     if (!FinishLoad(runGuard_)) return;
     if (!self) return;
     EndRun("Process Complete", true);
-    if (!warnings.empty() && !ClosePending()) Message("The run completed with warnings:\n" + warnings.front());
+    // What the walk said on its way (a grant the user could not be given again) is a warning too.
+    const std::vector<std::string>& said = walk_.warnings.empty() ? warnings : walk_.warnings;
+    if (!said.empty() && !ClosePending()) Message("The run completed with warnings:\n" + said.front());
 }
 
 void TFBackupLoad::WriteProgressLog() {

@@ -475,7 +475,9 @@ void SlotWorker::DumpLoadJob() {
         job_.dumpLoad = plan;
         StepAnswer load = plan.kind == "ORA" ? runner.Load(plan) : runner.Run(PlanStep::Load, plan.statement, false);
         // An export or import the tool says got through with warnings: said, and the job's message.
-        const std::vector<std::string> warnings = runner.Last().warnings;
+        std::vector<std::string> warnings = state.warnings;
+        const std::vector<std::string>& toolWarnings = runner.Last().warnings;
+        warnings.insert(warnings.end(), toolWarnings.begin(), toolWarnings.end());
         std::vector<std::string> errors;
         if (load.stopped) {
             out = {WalkEnd::Stopped, PlanStep::Load, "", {}, false};

@@ -425,7 +425,8 @@ bool Walk::Step(PlanStep step) {
                 else
                     rows.serverDdl = a.lines;
             }
-            if (Status st = OracleUserRebuild(plan_.target, plan_.version, rows, state_.userDdl); !st)
+            if (Status st = OracleUserRebuild(plan_.target, plan_.version, rows, state_.userDdl, state_.userGrants);
+                !st)
                 return Refuse(step, st.message());
             return true;
         }
@@ -461,9 +462,23 @@ bool Walk::Step(PlanStep step) {
             runner_.Say(step, "Killing Sessions...");
             return Run(step, kills);
         }
-        case PlanStep::RebuildUser:
+        case PlanStep::RebuildUser: {
             runner_.Say(step, "Creating user " + plan_.target + " again");
-            return Run(step, state_.userDdl);
+            if (!Run(step, state_.userDdl)) return false;
+            if (state_.userGrants.empty()) return true;
+            // The user is there again: a grant Oracle refuses is said, and its schema is imported all the
+            // same.
+            a = runner_.Run(step, state_.userGrants, false);
+            if (a.stopped) return Judge(step, a, nullptr);
+            std::vector<std::string> refused = a.errors;
+            if (refused.empty() && !a.failure.empty()) refused.push_back(a.failure);
+            for (const std::string& e : refused) {
+                const std::string said = "Not granted to " + plan_.target + " again: " + e;
+                runner_.Say(step, said);
+                state_.warnings.push_back(said);
+            }
+            return true;
+        }
         case PlanStep::Online:
             runner_.Say(step, "Bringing Database Online");
             if (!Run(step, OnlineSql(plan_))) return false;

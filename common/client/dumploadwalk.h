@@ -89,7 +89,10 @@ struct WalkState {
     long long pageKb = 2;        // ASE: the target's page size
     std::vector<std::vector<std::string>> sessions;
     BackupSet backupSet;                // SQL Server restore: the set it reads
-    std::vector<std::string> userDdl;   // Oracle: the user's rebuild
+    std::vector<std::string> userDdl;     // Oracle: the user's drop and CREATE
+    std::vector<std::string> userGrants;  // its roles and privileges, given again after it
+    // What went through but is to be said with the run's outcome (a grant Oracle refused).
+    std::vector<std::string> warnings;
     bool confirmed = false;
     bool copied = false;  // this run's copies of the kept users are in place
     // ASE: the header read that found the dated dump, which the header check then judges.

@@ -1596,6 +1596,43 @@ TEST_F(SlotWorkerTest, AWholeUserImportMakesTheUserAgainWithItsWholeVerifier) {
     }
 }
 
+// A whole-user import whose user held a grant Oracle refuses to give again (EXECUTE on a SYS package,
+// which the job's login may not grant): the user is made again, the grants it can be given are given,
+// the refused one is said, and its schema is imported all the same.
+TEST_F(SlotWorkerTest, AGrantOracleRefusesCostsThatGrantAloneNotTheUserOrItsImport) {
+    standin_.SetScenario(std::string("[sqlplus]\nmatch dba_tab_privs\nresult O T P G H K\n"
+                                     "row HR | EMPLOYEES | SELECT | NO | NO | -\n"
+                                     "row SYS | DBMS_LOCK | EXECUTE | NO | NO | -\n"
+                                     "[sqlplus]\nmatch GRANT EXECUTE ON SYS.DBMS_LOCK\n"
+                                     "ora 1031 insufficient privileges\n"
+                                     "[imp]\nmatch show=y\n| . importing SCOTT's objects into SCOTT\n"
+                                     "| Import terminated successfully without warnings.\n") +
+                         kLoadServer);
+    CurrentJob job = AseJob(2, "91", "IMPORT", "I", "load.out");
+    job.serverType = "ORA";
+    job.version = "92";
+    job.login = "system";
+    RecordingPost post;
+    const FinishedJobRecord record = RunPlanned(job, LoadDefinition("ORA"), post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    EXPECT_NE(record.message.find("ORA-01031"), std::string::npos) << record.message;
+    const auto runs = Scripts();
+    const auto granted = std::find_if(runs.begin(), runs.end(), [](const auto& r) {
+        return r.second.find("GRANT SELECT ON HR.EMPLOYEES TO SCOTT;") != std::string::npos;
+    });
+    ASSERT_NE(granted, runs.end());
+    // The grants run on their own, after the user was made again, and nothing stops them at an error.
+    EXPECT_EQ(granted->second.find("whenever sqlerror exit"), std::string::npos) << granted->second;
+    EXPECT_NE(granted->second.find("GRANT EXECUTE ON SYS.DBMS_LOCK TO SCOTT;"), std::string::npos);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_NE(runs.back().second.find("FROMUSER=SCOTT"), std::string::npos) << runs.back().second;
+    EXPECT_EQ(UpperCase(runs.back().second).find("SHOW=Y"), std::string::npos) << runs.back().second;
+    const Lines log = post.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("Not granted to SCOTT again: ORA-01031: insufficient privileges") != std::string::npos;
+    }));
+}
+
 // A dated nightly restore reads the newest dump of its pattern that the server's folder holds, found
 // before anything else runs, not a dump of the run's own moment.
 TEST_F(SlotWorkerTest, ADatedRestoreReadsTheNewestDumpOfItsPattern) {
