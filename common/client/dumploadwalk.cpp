@@ -140,6 +140,7 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     if (r.status.ok() && r.started && !r.cancelled && !r.timedOut && !r.released) {
         std::vector<std::string> log;
         ReadTextLines(path(logFile), log);
+        r.lines = log;
         const ToolVerdict verdict =
             JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal);
         r.error = verdict.failed;
@@ -373,6 +374,11 @@ bool Walk::Step(PlanStep step) {
                                out_.why;
                     return false;
                 }
+                // The tools say a user missing from the dump as a warning only: the user is dropped only
+                // once the read names it.
+                if (std::string why; plan_.wholeUser && !DumpReadNamesUser(a.lines, plan_.dataPump, plan_.target, why))
+                    return Refuse(step, "The dump holds no user " + plan_.target + (why.empty() ? "" : " (" + why + ")") +
+                                            ": the user is not dropped and nothing is imported.");
                 return true;
             }
             if (plan_.kind == "SYB" && state_.foundHeader) {

@@ -353,6 +353,27 @@ std::vector<std::string> ReadDumpParameters(const DumpLoadRunPlan& plan, const s
     return lines;
 }
 
+bool DumpReadNamesUser(const std::vector<std::string>& lines, bool dataPump, const std::string& user,
+                       std::string& why) {
+    why.clear();
+    bool named = false;
+    for (const std::string& raw : lines) {
+        const std::string line = Trim(raw), upper = UpperCase(line);
+        if (upper.find(dataPump ? "ORA-39165" : "IMP-00034") != std::string::npos) {
+            if (why.empty()) why = line;
+            continue;
+        }
+        if (dataPump) {
+            named = named || upper.rfind("PROCESSING OBJECT TYPE ", 0) == 0;
+            continue;
+        }
+        const size_t into = line.find("'s objects into ");
+        named = named || (upper.rfind(". IMPORTING ", 0) == 0 && into != std::string::npos &&
+                          Trim(line.substr(into + 16)) == user);
+    }
+    return named && why.empty();
+}
+
 std::vector<std::string> LoadParameters(const DumpLoadRunPlan& plan, const std::string& logFile) {
     std::vector<std::string> lines = plan.statement;
     lines.push_back((plan.dataPump ? "LOGFILE=" : "LOG=") + logFile);

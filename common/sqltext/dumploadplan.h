@@ -192,6 +192,12 @@ Status ReadDumpSql(const DumpLoadRunPlan& plan, std::vector<std::string>& sql);
 // Data Pump's SQLFILE= `checkFile` in the server's directory), with its log key naming `logFile`.
 std::vector<std::string> ReadDumpParameters(const DumpLoadRunPlan& plan, const std::string& logFile,
                                             const std::string& checkFile);
+// Whether a whole-user import's read of its dump names `user`, so that dropping it loses nothing the
+// import does not bring back: imp's log (SHOW=Y) imports its objects (". importing A's objects into
+// USER"); Data Pump's (SQLFILE=) processed object types and says no schema was not found (ORA-39165).
+// A line of the read saying the user is missing goes to `why`.
+bool DumpReadNamesUser(const std::vector<std::string>& lines, bool dataPump, const std::string& user,
+                       std::string& why);
 // Load of Oracle: the statement with its log key naming `logFile`.
 std::vector<std::string> LoadParameters(const DumpLoadRunPlan& plan, const std::string& logFile);
 // ListSessions: ASE, SQL Server spid, login, host and start of each session on the database; Oracle

@@ -1363,6 +1363,7 @@ password secret
 
 [impdp]
 password secret
+| Processing object type SCHEMA_EXPORT/TABLE/TABLE
 | . . imported "HR2"."EMP"                               8.5 KB      14 rows
 | Job "SA"."SYS_IMPORT_SCHEMA_01" successfully completed
 
@@ -1851,16 +1852,21 @@ TEST_F(BackupWindowTest, OraclePasswordIsKeptScrambledForTheNextRun) {
 // with the tool's words, before any session is killed or the user dropped.
 TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
     struct Case {
-        std::string type, tool, section, check;
+        std::string type, tool, section, check, said;
     };
     const Case cases[] = {
         {"ORA102", "impdp",
          "[impdp]\npassword secret\nmatch SQLFILE=\n| ORA-39001: invalid argument value\n"
          "| ORA-31640: unable to open dump file \"/srv/dp/SCOTT.dmp\" for read\nexit 1\n",
-         "SQLFILE=BackupLoad19.sql.check"},
+         "SQLFILE=BackupLoad19.sql.check", "ORA-31640"},
         {"ORA81", "imp",
          "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00002: failed to open SCOTT.dmp for read\nexit 1\n",
-         "SHOW=Y"},
+         "SHOW=Y", "IMP-00002"},
+        // A dump that reads but does not hold the user, which imp says as a warning only.
+        {"ORA81", "imp",
+         "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00034: Warning: FromUser \"SCOTT\" not found in export file\n"
+         "| Import terminated successfully with warnings.\n",
+         "SHOW=Y", "The dump holds no user SCOTT (IMP-00034"},
     };
     TempDir serverDir("velmora-dp-");
     ScopedServerDir env(serverDir.path());
@@ -1893,8 +1899,7 @@ TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
         EXPECT_FALSE(w.RunInProgress());
         EXPECT_NE(dialogs_.Messages().back().find("the user is not dropped"), std::string::npos)
             << dialogs_.Messages().back();
-        EXPECT_NE(dialogs_.Messages().back().find(c.tool == "imp" ? "IMP-00002" : "ORA-31640"),
-                  std::string::npos);
+        EXPECT_NE(dialogs_.Messages().back().find(c.said), std::string::npos) << dialogs_.Messages().back();
         const auto log = clients.Log();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back().tool, c.tool);

@@ -1261,6 +1261,7 @@ match v$session
 result SID SERIAL
 row 31 | 7
 [imp]
+| . importing SCOTT's objects into SCOTT
 | Import terminated successfully without warnings.
 )";
 
@@ -1564,7 +1565,8 @@ TEST_F(SlotWorkerTest, AWholeUserImportMakesTheUserAgainWithItsWholeVerifier) {
         SCOPED_TRACE(refused ? "the CREATE refused" : "whole");
         standin_.SetScenario(
             ddl + (refused ? "[sqlplus]\nmatch create user\nora 2153 invalid VALUES password string\n" : "") +
-            "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at Thu Dec 17 03:00:14 2026\n" +
+            "[impdp]\n| Processing object type SCHEMA_EXPORT/USER\n"
+            "| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at Thu Dec 17 03:00:14 2026\n" +
             kLoadServer);
         const size_t from = standin_.Log().size();
         CurrentJob job = AseJob(2, "91", "IMPORT", "I", "load.out");
@@ -1631,6 +1633,51 @@ TEST_F(SlotWorkerTest, AGrantOracleRefusesCostsThatGrantAloneNotTheUserOrItsImpo
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
         return l.find("Not granted to SCOTT again: ORA-01031: insufficient privileges") != std::string::npos;
     }));
+}
+
+// A whole-user import of a dump that does not hold the user: its read says so only as a warning (imp's
+// IMP-00034, Data Pump's ORA-39165 in a job completed with errors), and the user is not dropped: the
+// run fails before anything is ended, dropped or imported.
+TEST_F(SlotWorkerTest, AWholeUserImportOfADumpWithoutTheUserDropsNothing) {
+    const struct Case {
+        const char* name;
+        std::string version, read;
+        Lines lines;
+    } cases[] = {
+        {"imp", "92",
+         "[imp]\nmatch show=y\n| IMP-00034: Warning: FromUser \"SCOTT\" not found in export file\n"
+         "| Import terminated successfully with warnings.\n",
+         {"USERID=SCOTT/********@ORA1", "FILE=/exp/x.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"}},
+        {"impdp", "190",
+         "[impdp]\nmatch sqlfile=\n| ORA-39165: Schema SCOTT was not found.\n"
+         "| Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" completed with 1 error(s) at Thu Dec 17 03:00:14 2026\n"
+         "exit 5\n[sqlplus]\nmatch get_ddl\nlong \\n   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES 'F894844C34402B67'\n",
+         {"USERID=SCOTT/********@ORA1", "DIRECTORY=DATA_PUMP_DIR", "DUMPFILE=x.dmp", "SCHEMAS=SCOTT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.read + kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(2, "91", "IMPORT", "I", "load.out");
+        job.serverType = "ORA";
+        job.version = c.version;
+        job.login = "system";
+        DumpLoadDefinition def = LoadDefinition("ORA");
+        def.lines = c.lines;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find("SCOTT"), std::string::npos) << record.message;
+        const auto runs = Scripts(from);
+        for (const auto& r : runs) {
+            SCOPED_TRACE(r.first);
+            for (const char* changes : {"drop user", "kill session", "v$session"})
+                EXPECT_EQ(r.second.find(changes), std::string::npos) << r.second;
+        }
+        ASSERT_FALSE(runs.empty());
+        EXPECT_NE(UpperCase(runs.back().second).find(c.version == "92" ? "SHOW=Y" : "SQLFILE="), std::string::npos)
+            << runs.back().second;
+    }
 }
 
 // A dated nightly restore reads the newest dump of its pattern that the server's folder holds, found

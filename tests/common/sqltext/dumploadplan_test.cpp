@@ -500,3 +500,43 @@ TEST(DumpLoadPlan, ADataPumpProbeReadsTheDatedFilesHeader) {
         EXPECT_EQ(sql.back(), "/");
     }
 }
+
+// A whole-user import drops its user only once the dump's read names it: imp imports its objects into
+// the user, Data Pump processed object types and found every schema; a user missing from the dump,
+// which both tools say only as a warning, or a read that names another user, drops nothing.
+TEST(DumpLoadPlan, AWholeUserImportsReadMustNameTheUser) {
+    const struct Case {
+        const char* name;
+        bool dataPump;
+        Lines lines;
+        bool named;
+        std::string why;
+    } cases[] = {
+        {"imp: the user's objects", false,
+         {"Export file created by EXPORT:V09.02.00 via conventional path", ". importing SCOTT's objects into SCOTT",
+          "Import terminated successfully without warnings."},
+         true, ""},
+        {"imp: another user's objects into it", false, {". importing HR's objects into SCOTT"}, true, ""},
+        {"imp: into another user", false, {". importing SCOTT's objects into SCOTTY"}, false, ""},
+        {"imp: not in the dump", false,
+         {"IMP-00034: Warning: FromUser \"SCOTT\" not found in export file",
+          "Import terminated successfully with warnings."},
+         false, "IMP-00034: Warning: FromUser \"SCOTT\" not found in export file"},
+        {"imp: nothing read", false, {"Import terminated successfully without warnings."}, false, ""},
+        {"impdp: its objects", true,
+         {"Processing object type SCHEMA_EXPORT/USER", "Processing object type SCHEMA_EXPORT/TABLE/TABLE",
+          "Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" successfully completed at 03:00"},
+         true, ""},
+        {"impdp: not in the dump", true,
+         {"ORA-39165: Schema SCOTT was not found.", "Processing object type SCHEMA_EXPORT/USER",
+          "Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" completed with 1 error(s) at 03:00"},
+         false, "ORA-39165: Schema SCOTT was not found."},
+        {"impdp: nothing processed", true, {"Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" successfully completed"},
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string why = "left over";
+        EXPECT_EQ(DumpReadNamesUser(c.lines, c.dataPump, "SCOTT", why), c.named) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
+}
