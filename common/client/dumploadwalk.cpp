@@ -452,15 +452,15 @@ bool Walk::Step(PlanStep step) {
                     std::find(left.begin(), left.end(), row[0]) == left.end())
                     left.push_back(row[0]);
             if (!left.empty())
-                return Refuse(step, "An earlier load left copies of the users of " + plan_.target +
-                                        " in tempdb: " + Joined(left, ", ") +
+                return Refuse(step, "An earlier load of " + plan_.target +
+                                        " was started after its users were copied to tempdb and did not put them "
+                                        "back: " + Joined(left, ", ") +
                                         ". They may be the only copy of the users it had: put them back or drop "
                                         "them, then run again.");
             runner_.Say(step, "Copying the users and grants of " + plan_.target);
-            // The older copies go only once every new one is there.
-            if (!Run(step, CopyUsersSql(plan_)) || !Run(step, PlaceCopiesSql(plan_))) return false;
+            // Made under names of their own; they take the older copies' place just before the load.
             state_.copied = true;
-            return true;
+            return Run(step, CopyUsersSql(plan_));
         }
         case PlanStep::EndSessions: {
             const std::vector<std::string> kills = EndSessionsSql(plan_, state_.sessions);
@@ -522,18 +522,31 @@ bool Walk::Step(PlanStep step) {
 WalkOutcome WalkBeforeLoad(DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkState& state) {
     WalkOutcome out;
     Walk walk(plan, runner, state, out);
+    // Nothing was loaded: the copies this run made are of the users the database still has. A failure
+    // drops them; a stop, which starts nothing more, names them. Either way none is in place, so the
+    // next run makes them anew.
+    const auto unloaded = [&] {
+        if (!state.copied) return out;
+        const std::vector<std::string> fresh = RetainedCopyNames(plan, true);
+        if (out.end == WalkEnd::Failed)
+            runner.Run(PlanStep::DropCopies, DropCopiesSql(plan, true), false);
+        else
+            runner.Say(PlanStep::CopyUsers, "The copies of the users of " + plan.target + " made for this load stay "
+                                            "in tempdb (" + Joined(fresh, ", ") + "): nothing was loaded, " +
+                                            plan.target + " still has these users, and the next run makes them "
+                                            "anew.");
+        state.copied = false;
+        return out;
+    };
     for (const PlanStep step : plan.steps) {
-        if (step == PlanStep::Load) break;
-        if (Changes(step) && !walk.Confirm(step)) return out;
-        if (!walk.Step(step)) {
-            // Nothing was loaded: the copies just made are of the users the database still has, and
-            // left there they would refuse the next run.
-            if (state.copied && out.end == WalkEnd::Failed) {
-                runner.Run(PlanStep::DropCopies, DropCopiesSql(plan), false);
-                state.copied = false;
-            }
-            return out;
+        if (step == PlanStep::Load) {
+            // In place only now: copies a later run finds in place were made for a load that started.
+            if (state.copied && !walk.Run(PlanStep::CopyUsers, PlaceCopiesSql(plan))) return unloaded();
+            state.copied = false;
+            break;
         }
+        if (Changes(step) && !walk.Confirm(step)) return out;
+        if (!walk.Step(step)) return unloaded();
     }
     walk.Confirm(PlanStep::Load);
     return out;

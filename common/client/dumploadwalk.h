@@ -94,7 +94,7 @@ struct WalkState {
     // What went through but is to be said with the run's outcome (a grant Oracle refused).
     std::vector<std::string> warnings;
     bool confirmed = false;
-    bool copied = false;  // this run's copies of the kept users are in place
+    bool copied = false;  // this run made copies of the kept users, not yet in place of the older ones
     // ASE: the header read that found the dated dump, which the header check then judges.
     std::optional<StepAnswer> foundHeader;
 };

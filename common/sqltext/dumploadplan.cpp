@@ -394,9 +394,10 @@ std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
     return CheckedKillScript(plan.kind, plan.version, rows, KillChanged::Note, refused);
 }
 
-std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan) {
+std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan, bool fresh) {
     std::vector<std::string> names;
-    for (const RetainedTable& t : plan.retained) names.push_back(RetainedCopyName(plan.target, t));
+    for (const RetainedTable& t : plan.retained)
+        names.push_back(fresh ? RetainedNewCopyName(plan.target, t) : RetainedCopyName(plan.target, t));
     return names;
 }
 
@@ -496,12 +497,10 @@ std::vector<std::string> RestoreUsersSql(const DumpLoadRunPlan& plan) {
     return sql;
 }
 
-std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan) {
+std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan, bool fresh) {
     std::vector<std::string> sql;
-    for (const RetainedTable& t : plan.retained) {
-        const std::string copy = RetainedCopyName(plan.target, t);
+    for (const std::string& copy : RetainedCopyNames(plan, fresh))
         sql.insert(sql.end(), {"if " + Exists(copy), "    drop table tempdb.." + copy, "go"});
-    }
     return sql;
 }
 

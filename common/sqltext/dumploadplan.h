@@ -208,13 +208,15 @@ std::vector<std::string> ListSessionsSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
                                         const std::vector<std::vector<std::string>>& rows,
                                         std::vector<std::string>* refused = nullptr);
-// CopyUsers: first the copies an earlier load left in tempdb (one row each, its name): after a failed
-// put-back they are the only copy of the users the database had, so they are never overwritten.
+// CopyUsers: first the copies an earlier load left in tempdb (one row each, its name): they are put in
+// place only for a load that starts, and after a failed put-back they are the only copy of the users
+// the database had, so they are never overwritten.
 std::vector<std::string> LeftCopiesSql(const DumpLoadRunPlan& plan);
-// The names of the plan's copies in tempdb, in its order.
-std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan);
-// Then every kept table copied anew; then, in a run of its own once all are there, the older copies
-// replaced by them.
+// The names of the plan's copies in tempdb, in its order; `fresh`: of the copies a run makes before
+// they are put in place.
+std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan, bool fresh = false);
+// Then every kept table copied anew; then, in a run of its own just before the load, once all are
+// there, the older copies replaced by them.
 std::vector<std::string> CopyUsersSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> PlaceCopiesSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> OnlineSql(const DumpLoadRunPlan& plan);
@@ -225,7 +227,8 @@ std::vector<std::string> AllowUpdatesSql(const std::string& kind, const std::str
 // each table's rows deleted and inserted again from its copy, committed only when all went through
 // (SQL Server 2000 names the columns that are no computed ones).
 std::vector<std::string> RestoreUsersSql(const DumpLoadRunPlan& plan);
-std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan);
+// The copies dropped once they are back; `fresh`: those a run made and did not put in place.
+std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan, bool fresh = false);
 
 // Whether an error message of a step leaves the step good: a session that ended before its kill (Msg
 // 6106, ORA-00030) or was only marked to end (ORA-00031); a database already online; on a rebuild the

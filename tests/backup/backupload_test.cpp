@@ -1000,12 +1000,13 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
             checked = true;
         }
     EXPECT_TRUE(checked);
-    // The users copied anew and put in place of the older copies before any session is killed; after
-    // the load, every table put back in one transaction between 'allow updates' on and back, then the
-    // copies dropped.
-    ASSERT_GE(kill - order.begin(), 2);
-    EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
+    // The users copied anew before any session is killed, and put in place of the older copies just
+    // before the load; after the load, every table put back in one transaction between 'allow updates'
+    // on and back, then the copies dropped.
+    ASSERT_GE(kill - order.begin(), 1);
+    EXPECT_EQ(kill[-1], "use tempdb");
     const Lines expected = {kKillOf17,
+                            "use tempdb",
                             "Load Database sales",
                             "select value from master..sysconfigures where name like 'allow updates%'",
                             "exec sp_configure 'allow updates', 1",
@@ -1017,7 +1018,7 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
 }
 
 // The users' copy fails on the server (tempdb full): the run ends there, before anything of the
-// database changes: no older copy is replaced, no session killed, nothing loaded.
+// database changes: no older copy is replaced, no session killed, nothing loaded; what it copied goes.
 TEST_F(BackupWindowTest, AFailedCopyEndsTheRunBeforeAnythingChanges) {
     StandinFixture clients(std::string(kServer) +
                            "\n[isql]\npassword secret\nmatch into tempdb..sales_users_new\n"
@@ -1036,11 +1037,15 @@ TEST_F(BackupWindowTest, AFailedCopyEndsTheRunBeforeAnythingChanges) {
         if (const auto s = rec.File("BackupLoad19.sql")) {
             std::string text;
             for (const std::string& l : *s) text += l + "\n";
-            sent.push_back(text);
+            // The database switch each run makes alone first.
+            if (text != "use master\ngo\n") sent.push_back(text);
         }
-    ASSERT_FALSE(sent.empty());
-    EXPECT_NE(sent.back().find("select * into tempdb..sales_users_new from sales..sysusers"), std::string::npos)
-        << sent.back();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_NE(sent[sent.size() - 2].find("select * into tempdb..sales_users_new from sales..sysusers"),
+              std::string::npos)
+        << sent[sent.size() - 2];
+    EXPECT_NE(sent.back().find("drop table tempdb..sales_users_new\n"), std::string::npos) << sent.back();
+    EXPECT_EQ(sent.back().find("drop table tempdb..sales_users\n"), std::string::npos) << sent.back();
     for (const std::string& script : sent) {
         for (const char* change : {"sp_rename", "kill "}) EXPECT_EQ(script.find(change), std::string::npos) << script;
         // The load is not sent; its header was read before the copies.
@@ -1197,14 +1202,16 @@ password secret
     const auto kill = std::find(order.begin(), order.end(),
                                 "if exists (select 1 from master..sysprocesses where spid = 51");
     ASSERT_NE(kill, order.end());
-    ASSERT_GE(order.end() - kill, 5);
-    // Both tables copied anew, then put in place of the older copies, before the kill.
-    EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
+    ASSERT_GE(order.end() - kill, 6);
+    // Both tables copied anew before the kill, and put in place of the older copies after it, just
+    // before the restore.
+    EXPECT_EQ(kill[-1], "use tempdb");
+    EXPECT_EQ(kill[1], "use tempdb");
     // The newest backup of the pattern, its date in the file literal, not over the WITH option; the set
     // read is named.
-    EXPECT_EQ(kill[1], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
+    EXPECT_EQ(kill[2], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
     // 'allow updates' on, the copies put back, the setting back, in one run.
-    EXPECT_EQ(kill[3], "exec sp_configure 'allow updates', 1");
+    EXPECT_EQ(kill[4], "exec sp_configure 'allow updates', 1");
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
 }
 

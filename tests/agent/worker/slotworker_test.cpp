@@ -1297,14 +1297,15 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
         std::string load;
     };
     const Case cases[] = {
+        // The copies put in place of the older ones after the kill, just before the load.
         {"SYB", "157",
-         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql84",
+         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8", "91.sql84",
           "91.sql85", "91.sql85", "91.sql86"},
          "Load Database pubs2 From '/d/pubs2.dmp'"},
         // The newest set of the file, not the oldest.
         {"SQL", "20000",
-         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
-          "91.sql86"},
+         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8", "91.sql85",
+          "91.sql85", "91.sql86"},
          "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
     };
     for (const Case& c : cases) {
@@ -1329,7 +1330,8 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
 
 // Each failure point of a load keeping its users (ASE, SQL Server 2000) and of an Oracle whole-user
 // import: the job fails with the server's reason, and after the failed step no session is killed, no
-// user or grant is deleted, no copy or user dropped, nothing loaded.
+// user or grant is deleted, no user or copy in place dropped (only those the failed run made), nothing
+// loaded.
 TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
     struct Case {
         const char* name;
@@ -1383,9 +1385,15 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
         ASSERT_NE(failed, runs.end());
         for (auto later = failed + 1; later != runs.end(); ++later) {
             SCOPED_TRACE(later->first);
-            for (const char* changes : {"kill ", "delete from", "drop user", "drop table", "load database",
-                                        "restore database", "FROMUSER="})
-                EXPECT_EQ(UpperCase(later->second).find(UpperCase(changes)), std::string::npos) << later->second;
+            const std::string text = UpperCase(later->second);
+            for (const char* changes : {"kill ", "delete from", "drop user", "load database", "restore database",
+                                        "FROMUSER="})
+                EXPECT_EQ(text.find(UpperCase(changes)), std::string::npos) << later->second;
+            // Only the copies the failed run made may go, never those in place.
+            for (size_t at = text.find("DROP TABLE "); at != std::string::npos; at = text.find("DROP TABLE ", at + 1)) {
+                const size_t end = text.find_first_of(" \n", at + 11);
+                EXPECT_EQ(text.substr(end - 4, 4), "_NEW") << later->second;
+            }
         }
     }
 }
@@ -1453,9 +1461,9 @@ TEST_F(SlotWorkerTest, CopiesLeftByAFailedPutBackAreNeverOverwritten) {
     RecordingPost retry;
     const FinishedJobRecord record = RunLoad("SYB", "157", LoadDefinition("SYB"), retry);
     EXPECT_EQ(record.status, "Error");
-    EXPECT_EQ(record.message, "An earlier load left copies of the users of pubs2 in tempdb: pubs2_users, pubs2_grants. "
-                              "They may be the only copy of the users it had: put them back or drop them, then run "
-                              "again.");
+    EXPECT_EQ(record.message, "An earlier load of pubs2 was started after its users were copied to tempdb and did "
+                              "not put them back: pubs2_users, pubs2_grants. They may be the only copy of the users "
+                              "it had: put them back or drop them, then run again.");
     for (const auto& r : Scripts(from)) {
         if (UpperCase(r.second).find("HEADERONLY") != std::string::npos) continue;
         for (const char* changes : {"kill ", "select * into", "drop table", "sp_rename", "load database"})
@@ -1737,8 +1745,8 @@ TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
         Lines names;
         for (const auto& [name, text] : runs) names.push_back(name);
         // The header read that found the dump is the header check: it is not read a third time.
-        EXPECT_EQ(names, (Lines{"91.dir8", "91.dir8", "91.sql88", "91.sql81", "91.sql83", "91.sql83", "91.sql83",
-                                "91.kill", "91.sql8", "91.sql84", "91.sql85", "91.sql85", "91.sql86"}));
+        EXPECT_EQ(names, (Lines{"91.dir8", "91.dir8", "91.sql88", "91.sql81", "91.sql83", "91.sql83", "91.kill",
+                                "91.sql83", "91.sql8", "91.sql84", "91.sql85", "91.sql85", "91.sql86"}));
         ASSERT_GE(runs.size(), 9u);
         EXPECT_NE(runs[0].second.find("Load Database pubs2 From '/d/pubs2.dmp.261217' with headeronly\n"),
                   std::string::npos)
@@ -1827,6 +1835,40 @@ TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
     EXPECT_EQ(post.Records()[0].status, "Error");
     EXPECT_EQ(post.Records()[0].message, "agent_stopped..");
     EXPECT_EQ(Scripts().back().first, "91.sql80");
+    pid_t pid = -1;
+    for (const std::string& line : post.LogLines())
+        if (line.rfind("ex2>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));
+    ASSERT_GT(pid, 0);
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+// A stop while the sessions are ended, after the users were copied: nothing more starts, no copy is
+// put in place (a later run would take copies in place for users only they still hold), and the log
+// names the copies left, of users the database still has.
+TEST_F(SlotWorkerTest, StopAfterTheCopiesPutsNoneInPlaceAndNamesThem) {
+    standin_.SetScenario(std::string("[isql]\nmatch master..sysprocesses where spid = 12\nhang\n") + kLoadServer);
+    std::atomic<bool> release{false};
+    settings_.release = &release;
+    RecordingPost post;
+    CurrentJob job = AseJob(2, "91", "LOAD_DATABASE", "LD", "load.out");
+    std::thread worker([&] { RunPlanned(job, LoadDefinition("SYB"), post); });
+    EXPECT_TRUE(WaitFor([&] {
+        const auto runs = Scripts();
+        return !runs.empty() && runs.back().first == "91.kill";
+    }, std::chrono::seconds(10)));
+    release = true;
+    worker.join();
+    ASSERT_EQ(post.Records().size(), 1u);
+    EXPECT_EQ(post.Records()[0].message, "agent_stopped..");
+    const auto runs = Scripts();
+    EXPECT_EQ(runs.back().first, "91.kill");
+    for (const auto& r : runs) EXPECT_EQ(r.second.find("sp_rename"), std::string::npos) << r.second;
+    const Lines log = post.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("(pubs2_alias_new, pubs2_users_new, pubs2_attrib_new, pubs2_grants_new): nothing was "
+                      "loaded") != std::string::npos;
+    }));
     pid_t pid = -1;
     for (const std::string& line : post.LogLines())
         if (line.rfind("ex2>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));
