@@ -564,17 +564,21 @@ bool TFBackupLoad::WindowRunner::Confirm(const std::string& question) {
     return yes && window_;
 }
 
-std::vector<std::string> TFBackupLoad::WindowRunner::LocalFiles(const std::string& directory) {
-    return window_ ? FileNamesIn(directory, window_->Dir()) : std::vector<std::string>{};
+std::vector<LocalFile> TFBackupLoad::WindowRunner::LocalFiles(const std::string& directory) {
+    return window_ ? FilesIn(directory, window_->Dir()) : std::vector<LocalFile>{};
 }
 
 std::string TFBackupLoad::WindowRunner::DumpDate(const std::string& file, const std::string& proposed) {
     if (!window_) return "";
     std::string value = proposed;
-    if (!AppDialogs().InputQuery("Dump to load",
-                                 "The server's folder cannot be listed from here: the date of the dump to load, "
-                                 "as its name " + file + " holds it:",
-                                 value) ||
+    if (!AppDialogs().InputQuery(
+            "Dump to load",
+            "The server's folder cannot be listed from here: the date of the dump to load, "
+            "as its name " +
+                file + " holds it" +
+                (proposed.empty() ? " (the server read none of this cycle):"
+                                  : " (proposed: the newest of this cycle the server read):"),
+            value) ||
         !window_)
         return "";
     return Trim(value);

@@ -377,10 +377,10 @@ class SlotWorker::PlanRunner : public DumpLoadRunner {
                        w_.job_.outputFile);
     }
     bool Confirm(const std::string&) override { return true; }
-    std::vector<std::string> LocalFiles(const std::string& directory) override {
-        return FileNamesIn(directory, w_.settings_.dir);
+    std::vector<LocalFile> LocalFiles(const std::string& directory) override {
+        return FilesIn(directory, w_.settings_.dir);
     }
-    // Nobody to ask: the walk reads each day's dump back from the run's.
+    // Nobody to ask: the walk loads the dump of this cycle it found.
     bool AsksDumpDate() const override { return false; }
     std::string DumpDate(const std::string&, const std::string&) override { return ""; }
     void Say(PlanStep step, const std::string& text) override {

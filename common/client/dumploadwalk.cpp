@@ -157,16 +157,20 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     return r;
 }
 
-std::vector<std::string> FileNamesIn(const std::string& directory, const std::string& base) {
+std::vector<LocalFile> FilesIn(const std::string& directory, const std::string& base) {
     const std::string dir = directory.empty()                          ? base
                             : directory[0] == '/' || base.empty() ? directory
                                                                   : base + "/" + directory;
-    std::vector<std::string> names;
+    std::vector<LocalFile> files;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
-         it.increment(ec))
-        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
-    return names;
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::chrono::system_clock::time_point when;
+        if (!FileLastWrite(it->path().string(), when)) continue;
+        files.push_back({it->path().filename().string(), LocalDateTime(when)});
+    }
+    return files;
 }
 
 StepAnswer StepAnswerOf(const ClientRunResult& run) {
@@ -240,7 +244,7 @@ class Walk {
         return false;
     }
     bool Step(PlanStep step);
-    bool FindByReading(PlanStep step, const DumpFilePattern& pattern);
+    bool FindDated(PlanStep step);
 
     DumpLoadRunPlan& plan_;
     DumpLoadRunner& runner_;
@@ -248,87 +252,147 @@ class Walk {
     WalkOutcome& out_;
 };
 
-// Nobody to ask and no folder to list: each day's dump back from the run's, newest first, read by
-// the server without loading it; the first it reads is the one. Nothing that changes anything runs
-// before, so none found fails the run with the database as it was.
-bool Walk::FindByReading(PlanStep step, const DumpFilePattern& pattern) {
-    const std::vector<std::string> values = DatedLoadCandidates(plan_.suffix.tokens, plan_.when);
+// The dated dump a load reads: the one written last at or before the run, by its own date, of this
+// cycle of its suffix; a name that comes round again (DD, MMDD) may still hold last cycle's dump. The
+// candidates come newest first: from the folder's list (SQL Server's, exp's on this machine), else the
+// run's day and the days before it, each read by the server without loading it. Nothing that changes
+// anything runs before, so none found fails the run with the database as it was. The window, where
+// the server's folder cannot be listed, proposes the one found and lets the DBA name another.
+bool Walk::FindDated(PlanStep step) {
+    const DumpFilePattern pattern = DatedFilePattern(plan_);
+    const std::string& tokens = plan_.suffix.tokens;
+    const std::string shown =
+        pattern.directory + pattern.prefix + std::string(pattern.digits, '?') + pattern.postfix;
     const auto named = [&](const std::string& value) {
         return pattern.directory + pattern.prefix + value + pattern.postfix;
     };
-    if (values.empty()) {
-        const std::string problem = DatedLoadProblem(plan_.kind, plan_.op, plan_.composed, plan_.suffix.tokens, 0);
-        return Refuse(step, problem.empty() ? "The date suffix " + plan_.suffix.tokens + " names no day." : problem);
+    const bool local = plan_.kind == "ORA" && !plan_.dataPump;
+    const bool listed = plan_.kind == "SQL" || local;
+    std::vector<std::string> values;
+    std::vector<LocalFile> files;
+    if (plan_.kind == "SQL") {
+        StepAnswer a;
+        if (!Run(step, DumpDirectorySql(pattern.directory), &a)) return false;
+        std::vector<std::string> names;
+        for (const std::vector<std::string>& row : Rows(a.lines))
+            if (row.size() >= 3 && row[2] == "1") names.push_back(row[0]);
+        values = DatedDumpValues(pattern, tokens, names, plan_.when);
+    } else if (local) {
+        files = runner_.LocalFiles(pattern.directory);
+        std::vector<std::string> names;
+        for (const LocalFile& f : files) names.push_back(f.name);
+        values = DatedDumpValues(pattern, tokens, names, plan_.when);
+    } else {
+        values = DatedLoadCandidates(tokens, plan_.when);
+        if (values.empty() && !runner_.AsksDumpDate()) {
+            const std::string problem = DatedLoadProblem(plan_.kind, plan_.op, plan_.composed, tokens, 0);
+            return Refuse(step, problem.empty() ? "The date suffix " + tokens + " names no day." : problem);
+        }
     }
-    std::string newestWhy;
+    if (listed && values.empty()) return Refuse(step, "No dump " + shown + " is there to load.");
+    std::string found, unread, unreadWhy;
+    std::vector<std::string> earlier;
+    DateTime written;
+    // Each read costs the server a header read: as many as a week of nightly dumps.
+    int reads = 0;
     for (const std::string& value : values) {
         DateStatement(plan_, value);
-        std::vector<std::string> sql;
-        if (plan_.kind == "ORA") {
-            sql = DataPumpProbeSql(plan_);
-            if (sql.empty()) return Refuse(step, "The parameter file names no dump file (DUMPFILE=) to read.");
-        } else if (Status st = ReadDumpSql(plan_, sql); !st) {
-            return Refuse(step, st.message());
+        std::optional<DateTime> date;
+        std::string why;
+        if (local) {
+            for (const LocalFile& f : files)
+                if (f.name == pattern.prefix + value + pattern.postfix) date = f.written;
+        } else {
+            if (reads++ > kDatedLoadDaysBack) break;
+            std::vector<std::string> sql;
+            if (plan_.kind == "ORA") {
+                sql = DataPumpProbeSql(plan_);
+                if (sql.empty())
+                    return Refuse(step, "The parameter file names no dump file (DUMPFILE=) to read.");
+            } else if (Status st = ReadDumpSql(plan_, sql); !st) {
+                return Refuse(step, st.message());
+            }
+            if (plan_.kind == "SQL") sql.push_back("go");
+            StepAnswer a = runner_.Run(step, sql, plan_.kind == "SQL");
+            if (a.stopped) return Judge(step, a, nullptr);
+            // A client that did not run, or a login refused, says nothing of the dump: an older
+            // day's read would end alike.
+            if ((!a.failure.empty() && a.errors.empty()) ||
+                std::any_of(a.errors.begin(), a.errors.end(),
+                            [](const std::string& e) { return LoginRefused(e); }))
+                return Judge(step, a, nullptr);
+            why = StepFailure(step, a);
+            if (why.empty()) {
+                if (plan_.kind == "SYB") {
+                    date = AseHeaderDumpDate(a.lines);
+                } else if (plan_.kind == "ORA") {
+                    date = DataPumpDumpDate(a.lines);
+                } else {
+                    // The file's date is that of the set the restore reads.
+                    BackupSet set;
+                    if (const Status chosen = ChooseBackupSet(plan_, Rows(a.lines), set); chosen)
+                        date = ServerDateTime(set.finished);
+                    else
+                        why = chosen.message();
+                }
+                if (!date && why.empty()) why = "the date it was written did not read";
+                if (date && plan_.kind != "ORA") state_.foundHeader = a;
+            }
         }
-        StepAnswer a = runner_.Run(step, sql, false);
-        if (a.stopped) return Judge(step, a, nullptr);
-        // A client that did not run, or a login refused, says nothing of the dump: an older day's
-        // read would end alike.
-        if ((!a.failure.empty() && a.errors.empty()) ||
-            std::any_of(a.errors.begin(), a.errors.end(), [](const std::string& e) { return LoginRefused(e); }))
-            return Judge(step, a, nullptr);
-        const std::string why = StepFailure(step, a);
-        if (why.empty()) {
-            if (plan_.kind != "ORA") state_.foundHeader = a;
-            runner_.Say(step, "The newest dump the server reads: " + named(value));
-            return true;
+        if (!date) {
+            if (unread.empty()) unread = named(value), unreadWhy = why.empty() ? "not there" : why;
+            continue;
         }
-        if (newestWhy.empty()) newestWhy = why;
+        if (const std::string problem = DumpCycleProblem(tokens, value, *date, plan_.when);
+            !problem.empty()) {
+            earlier.push_back(named(value) + " (" + problem + ")");
+            state_.foundHeader.reset();
+            continue;
+        }
+        found = value;
+        written = *date;
+        break;
     }
-    // The statement names the newest again: the run's log shows what was looked for.
-    DateStatement(plan_, values.front());
-    return Refuse(step, "No dump the server could read of the run's day or the " +
-                            std::to_string(kDatedLoadDaysBack) + " days before it (" + named(values.front()) +
-                            " back to " + named(values.back()) + "); nothing was ended or loaded. The newest: " +
-                            StringReplace(newestWhy, "\n", " ", ReplaceAll));
+    if (!listed && runner_.AsksDumpDate()) {
+        // The DBA may load another dump than the one found, or one the days looked back did not reach.
+        if (found.empty()) {
+            state_.foundHeader.reset();
+            if (!values.empty())
+                runner_.Say(step, "No dump of this cycle found among " + named(values.front()) +
+                                      " back to " + named(values.back()) + ".");
+        }
+        const std::string value = runner_.DumpDate(shown, found);
+        if (value.empty()) {
+            out_ = {WalkEnd::Declined, step, "", {}, false};
+            return false;
+        }
+        if (value.size() != pattern.digits || value.find_first_not_of("0123456789") != std::string::npos)
+            return Refuse(step, "\"" + value + "\" is no date of the dump's form " + tokens + ".");
+        if (value != found) state_.foundHeader.reset();
+        DateStatement(plan_, value);
+        return true;
+    }
+    if (found.empty()) {
+        state_.foundHeader.reset();
+        // The statement names the newest again: the run's log shows what was looked for.
+        DateStatement(plan_, values.front());
+        std::string why = "No dump of this cycle among " + named(values.front()) + " back to " +
+                          named(values.back()) + "; nothing was ended or loaded.";
+        if (!earlier.empty()) why += " Of a cycle before: " + Joined(earlier, "; ") + ".";
+        if (!unread.empty()) why += " The newest not read: " + unread + ": " + unreadWhy;
+        return Refuse(step, StringReplace(why, "\n", " ", ReplaceAll));
+    }
+    DateStatement(plan_, found);
+    runner_.Say(step,
+                "The newest dump of this cycle: " + named(found) + ", written " + DumpDateText(written));
+    return true;
 }
 
 bool Walk::Step(PlanStep step) {
     StepAnswer a;
     switch (step) {
-        case PlanStep::FindDump: {
-            const DumpFilePattern pattern = DatedFilePattern(plan_);
-            const std::string shown =
-                pattern.directory + pattern.prefix + std::string(pattern.digits, '?') + pattern.postfix;
-            std::vector<std::string> names;
-            if (plan_.kind == "SQL") {
-                if (!Run(step, DumpDirectorySql(pattern.directory), &a)) return false;
-                for (const std::vector<std::string>& row : Rows(a.lines))
-                    if (row.size() >= 3 && row[2] == "1") names.push_back(row[0]);
-            } else if (plan_.kind == "ORA" && !plan_.dataPump) {
-                names = runner_.LocalFiles(pattern.directory);
-            } else if (!runner_.AsksDumpDate()) {
-                return FindByReading(step, pattern);
-            } else {
-                // The server's folder cannot be listed from here: the date is asked for, and the read
-                // of the dump finds whether it is there.
-                const std::string value = runner_.DumpDate(shown, plan_.suffix.value);
-                if (value.empty()) {
-                    out_ = {WalkEnd::Declined, step, "", {}, false};
-                    return false;
-                }
-                if (value.size() != pattern.digits || value.find_first_not_of("0123456789") != std::string::npos)
-                    return Refuse(step, "\"" + value + "\" is no date of the dump's form " + plan_.suffix.tokens + ".");
-                DateStatement(plan_, value);
-                return true;
-            }
-            const std::optional<std::string> newest =
-                NewestDumpDate(pattern, plan_.suffix.tokens, names, plan_.when);
-            if (!newest) return Refuse(step, "No dump " + shown + " is there to load.");
-            DateStatement(plan_, *newest);
-            runner_.Say(step, "The newest dump: " + pattern.directory + pattern.prefix + *newest + pattern.postfix);
-            return true;
-        }
+        case PlanStep::FindDump:
+            return FindDated(step);
         case PlanStep::CheckDatabase: {
             if (!Run(step, CheckDatabaseSql(plan_), &a)) return false;
             if (plan_.kind == "ORA") return true;
@@ -381,7 +445,7 @@ bool Walk::Step(PlanStep step) {
                                             ": the user is not dropped and nothing is imported.");
                 return true;
             }
-            if (plan_.kind == "SYB" && state_.foundHeader) {
+            if (state_.foundHeader) {
                 // The header read that found the dump is the check's: reading it again tells nothing.
                 a = *state_.foundHeader;
             } else {

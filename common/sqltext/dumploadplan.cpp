@@ -660,19 +660,144 @@ DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan) {
     return p;
 }
 
-std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
-                                          const std::vector<std::string>& names, const DateTime& now) {
-    if (!pattern.found) return std::nullopt;
+namespace {
+
+bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return days[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
+}
+
+// Seconds since 1 January 1970 of a date read as if it were universal time: for differences only.
+long long Seconds(const DateTime& d) {
+    // Days from the civil date (proleptic Gregorian), March-based years.
+    const int y = d.year - (d.month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int mp = (d.month + 9) % 12;
+    const int doy = (153 * mp + 2) / 5 + d.day - 1;
+    const long long days = era * 146097LL + yoe * 365LL + yoe / 4 - yoe / 100 + doy - 719468;
+    return days * 86400 + d.hour * 3600LL + d.minute * 60LL + d.second;
+}
+
+// The fields a suffix names, by significance (year, month, day, hour, minute), and the value of each
+// in `value`; -1 for a field it does not name. False for a value that is no digits of the tokens.
+bool SuffixFields(const std::string& tokens, const std::string& value, int fields[5]) {
+    static const char* const codes[] = {"YY", "MM", "DD", "HH", "MI"};
     const std::string t = UpperCase(Trim(tokens));
-    // Each field the tokens give, by significance: year, month, day, hour, minute.
-    const char* const codes[] = {"YY", "MM", "DD", "HH", "MI"};
-    const int current[] = {now.year % 100, now.month, now.day, now.hour, now.minute};
-    struct Candidate {
-        int cycle;  // 0: at or before now; -1: a value later than now is the cycle's before
-        std::vector<int> fields;
-        std::string digits;
+    for (int f = 0; f < 5; ++f) fields[f] = -1;
+    size_t k = 0;
+    bool any = false;
+    // Read as DateSuffix reads them: two letters at a time from the left.
+    for (size_t i = 0; i + 1 < t.size(); i += 2)
+        for (int f = 0; f < 5; ++f)
+            if (t.compare(i, 2, codes[f]) == 0) {
+                if (k + 2 > value.size() || !std::isdigit(static_cast<unsigned char>(value[k])) ||
+                    !std::isdigit(static_cast<unsigned char>(value[k + 1])))
+                    return false;
+                fields[f] = (value[k] - '0') * 10 + (value[k + 1] - '0');
+                k += 2;
+                any = true;
+            }
+    return any && k == value.size();
+}
+
+// The field a suffix's value repeats by: the finest one it leaves out above the finest it names (DD
+// repeats by the month, HHMI by the day); -1 when it names the year and so never repeats.
+int RepeatField(const int fields[5]) {
+    int finest = -1;
+    for (int f = 0; f < 5; ++f)
+        if (fields[f] >= 0) finest = f;
+    int repeat = -1;
+    for (int f = 0; f < finest; ++f)
+        if (fields[f] < 0) repeat = f;
+    return repeat;
+}
+
+}  // namespace
+
+std::optional<DateTime> DatedDumpDue(const std::string& tokens, const std::string& value,
+                                     const DateTime& now) {
+    int spec[5];
+    if (!SuffixFields(tokens, value, spec)) return std::nullopt;
+    int finest = 0;
+    for (int f = 0; f < 5; ++f)
+        if (spec[f] >= 0) finest = f;
+    const int current[] = {now.year, now.month, now.day, now.hour, now.minute};
+    int m[5];
+    for (int f = 0; f < 5; ++f) {
+        if (spec[f] >= 0)
+            m[f] = spec[f];
+        else
+            m[f] = f < finest ? current[f] : (f == 1 || f == 2 ? 1 : 0);
+    }
+    // Two digits of the year: the century's at or before now.
+    if (spec[0] >= 0) {
+        m[0] = now.year - now.year % 100 + spec[0];
+        if (m[0] > now.year) m[0] -= 100;
+    }
+    const int repeat = RepeatField(spec);
+    const auto valid = [&] {
+        return m[1] >= 1 && m[1] <= 12 && m[2] >= 1 && m[2] <= DaysInMonth(m[0], m[1]) && m[3] >= 0 &&
+               m[3] <= 23 && m[4] >= 0 && m[4] <= 59;
     };
-    std::optional<Candidate> best;
+    const auto notAfterNow = [&] {
+        for (int f = 0; f < 5; ++f)
+            if (m[f] != current[f]) return m[f] < current[f];
+        return true;
+    };
+    // Back one period of the field the value repeats by until a date at or before now: 29 February
+    // takes a few years, the 31st a month or two.
+    for (int tries = 0; tries < 64; ++tries) {
+        if (m[1] >= 1 && m[1] <= 12 && valid() && notAfterNow())
+            return DateTime{m[0], m[1], m[2], m[3], m[4], 0, 0};
+        if (repeat < 0) return std::nullopt;
+        if (repeat == 0) {
+            --m[0];
+        } else if (repeat == 1) {
+            if (--m[1] < 1) m[1] = 12, --m[0];
+        } else if (repeat == 2) {
+            if (--m[2] < 1) {
+                if (--m[1] < 1) m[1] = 12, --m[0];
+                m[2] = DaysInMonth(m[0], m[1]);
+            }
+        } else if (--m[3] < 0) {
+            m[3] = 23;
+            if (--m[2] < 1) {
+                if (--m[1] < 1) m[1] = 12, --m[0];
+                m[2] = DaysInMonth(m[0], m[1]);
+            }
+        }
+        // A borrow that changed a field the value names (a suffix naming months and hours, not days)
+        // has no date to give.
+        for (int f = 1; f < 5; ++f)
+            if (spec[f] >= 0 && m[f] != spec[f]) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string DumpDateText(const DateTime& when) { return FormatDateTime("yyyy-mm-dd hh:nn", when); }
+
+std::string DumpCycleProblem(const std::string& tokens, const std::string& value, const DateTime& written,
+                             const DateTime& now) {
+    const std::optional<DateTime> due = DatedDumpDue(tokens, value, now);
+    if (!due) return value + " names no date of " + UpperCase(Trim(tokens)) + " at or before the run";
+    int spec[5];
+    SuffixFields(tokens, value, spec);
+    const int repeat = RepeatField(spec);
+    // A name of the year never comes round again.
+    if (repeat < 0) return "";
+    const long long leeway = repeat <= 1 ? 86400 : repeat == 2 ? 43200 : 1800;
+    if (Seconds(written) >= Seconds(*due) - leeway) return "";
+    return "written " + DumpDateText(written) + ", a cycle before " + DumpDateText(*due) +
+           " its name stands for";
+}
+
+std::vector<std::string> DatedDumpValues(const DumpFilePattern& pattern, const std::string& tokens,
+                                         const std::vector<std::string>& names, const DateTime& now) {
+    std::vector<std::pair<long long, std::string>> found;
+    if (!pattern.found) return {};
     for (const std::string& raw : names) {
         const std::string name = Trim(raw);
         if (name.size() != pattern.prefix.size() + pattern.digits + pattern.postfix.size()) continue;
@@ -680,21 +805,117 @@ std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const 
         if (name.compare(name.size() - pattern.postfix.size(), pattern.postfix.size(), pattern.postfix) != 0)
             continue;
         const std::string digits = name.substr(pattern.prefix.size(), pattern.digits);
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::vector<int> fields(5, -1), nowFields(5, -1);
-        size_t k = 0;
-        for (size_t i = 0; i + 1 < t.size() && k + 2 <= digits.size(); i += 2)
-            for (int f = 0; f < 5; ++f)
-                if (t.compare(i, 2, codes[f]) == 0) {
-                    fields[f] = std::stoi(digits.substr(k, 2));
-                    nowFields[f] = current[f];
-                    k += 2;
-                }
-        Candidate c{fields > nowFields ? -1 : 0, fields, digits};
-        if (!best || std::tie(c.cycle, c.fields) > std::tie(best->cycle, best->fields)) best = c;
+        const std::optional<DateTime> due = DatedDumpDue(tokens, digits, now);
+        if (!due) continue;
+        if (std::none_of(found.begin(), found.end(), [&](const auto& f) { return f.second == digits; }))
+            found.push_back({Seconds(*due), digits});
     }
-    if (!best) return std::nullopt;
-    return best->digits;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> values;
+    for (const auto& f : found) values.push_back(f.second);
+    return values;
+}
+
+std::optional<DateTime> ServerDateTime(const std::string& text) {
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    DateTime d{0, 0, 0, 0, 0, 0, 0};
+    bool pm = false, am = false, time = false;
+    const auto number = [](const std::string& t, int& v) {
+        if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        v = std::stoi(t);
+        return true;
+    };
+    std::string rest = UpperCase(Trim(text));
+    // ISO "2026-12-17 23:01:05.000" or "2026-12-17T23:01:05".
+    if (rest.size() >= 10 && rest[4] == '-' && rest[7] == '-') {
+        if (!number(rest.substr(0, 4), d.year) || !number(rest.substr(5, 2), d.month) ||
+            !number(rest.substr(8, 2), d.day))
+            return std::nullopt;
+        rest = rest.size() > 10 ? rest.substr(11) : "";
+    }
+    size_t at = 0;
+    while (at < rest.size()) {
+        while (at < rest.size() && rest[at] == ' ') ++at;
+        size_t end = rest.find(' ', at);
+        if (end == std::string::npos) end = rest.size();
+        std::string token = rest.substr(at, end - at);
+        at = end;
+        if (token.empty()) continue;
+        if (token.size() >= 2 && (token.compare(token.size() - 2, 2, "AM") == 0 ||
+                                  token.compare(token.size() - 2, 2, "PM") == 0)) {
+            (token.back() == 'M' && token[token.size() - 2] == 'P' ? pm : am) = true;
+            token.erase(token.size() - 2);
+            if (token.empty()) continue;
+        }
+        if (token.find(':') != std::string::npos) {
+            // "23:01", "11:01:05:123" (ASE), "23:01:05.000"
+            const std::string clock = token.substr(0, token.find('.'));
+            int parts[3] = {0, 0, 0}, n = 0;
+            size_t from = 0;
+            while (n < 3 && from <= clock.size()) {
+                size_t colon = clock.find(':', from);
+                if (colon == std::string::npos) colon = clock.size();
+                if (!number(clock.substr(from, colon - from), parts[n++])) return std::nullopt;
+                from = colon + 1;
+            }
+            d.hour = parts[0];
+            d.minute = parts[1];
+            d.second = parts[2];
+            time = true;
+            continue;
+        }
+        bool month = false;
+        for (int m = 0; m < 12; ++m)
+            if (token.size() >= 3 && token.compare(0, 3, months[m]) == 0 &&
+                token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ.") == std::string::npos) {
+                d.month = m + 1;
+                month = true;
+            }
+        if (month) continue;
+        int v = 0;
+        if (number(token, v)) {
+            (token.size() == 4 ? d.year : d.day) = v;
+            continue;
+        }
+        // A weekday's name, or anything else: not part of the date.
+        if (token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ,") != std::string::npos)
+            return std::nullopt;
+    }
+    if (pm && d.hour < 12) d.hour += 12;
+    if (am && d.hour == 12) d.hour = 0;
+    if (d.year < 1900 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month) ||
+        d.hour > 23 || d.minute > 59 || d.second > 59 || (!time && (am || pm)))
+        return std::nullopt;
+    return d;
+}
+
+std::optional<DateTime> AseHeaderDumpDate(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::string upper = UpperCase(line);
+        const size_t of = upper.find("DUMP OF DATABASE");
+        if (of == std::string::npos) continue;
+        const size_t from = upper.find(" FROM ", of);
+        if (from == std::string::npos) continue;
+        // The date runs to the period that ends the sentence ("11:01PM. ASE version: ...").
+        std::string date = line.substr(from + 6);
+        date = date.substr(0, date.find('.'));
+        if (const std::optional<DateTime> d = ServerDateTime(date)) return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<DateTime> DataPumpDumpDate(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::string t = Trim(line);
+        if (t.rfind(kDataPumpCreated, 0) == 0)
+            if (const std::optional<DateTime> d =
+                    ServerDateTime(t.substr(std::string(kDataPumpCreated).size())))
+                return d;
+    }
+    return std::nullopt;
 }
 
 bool SuffixNamesTime(const std::string& tokens) {
@@ -707,16 +928,13 @@ bool SuffixNamesTime(const std::string& tokens) {
 
 namespace {
 
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 DateTime DayBefore(DateTime d) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (--d.day >= 1) return d;
     if (--d.month < 1) {
         d.month = 12;
         --d.year;
     }
-    d.day = days[d.month - 1] + (d.month == 2 && LeapYear(d.year) ? 1 : 0);
+    d.day = DaysInMonth(d.year, d.month);
     return d;
 }
 
@@ -764,15 +982,24 @@ std::vector<std::string> DataPumpProbeSql(const DumpLoadRunPlan& plan) {
     std::string name = files.front().name;
     // The first file of a set a substitution variable numbers.
     for (const char* variable : {"%U", "%u", "%L", "%l"}) name = StringReplace(name, variable, "01", ReplaceAll);
-    return {"declare",
+    return {"set serveroutput on",
+            "declare",
             "  info ku$_dumpfile_info;",
             "  kind number;",
+            "  i number;",
             "begin",
-            "  dbms_datapump.get_dumpfile_info(" + QuotedStr(name) + ", " + QuotedStr(files.front().directory) +
-                ", info, kind);",
+            "  dbms_datapump.get_dumpfile_info(" + QuotedStr(name) + ", " +
+                QuotedStr(files.front().directory) + ", info, kind);",
             "  if kind is null or kind <> 1 then",
             "    raise_application_error(-20001, " + QuotedStr(name + " is no Data Pump dump") + ");",
             "  end if;",
+            "  i := info.first;",
+            "  while i is not null loop",
+            "    if info(i).item_code = dbms_datapump.ku$_dfhdr_creation_date then",
+            "      dbms_output.put_line(" + QuotedStr(kDataPumpCreated) + " || info(i).value);",
+            "    end if;",
+            "    i := info.next(i);",
+            "  end loop;",
             "end;",
             "/"};
 }

@@ -18,8 +18,9 @@
 
 // The steps of a run, in the order a plan holds them.
 enum class PlanStep {
-    FindDump,       // a dated load: the newest dump of its file's pattern, before anything else
-    CheckDatabase,  // ASE, SQL Server: the database is there in a state the operation works on; Oracle: the instance answers
+    FindDump,  // a dated load: the dump of this cycle of its pattern, by its own date, before anything else
+    CheckDatabase,  // ASE, SQL Server: the database is there in a state the operation works on; Oracle: the
+                    // instance answers
     SizeQuery,      // ASE dump and load: the size; Oracle: the user's table count (progress only)
     ReadDump,       // loads and whole-user imports: the dump read whole (headeronly, SHOW=Y, SQLFILE=)
     ReadUser,       // Oracle whole-user import: the user's definition read and its script made
@@ -146,11 +147,33 @@ struct DumpFilePattern {
     size_t digits = 0;
 };
 DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan);
-// The date digits of the newest of `names` that fit the pattern, read by its `tokens`: a value later
-// than `now` in the fields the tokens give is of the cycle before (the 23:00 dump of an HHMI pattern,
-// seen at 03:00, is yesterday's, older than 02:00 of today). None when no name fits.
-std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
-                                          const std::vector<std::string>& names, const DateTime& now);
+// The moment a dump named with `value` (the digits of `tokens`) was due at or before `now`, by the
+// calendar its suffix keeps: the start of the latest period the value names (DD "18" seen on 18 December
+// at 03:00: 18 December 00:00; "19": 19 November; HHMI "2300" at 03:00: 23:00 the day before; MMDD
+// "0101" on 1 January: that day). None for a value no date at or before `now` has.
+std::optional<DateTime> DatedDumpDue(const std::string& tokens, const std::string& value,
+                                     const DateTime& now);
+// Why a dump named `value` and written at `written` (by its own date) is not the one of this cycle at
+// `now`: written before its name's period came round the last time, so a cycle or more earlier (last
+// month's "18" of a DD suffix seen on the 18th at 03:00). A day's leeway (less for a suffix that
+// repeats daily or hourly) allows for a server keeping another clock. Empty when it is this cycle's.
+std::string DumpCycleProblem(const std::string& tokens, const std::string& value, const DateTime& written,
+                             const DateTime& now);
+// The date digits of the names that fit the pattern, read by its `tokens`, the one due last at or
+// before `now` first (DatedDumpDue: the 23:00 dump of an HHMI pattern, seen at 03:00, is yesterday's,
+// older than 02:00 of today); each once, a name no date fits left out.
+std::vector<std::string> DatedDumpValues(const DumpFilePattern& pattern, const std::string& tokens,
+                                         const std::vector<std::string>& names, const DateTime& now);
+// A date as a server writes it: "2026-12-17 23:01:05.000" (SQL Server), "Dec 17 2026 11:01PM" (ASE),
+// "Thu Dec 17 23:01:05 2026" (Oracle's dump file header). None when the text is no date of these.
+std::optional<DateTime> ServerDateTime(const std::string& text);
+// The date an ASE dump was written, from its header ("This is a database dump of database ID 5, name
+// 'pubs2', from Dec 17 2026 11:01PM. ..."); none when no line tells it.
+std::optional<DateTime> AseHeaderDumpDate(const std::vector<std::string>& lines);
+// The date a Data Pump dump was written, from the answer of DataPumpProbeSql; none when it tells none.
+std::optional<DateTime> DataPumpDumpDate(const std::vector<std::string>& lines);
+// A date as the run's messages show it ("2026-12-17 23:01").
+std::string DumpDateText(const DateTime& when);
 // How far back a dated load looks where nothing lists its dump's folder: the run's day and the seven
 // before it, so a weekly dump is still found by a load a week later whatever the hour, and a nightly
 // one after a missed week-end; each day costs the server one header read, so the bound stays small.
@@ -159,7 +182,8 @@ inline constexpr int kDatedLoadDaysBack = 7;
 bool SuffixNamesTime(const std::string& tokens);
 // The suffix values of the dumps such a load may read, newest first: the day of `when` and each of
 // the kDatedLoadDaysBack before it, each value once (a suffix of the month alone names one dump for
-// many days). None for a suffix naming a time, which no day's reading finds, or naming nothing.
+// many days). None for a suffix naming a time, which no day's reading finds, or naming nothing. Each
+// is taken by its own date (DumpCycleProblem): the run's day may name last cycle's dump.
 std::vector<std::string> DatedLoadCandidates(const std::string& tokens, const DateTime& when);
 // Whether a load of the plan finds its dated dump by reading each candidate's header, the folder
 // being out of reach: an ASE load (its Backup Server's folder), a Data Pump import (the server's
@@ -173,8 +197,11 @@ bool ReadsDumpCandidates(const std::string& kind, const std::string& op, bool da
 std::string DatedLoadProblem(const std::string& kind, const std::string& op, const std::vector<std::string>& lines,
                              const std::string& tokens, int version);
 // A dated Data Pump import's read of its (dated) first dump file, which imports nothing: the server
-// reads its header (DBMS_DATAPUMP.GET_DUMPFILE_INFO) and the block fails unless it is a Data Pump dump.
+// reads its header (DBMS_DATAPUMP.GET_DUMPFILE_INFO) and the block fails unless it is a Data Pump dump;
+// it prints the file's creation date (DataPumpDumpDate).
 std::vector<std::string> DataPumpProbeSql(const DumpLoadRunPlan& plan);
+// What the probe prints before the creation date.
+inline constexpr const char* kDataPumpCreated = "dumpfile created ";
 // SQL Server's list of the files in a folder of its own (xp_dirtree): name, depth, 1 for a file.
 std::vector<std::string> DumpDirectorySql(const std::string& directory);
 

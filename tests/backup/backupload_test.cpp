@@ -400,29 +400,61 @@ TEST_F(BackupWindowTest, TwoRunsAMinuteApartWriteTwoFiles) {
                             "Dump Tran sales TO '" + (dir_ / "t.trn") + ".2301'"}));
 }
 
-// A dated ASE load asks for the date of the dump it loads, its Backup Server's folder being out of
-// reach, before anything runs: the dump of last night, not one of the run's own moment; given up, it
-// runs nothing.
-TEST_F(BackupWindowTest, ADatedLoadAsksWhichDumpBeforeAnythingRuns) {
-    StandinFixture clients(Section("match Load Database\n| Backup Server: LOAD is complete (database sales).\n"));
+// A dated ASE load at 03:00 on a suffix of the day, its Backup Server's folder out of reach: the server
+// reads the header of each day's dump back from the run's, and the window proposes the one of this
+// cycle by its own date (last night's, not last month's under today's name), which the DBA may change.
+// Given up, nothing is ended or loaded; taken, that dump is loaded, its header not read again.
+TEST_F(BackupWindowTest, ADatedLoadProposesTheDumpOfThisCycleByItsDate) {
+    const std::string header =
+        "match headeronly\nmatch '" + (dir_ / "s.dmp.") +
+        "%s'\n"
+        "| This is a database dump of database ID 5, name 'sales', from %s. ASE version: x\n"
+        "| segmap: 0x00000003 lstart=0 lsize=20000 unrsvd=1\n";
+    const auto dated = [&](const std::string& value, const std::string& date) {
+        std::string section = "\n[isql]\npassword secret\n" + header;
+        section.replace(section.find("%s"), 2, value);
+        section.replace(section.find("%s"), 2, date);
+        return section;
+    };
+    StandinFixture clients(
+        dated("18", "Nov 18 2026 11:01PM") + dated("17", "Dec 17 2026 11:01PM") +
+        "\n[isql]\npassword secret\nmatch headeronly\nmsg 8009 16 1 Error encountered by "
+        "Backup Server.\n" +
+        Section("match Load Database\n| Backup Server: LOAD is complete (database sales).\n"));
     TFBackupLoad w("BackupLoad1");
-    w.SetClock([] { return DateTime{2026, 1, 13, 3, 0, 0, 0}; });
+    w.SetClock([] { return DateTime{2026, 12, 18, 3, 0, 0, 0}; });
     SaveTypedAndPick(w, dialogs_, "LD", "nightly", "sales",
-                     {"Load Database sales", "From '" + (dir_ / "s.dmp") + "'"}, "YYMMDD");
-    const size_t before = clients.Log().size();
+                     {"Load Database sales", "From '" + (dir_ / "s.dmp") + "'"}, "DD");
+    const auto loads = [&] {
+        size_t n = 0;
+        for (const auto& rec : clients.Log())
+            if (const auto f = rec.File("BackupLoad19.sql"))
+                n += Has(*f, "From '" + (dir_ / "s.dmp")) && !Has(*f, "headeronly") ? 1 : 0;
+        return n;
+    };
     dialogs_.Answer(DialogAnswer::Cancel());
     w.SBRunClick();
-    EXPECT_EQ(clients.Log().size(), before);
-    EXPECT_EQ(dialogs_.Last().text.find("the date of the dump to load") != std::string::npos, true)
+    EXPECT_NE(dialogs_.Last().text.find("the date of the dump to load"), std::string::npos)
         << dialogs_.Last().text;
-    dialogs_.Answer(DialogAnswer::Accept("260112"));
+    EXPECT_EQ(dialogs_.Last().value, "17");
+    EXPECT_EQ(loads(), 0u);
+    for (const auto& rec : clients.Log())
+        if (const auto f = rec.File("BackupLoad19.sql")) EXPECT_FALSE(Has(*f, "kill")) << "killed";
+    const size_t before = clients.Log().size();
+    dialogs_.Answer(DialogAnswer::Accept());
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     TickUntilEnded(w);
     EXPECT_EQ(w.StatusText(0), "Process Complete");
     const auto script = clients.Log().back().File("BackupLoad19.sql");
     ASSERT_TRUE(script);
-    EXPECT_TRUE(Has(*script, "From '" + (dir_ / "s.dmp") + ".260112'"));
+    EXPECT_TRUE(Has(*script, "From '" + (dir_ / "s.dmp") + ".17'"));
+    // The two days read again, the load's header check taken from the read that found it.
+    size_t reads = 0;
+    const auto log = clients.Log();
+    for (size_t i = before; i < log.size(); ++i)
+        if (const auto f = log[i].File("BackupLoad19.sql")) reads += Has(*f, "headeronly") ? 1 : 0;
+    EXPECT_EQ(reads, 2u);
 }
 
 // A load naming sales while the Database box says hr is refused before anything runs: no session of

@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -17,8 +19,8 @@
 #include "agent/scheduler/dumpload.h"
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientrunner.h"
-#include "common/session/password.h"
 #include "common/session/clientlocations.h"
+#include "common/session/password.h"
 #include "common/sqltext/sessionkill.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -1707,9 +1709,10 @@ TEST_F(SlotWorkerTest, ADatedRestoreReadsTheNewestDumpOfItsPattern) {
     const auto runs = Scripts();
     ASSERT_GE(runs.size(), 3u);
     EXPECT_EQ(runs[0].first, "91.dir8");
-    const auto header = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == "91.sql80"; });
-    ASSERT_NE(header, runs.end());
-    EXPECT_NE(header->second.find("restore headeronly from DISK='/b/p.bak.240315'"), std::string::npos);
+    // The newest file's sets read once, by the search: the date it was written and the set restored.
+    EXPECT_EQ(runs[1].first, "91.dir8");
+    EXPECT_NE(runs[1].second.find("restore headeronly from DISK='/b/p.bak.240315'"), std::string::npos);
+    for (const auto& r : runs) EXPECT_NE(r.first, "91.sql80");
     EXPECT_NE(runs.back().second.find("Restore Database pubs2 From DISK='/b/p.bak.240315' WITH replace, FILE = 2"),
               std::string::npos)
         << runs.back().second;
@@ -1725,7 +1728,9 @@ TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
         "Server messages for details.\n";
     const std::string evening =
         "[isql]\nmatch headeronly\nmatch '/d/pubs2.dmp.261216'\n"
-        "| This is a database dump of database ID 5, name 'pubs2', from lsize=20000 x\n";
+        "| This is a database dump of database ID 5, name 'pubs2', from Dec 16 2026 11:01PM. ASE version: "
+        "x\n"
+        "| segmap: 0x00000003 lstart=0 vstart=[vpgdevno=4 vpvpn=0] lsize=20000 unrsvd=100\n";
     DumpLoadDefinition def = LoadDefinition("SYB");
     def.suffix = "YYMMDD";
     // Job `id`'s load at 03:00 on the server of `scenario`; `from` gets where its client runs start.
@@ -1789,6 +1794,7 @@ TEST_F(SlotWorkerTest, ADatedDataPumpImportReadsEachDaysDumpBackFirst) {
     settings_.clients.sqlPlus = ToolPath("sqlplus");
     standin_.SetScenario(
         "[sqlplus]\nmatch get_dumpfile_info('scott.dmp.261216', 'DPDIR'\n"
+        "| dumpfile created Wed Dec 16 23:01:05 2026\n"
         "[sqlplus]\nmatch get_dumpfile_info\n"
         "ora 39001 invalid argument value\nora 31640 unable to open dump file for read\n"
         "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 03:00\n");
@@ -1815,6 +1821,157 @@ TEST_F(SlotWorkerTest, ADatedDataPumpImportReadsEachDaysDumpBackFirst) {
     for (const auto& [file, lines] : log.back().files)
         for (const std::string& l : lines) dated = dated || l == "DUMPFILE=scott.dmp.261216";
     EXPECT_TRUE(dated);
+}
+
+// A nightly dated load at 03:00 on a suffix whose names come round again (DD monthly, MMDD yearly):
+// the run's own day names last cycle's dump, still there. Each kind takes the dump written last at or
+// before the run by its own date (ASE's header, SQL Server's BackupFinishDate, Data Pump's dump file
+// header, the file's time for imp): last night's, never last month's. None of this cycle: the run
+// fails naming what it found, with nothing ended or loaded.
+TEST_F(SlotWorkerTest, ADatedLoadTakesTheDumpOfThisCycleByItsOwnDate) {
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    // A local file written at `when` (local time).
+    const auto written = [&](const std::string& name, const DateTime& when) {
+        ASSERT_TRUE(WriteTextLines(mine + "/" + name, {"exp bytes"}).ok());
+        std::tm tm{};
+        tm.tm_year = when.year - 1900;
+        tm.tm_mon = when.month - 1;
+        tm.tm_mday = when.day;
+        tm.tm_hour = when.hour;
+        tm.tm_min = when.minute;
+        tm.tm_isdst = -1;
+        const timeval times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+        ASSERT_EQ(::utimes((mine + "/" + name).c_str(), times), 0);
+    };
+    written("scott.dmp.18", {2026, 11, 18, 23, 1, 0, 0});
+    written("scott.dmp.17", {2026, 12, 17, 23, 1, 0, 0});
+    const std::string aseHeader =
+        "[isql]\nmatch headeronly\nmatch '/d/pubs2.dmp.%s'\n"
+        "| This is a database dump of database ID 5, name 'pubs2', from %s. ASE version: x\n"
+        "| segmap: 0x00000003 lstart=0 vstart=[vpgdevno=4 vpvpn=0] lsize=20000 unrsvd=1\n";
+    const auto ase = [&](const std::string& value, const std::string& date) {
+        std::string section = aseHeader;
+        section.replace(section.find("%s"), 2, value);
+        section.replace(section.find("%s"), 2, date);
+        return section;
+    };
+    const std::string unreadable =
+        "[isql]\nmatch headeronly\nmsg 8009 16 1 Error encountered by Backup Server.\n";
+    const auto mss = [](const std::string& value, const std::string& finished) {
+        return "[osql]\nmatch restore headeronly\nmatch '/b/p.bak." + value +
+               "'\nresult BackupName BackupType:n Position:n DatabaseName BackupFinishDate\n"
+               "row pubs2 full | 1 | 1 | pubs2 | " +
+               finished + "\n";
+    };
+    const auto pump = [](const std::string& value, const std::string& created) {
+        return "[sqlplus]\nmatch get_dumpfile_info('scott.dmp." + value + "'\n| dumpfile created " +
+               created + "\n";
+    };
+    const DateTime night{2026, 12, 18, 3, 0, 0, 0};
+    const struct Case {
+        const char* name;
+        std::string server, version, suffix;
+        DateTime when;
+        std::string scenario;
+        Lines lines;         // an Oracle definition's; empty: the kind's load
+        std::string loaded;  // what the load's script or parameter file names; empty: the run fails
+    } cases[] = {
+        {"ASE DD",
+         "SYB",
+         "157",
+         "DD",
+         night,
+         ase("18", "Nov 18 2026 11:01PM") + ase("17", "Dec 17 2026 11:01PM") + unreadable,
+         {},
+         "Load Database pubs2 From '/d/pubs2.dmp.17'"},
+        {"ASE MMDD on 1 January",
+         "SYB",
+         "157",
+         "MMDD",
+         {2027, 1, 1, 3, 0, 0, 0},
+         ase("0101", "Jan  1 2026 12:30AM") + ase("1231", "Dec 31 2026 11:01PM") + unreadable,
+         {},
+         "Load Database pubs2 From '/d/pubs2.dmp.1231'"},
+        {"SQL Server DD",
+         "SQL",
+         "20000",
+         "DD",
+         night,
+         "[osql]\nmatch xp_dirtree\nresult subdirectory depth:n file:n\nrow p.bak.17 | 1 | 1\nrow p.bak.18 "
+         "| 1 | 1\n" +
+             mss("18", "2026-11-18 23:01:05.000") + mss("17", "2026-12-17 23:01:05.000"),
+         {},
+         "Restore Database pubs2 From DISK='/b/p.bak.17' WITH replace, FILE = 1"},
+        {"imp DD",
+         "ORA",
+         "92",
+         "DD",
+         night,
+         "[imp]\n| Import terminated successfully without warnings.\n",
+         {"USERID=scott/pw@orcl", "FILE=" + mine + "/scott.dmp", "FROMUSER=scott"},
+         "FILE=" + mine + "/scott.dmp.17"},
+        {"Data Pump DD",
+         "ORA",
+         "190",
+         "DD",
+         night,
+         pump("18", "Wed Nov 18 23:01:05 2026") + pump("17", "Thu Dec 17 23:01:05 2026") +
+             "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 03:00\n",
+         {"USERID=system/pw@orcl", "DIRECTORY=dpdir", "DUMPFILE=scott.dmp", "SCHEMAS=SCOTT"},
+         "DUMPFILE=scott.dmp.17"},
+        {"ASE DD, only last month's",
+         "SYB",
+         "157",
+         "DD",
+         night,
+         ase("18", "Nov 18 2026 11:01PM") + unreadable,
+         {},
+         ""},
+    };
+    int id = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.scenario + kLoadServer);
+        const size_t from = standin_.Log().size();
+        const bool oracle = c.server == "ORA";
+        CurrentJob job =
+            oracle ? OracleJob(std::to_string(++id), "I", mine + "/I.log", c.version)
+                   : AseJob(1, std::to_string(++id),
+                            c.server == "SQL" ? "RESTORE_DATABASE" : "LOAD_DATABASE", "LD", "load.out");
+        job.serverType = c.server;
+        job.version = c.version;
+        DumpLoadDefinition def = oracle ? OracleDefinition(c.lines) : LoadDefinition(c.server);
+        def.agu = "N";
+        def.suffix = c.suffix;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post, c.when);
+        const std::vector<clientstandin::LogRecord> log = standin_.Log();
+        // Every line sent since the run began but the reads of the dumps.
+        Lines sent;
+        for (size_t i = from; i < log.size(); ++i)
+            for (const auto& [file, lines] : log[i].files)
+                for (const std::string& l : lines)
+                    if (l.find("headeronly") == std::string::npos && l.find("SHOW=Y") == std::string::npos)
+                        sent.push_back(Trim(l));
+        if (c.loaded.empty()) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_NE(record.message.find("/d/pubs2.dmp.18 (written 2026-11-18 23:01, a cycle before"),
+                      std::string::npos)
+                << record.message;
+            for (size_t i = from; i < log.size(); ++i)
+                for (const auto& [file, lines] : log[i].files)
+                    for (const std::string& l : lines) {
+                        EXPECT_EQ(l.find("kill"), std::string::npos) << l;
+                        EXPECT_TRUE(l.find("Load Database") == std::string::npos ||
+                                    l.find("headeronly") != std::string::npos)
+                            << l;
+                    }
+            continue;
+        }
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        EXPECT_NE(std::find(sent.begin(), sent.end(), c.loaded), sent.end()) << c.loaded;
+    }
 }
 
 // A stop while a step runs starts nothing more.

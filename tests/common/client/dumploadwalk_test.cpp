@@ -43,7 +43,7 @@ class FakeRunner : public DumpLoadRunner {
         asked.push_back(question);
         return confirm;
     }
-    std::vector<std::string> LocalFiles(const std::string&) override { return {}; }
+    std::vector<LocalFile> LocalFiles(const std::string&) override { return {}; }
     bool AsksDumpDate() const override { return false; }
     std::string DumpDate(const std::string&, const std::string& proposed) override { return proposed; }
     void Say(PlanStep, const std::string& text) override { said.push_back(text); }

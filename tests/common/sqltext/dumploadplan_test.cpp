@@ -382,20 +382,24 @@ TEST(DumpLoadPlan, ADatedLoadTakesTheNewestDumpOfItsPattern) {
     struct Case {
         std::string tokens;
         Lines names;
-        std::string newest;
+        Lines values;  // newest due first
     };
     const Case cases[] = {
         // Later than 03:00 in the hour and minute is yesterday's.
-        {"HHMI", {"s.bak.2200", "s.bak.2300", "s.bak.1300", "other.bak.2359", "s.bak.23x0"}, "2300"},
-        {"HHMI", {"s.bak.2300", "s.bak.0200"}, "0200"},
-        {"YYMMDD", {"s.bak.251231", "s.bak.260112", "s.bak.260111"}, "260112"},
-        {"DDMMYY", {"s.bak.311225", "s.bak.120126", "s.bak.110126"}, "120126"},
-        {"HHMI", {"s.bak"}, ""},
+        {"HHMI",
+         {"s.bak.2200", "s.bak.2300", "s.bak.1300", "other.bak.2359", "s.bak.23x0"},
+         {"2300", "2200", "1300"}},
+        {"HHMI", {"s.bak.2300", "s.bak.0200", "s.bak.2500"}, {"0200", "2300"}},
+        {"YYMMDD", {"s.bak.251231", "s.bak.260112", "s.bak.260111"}, {"260112", "260111", "251231"}},
+        {"DDMMYY", {"s.bak.311225", "s.bak.120126", "s.bak.110126"}, {"120126", "110126", "311225"}},
+        // A name of the day: the run's own day first, though it may hold last month's dump.
+        {"DD", {"s.bak.12", "s.bak.13", "s.bak.31", "s.bak.13"}, {"13", "12", "31"}},
+        {"HHMI", {"s.bak"}, {}},
     };
     for (const Case& c : cases) {
         DumpFilePattern p = pattern;
         p.digits = c.tokens.size();
-        EXPECT_EQ(NewestDumpDate(p, c.tokens, c.names, r.when).value_or(""), c.newest) << c.tokens << " " << c.names[0];
+        EXPECT_EQ(DatedDumpValues(p, c.tokens, c.names, r.when), c.values) << c.tokens << " " << c.names[0];
     }
     DateStatement(plan, "2300");
     EXPECT_EQ(plan.statement, Lines{"Restore Database sales From DISK='/b/s.bak.2300' WITH replace"});
@@ -407,6 +411,91 @@ TEST(DumpLoadPlan, ADatedLoadTakesTheNewestDumpOfItsPattern) {
     r = Request("SQL", 20080, "DD", {"Backup Database sales TO DISK='/b/s.bak'"}, "sales");
     r.suffix = {"HHMI", "0300"};
     EXPECT_NE(Planned(r).steps.front(), PlanStep::FindDump);
+}
+
+// A dated dump is the one of this cycle by its own date: a name that comes round again (DD monthly,
+// MMDD yearly, HHMI daily) may still hold the dump of the cycle before, which a load at 03:00 must not
+// take for last night's. A day's leeway for a server keeping another clock; a name of the year never
+// comes round.
+TEST(DumpLoadPlan, ADatedDumpIsOfItsCycleByItsOwnDate) {
+    const DateTime night{2026, 12, 18, 3, 0, 0, 0};
+    const struct Case {
+        std::string tokens, value;
+        DateTime written, now;
+        std::string due;  // DatedDumpDue
+        bool thisCycle;
+    } cases[] = {
+        {"DD", "18", {2026, 11, 18, 23, 1, 0, 0}, night, "2026-12-18 00:00", false},
+        {"DD", "18", {2026, 12, 18, 2, 10, 0, 0}, night, "2026-12-18 00:00", true},
+        {"DD", "17", {2026, 12, 17, 23, 1, 0, 0}, night, "2026-12-17 00:00", true},
+        {"DD", "17", {2026, 12, 16, 23, 30, 0, 0}, night, "2026-12-17 00:00", true},
+        {"DD", "19", {2026, 11, 19, 23, 1, 0, 0}, night, "2026-11-19 00:00", true},
+        {"DD", "31", {2026, 10, 31, 23, 1, 0, 0}, night, "2026-10-31 00:00", true},
+        {"DD", "31", {2026, 8, 31, 23, 1, 0, 0}, night, "2026-10-31 00:00", false},
+        {"MMDD", "0101", {2026, 1, 1, 0, 30, 0, 0}, {2027, 1, 1, 3, 0, 0, 0}, "2027-01-01 00:00", false},
+        {"MMDD", "1231", {2026, 12, 31, 23, 1, 0, 0}, {2027, 1, 1, 3, 0, 0, 0}, "2026-12-31 00:00", true},
+        {"MMDD", "0229", {2024, 2, 29, 23, 1, 0, 0}, {2027, 1, 1, 3, 0, 0, 0}, "2024-02-29 00:00", true},
+        {"DDMMYY", "171226", {2026, 12, 17, 23, 1, 0, 0}, night, "2026-12-17 00:00", true},
+        {"YYMMDD", "261217", {2025, 12, 17, 23, 1, 0, 0}, night, "2026-12-17 00:00", true},
+        {"HHMI", "2300", {2026, 12, 17, 23, 1, 0, 0}, night, "2026-12-17 23:00", true},
+        {"HHMI", "2300", {2026, 12, 16, 23, 1, 0, 0}, night, "2026-12-17 23:00", false},
+        {"MM", "12", {2026, 12, 1, 2, 0, 0, 0}, night, "2026-12-01 00:00", true},
+        {"MM", "12", {2025, 12, 1, 2, 0, 0, 0}, night, "2026-12-01 00:00", false},
+        {"DD", "32", {2026, 12, 1, 2, 0, 0, 0}, night, "", false},
+        {"YYMMDD", "261219", {2026, 12, 19, 2, 0, 0, 0}, night, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens + " " + c.value);
+        const std::optional<DateTime> due = DatedDumpDue(c.tokens, c.value, c.now);
+        EXPECT_EQ(due ? DumpDateText(*due) : "", c.due);
+        EXPECT_EQ(DumpCycleProblem(c.tokens, c.value, c.written, c.now).empty(), c.thisCycle)
+            << DumpCycleProblem(c.tokens, c.value, c.written, c.now);
+    }
+    EXPECT_EQ(DumpCycleProblem("DD", "18", {2026, 11, 18, 23, 1, 0, 0}, night),
+              "written 2026-11-18 23:01, a cycle before 2026-12-18 00:00 its name stands for");
+}
+
+// The date a dump was written, as each server tells it: ASE's header line, SQL Server's
+// BackupFinishDate, the creation date Data Pump's dump file header holds.
+TEST(DumpLoadPlan, TheDateADumpWasWrittenAsEachServerTellsIt) {
+    const struct Case {
+        std::string text, date;
+    } cases[] = {
+        {"2026-12-17 23:01:05.000", "2026-12-17 23:01"},
+        {"2026-12-17T23:01:05", "2026-12-17 23:01"},
+        {"Dec 17 2026 11:01PM", "2026-12-17 23:01"},
+        {"Dec  7 2026 12:05AM", "2026-12-07 00:05"},
+        {"Jan  1 2026 10:00:00:000AM", "2026-01-01 10:00"},
+        {"Thu Dec 17 23:01:05 2026", "2026-12-17 23:01"},
+        {"Feb 29 2025 11:01PM", ""},
+        {"lsize=20000 x", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DateTime> d = ServerDateTime(c.text);
+        EXPECT_EQ(d ? DumpDateText(*d) : "", c.date) << c.text;
+    }
+    const Lines header = {
+        "Backup Server: 6.28.1.1: Dumpfile name 'pubs2263510B2A8 ' section number 1 mounted on disk file "
+        "'/d/pubs2.dmp.17'",
+        "This is a database dump of database ID 5, name 'pubs2', from Dec 17 2026 11:01PM. ASE version: "
+        "Adaptive "
+        "Server Enterprise/16.0. Backup Server version: Backup Server/16.0. Database page size is 2048.",
+        "Database contains 51200 pages; checkpoint RID=(Rid pageid = 0x404; row num = 0xa); next object "
+        "ID=3031."};
+    EXPECT_EQ(DumpDateText(AseHeaderDumpDate(header).value_or(DateTime{})), "2026-12-17 23:01");
+    EXPECT_EQ(
+        DumpDateText(AseHeaderDumpDate({"This is a log dump of database ID 5, name 'pubs2', from Dec 18 "
+                                        "2026 10:15AM. ASE version: x"})
+                         .value_or(DateTime{})),
+        "2026-12-18 10:15");
+    EXPECT_FALSE(
+        AseHeaderDumpDate({"This is a database dump of database ID 5, name 'sales', from lsize=20000 x"}));
+    EXPECT_EQ(DumpDateText(DataPumpDumpDate({"dumpfile created Thu Dec 17 23:01:05 2026",
+                                             "PL/SQL procedure successfully completed."})
+                               .value_or(DateTime{})),
+              "2026-12-17 23:01");
+    EXPECT_FALSE(DataPumpDumpDate({"PL/SQL procedure successfully completed."}));
 }
 
 // Where nothing lists the dump's folder, a dated load reads one name a day: the run's day and the
@@ -494,9 +583,13 @@ TEST(DumpLoadPlan, ADataPumpProbeReadsTheDatedFilesHeader) {
         DumpLoadRunPlan plan = Planned(r);
         DateStatement(plan, "261216");
         const Lines sql = DataPumpProbeSql(plan);
-        ASSERT_EQ(sql.size(), 10u);
-        EXPECT_EQ(sql[4], "  dbms_datapump.get_dumpfile_info('" + c.file + "', '" + c.directory + "', info, kind);");
-        EXPECT_EQ(sql[6], "    raise_application_error(-20001, '" + c.file + " is no Data Pump dump');");
+        ASSERT_EQ(sql.size(), 19u);
+        EXPECT_EQ(sql[6], "  dbms_datapump.get_dumpfile_info('" + c.file + "', '" + c.directory +
+                              "', info, kind);");
+        EXPECT_EQ(sql[8], "    raise_application_error(-20001, '" + c.file + " is no Data Pump dump');");
+        // The file's creation date printed, to take the dump by its own date.
+        EXPECT_EQ(sql[0], "set serveroutput on");
+        EXPECT_EQ(sql[13], "      dbms_output.put_line('dumpfile created ' || info(i).value);");
         EXPECT_EQ(sql.back(), "/");
     }
 }
