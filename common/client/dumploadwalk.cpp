@@ -245,6 +245,7 @@ class Walk {
     }
     bool Step(PlanStep step);
     bool FindDated(PlanStep step);
+    bool ReadWrittenFile(PlanStep step);
 
     DumpLoadRunPlan& plan_;
     DumpLoadRunner& runner_;
@@ -388,6 +389,41 @@ bool Walk::FindDated(PlanStep step) {
     return true;
 }
 
+// The file a dated dump or backup writes, read first. Not there, or no dump the server reads: nothing
+// is written over. SQL Server appends to a file of this cycle's sets (the day's log backups, one chain)
+// and starts one of an earlier cycle's, so a rolling set rolls; ASE writes the file anew, so a dump of
+// this cycle there, which a load needs, refuses the dump.
+bool Walk::ReadWrittenFile(PlanStep step) {
+    std::vector<std::string> sql;
+    if (Status st = ReadDumpSql(plan_, sql); !st) return Refuse(step, st.message());
+    const bool mss = plan_.kind == "SQL";
+    if (mss) sql.push_back("go");
+    StepAnswer a = runner_.Run(step, sql, mss);
+    if (a.stopped) return Judge(step, a, nullptr);
+    if ((!a.failure.empty() && a.errors.empty()) ||
+        std::any_of(a.errors.begin(), a.errors.end(), [](const std::string& e) { return LoginRefused(e); }))
+        return Judge(step, a, nullptr);
+    if (!StepFailure(step, a).empty()) return true;
+    const DumpFilePattern pattern = DatedFilePattern(plan_);
+    const std::string file = pattern.directory + pattern.prefix + plan_.suffix.value + pattern.postfix;
+    const std::optional<DateTime> written = mss ? NewestBackupSetFinished(Rows(a.lines)) : AseHeaderDumpDate(a.lines);
+    const bool earlier =
+        written && !DumpCycleProblem(plan_.suffix.tokens, plan_.suffix.value, *written, plan_.when).empty();
+    if (mss) {
+        // Sets whose dates do not read are kept: the backup appends.
+        if (!earlier) return true;
+        plan_.startsFile = true;
+        DateStatement(plan_, plan_.suffix.value);
+        runner_.Say(step, file + " holds sets of an earlier cycle, the newest written " + DumpDateText(*written) +
+                              ": the backup starts the file anew");
+        return true;
+    }
+    if (!written) return Refuse(step, "The dump file " + file + " holds a dump whose date did not read: it is not "
+                                      "written over.");
+    if (earlier) return true;
+    return Refuse(step, DumpOverwriteProblem(plan_, file, *written));
+}
+
 bool Walk::Step(PlanStep step) {
     StepAnswer a;
     switch (step) {
@@ -430,6 +466,7 @@ bool Walk::Step(PlanStep step) {
             return true;
         }
         case PlanStep::ReadDump: {
+            if (plan_.op != "LD" && plan_.op != "LT" && plan_.kind != "ORA") return ReadWrittenFile(step);
             if (plan_.kind == "ORA") {
                 runner_.Say(step, "Reading the dump");
                 a = runner_.ReadDumpWithTool(plan_);

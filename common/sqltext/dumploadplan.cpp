@@ -302,7 +302,7 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
     if (!(plan.kind == "SYB" && r.op == "LD") && !createsDatabase) plan.steps.push_back(PlanStep::CheckDatabase);
     if (plan.kind == "SYB" && (r.op == "DD" || r.op == "LD") && !plan.optionOnly)
         plan.steps.push_back(PlanStep::SizeQuery);
-    if (IsLoad(r.op) && !plan.optionOnly) plan.steps.push_back(PlanStep::ReadDump);
+    if ((IsLoad(r.op) && !plan.optionOnly) || ReadsWrittenFile(plan)) plan.steps.push_back(PlanStep::ReadDump);
     if (replaces) plan.steps.push_back(PlanStep::ListSessions);
     if (!plan.retained.empty()) plan.steps.push_back(PlanStep::CopyUsers);
     if (replaces) plan.steps.push_back(PlanStep::EndSessions);
@@ -340,8 +340,44 @@ std::vector<std::string> SizeQuerySql(const DumpLoadRunPlan& plan) {
 }
 
 Status ReadDumpSql(const DumpLoadRunPlan& plan, std::vector<std::string>& sql) {
-    if (plan.kind == "SQL") return RestoreHeaderOnlyStatement(plan.statement, sql);
-    return HeaderOnlyStatement(plan.statement, sql);
+    const bool load = IsLoad(plan.op);
+    if (plan.kind == "SQL")
+        return load ? RestoreHeaderOnlyStatement(plan.statement, sql) : BackupHeaderOnlyStatement(plan.statement, sql);
+    return load ? HeaderOnlyStatement(plan.statement, sql) : DumpFileHeaderStatement(plan.statement, sql);
+}
+
+bool ReadsWrittenFile(const DumpLoadRunPlan& plan) {
+    if (IsLoad(plan.op) || plan.kind == "ORA" || !DatedFilePattern(plan).found) return false;
+    if (plan.kind == "SYB") return plan.op == "DT";
+    const std::vector<std::string> options = WithOptions(plan.composed);
+    for (const char* own : {"init", "noinit", "format", "noformat"})
+        if (std::find(options.begin(), options.end(), own) != options.end()) return false;
+    return true;
+}
+
+std::optional<DateTime> NewestBackupSetFinished(const std::vector<std::vector<std::string>>& rows) {
+    std::optional<DateTime> newest;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const std::optional<DateTime> d = ServerDateTime(Column(rows[0], rows[r], "BackupFinishDate"));
+        if (!d) return std::nullopt;
+        if (!newest || std::tie(d->year, d->month, d->day, d->hour, d->minute, d->second) >
+                           std::tie(newest->year, newest->month, newest->day, newest->hour, newest->minute,
+                                    newest->second))
+            newest = d;
+    }
+    return newest;
+}
+
+std::string DumpOverwriteProblem(const DumpLoadRunPlan& plan, const std::string& file, const DateTime& written) {
+    const std::string tokens = UpperCase(Trim(plan.suffix.tokens));
+    const std::string finer = tokens.find("MI") != std::string::npos   ? ""
+                              : tokens.find("HH") != std::string::npos ? tokens + "MI"
+                                                                       : tokens + "HHMI";
+    return "The dump file " + file + " holds a dump of " + plan.target + " written " + DumpDateText(written) +
+           ", of the " + tokens + " its name stands for: ASE writes a dump file anew, so this dump would replace "
+           "one a load needs. Date the dumps by " +
+           (finer.empty() ? "a suffix naming a finer time" : "the hour and minute (" + finer + ")") +
+           " to write each beside the others, or dump no more often than the suffix names.";
 }
 
 std::vector<std::string> ReadDumpParameters(const DumpLoadRunPlan& plan, const std::string& logFile,
@@ -616,7 +652,10 @@ void DateStatement(DumpLoadRunPlan& plan, const std::string& value) {
     plan.statement = PlaceFileSuffix(plan.composed, plan.suffix, plan.kind);
     if (plan.kind == "ORA") return;
     // A backup appends to its file, dated or not: log backups every 15 minutes to a daily file are one
-    // chain, each a set the restore finds by HEADERONLY. Only an INIT the DBA wrote starts the file.
+    // chain, each a set the restore finds by HEADERONLY. A file of an earlier cycle is started anew, so
+    // a repeating name (DD) holds one cycle's sets and does not grow a backup a cycle.
+    if (plan.kind == "SQL" && plan.startsFile && !IsLoad(plan.op))
+        plan.statement = WithStatementOption(plan.statement, "BACKUP", "INIT", {"init", "noinit", "format", "noformat"});
     plan.statement = DelimitForServer(plan.statement, plan.kind, plan.version, plan.target);
 }
 

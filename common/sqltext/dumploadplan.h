@@ -114,6 +114,8 @@ struct DumpLoadRunPlan {
     bool online = false;
     std::vector<RetainedTable> retained;  // the tables the load keeps; empty: none
     bool wholeUser = false;               // Oracle: the user is dropped and made again
+    // SQL Server: the dated backup starts its file (INIT), whose sets are of an earlier cycle.
+    bool startsFile = false;
     bool dataPump = false;
     std::string tool;  // Oracle: "exp", "imp", "expdp", "impdp"
     // What Load sends: the statement dated, with its compression level, delimited for the server;
@@ -136,8 +138,21 @@ bool KeepsGrants(const DumpLoadRunPlan& plan);
 Status PlanDumpLoadRun(const DumpLoadRequest& request, DumpLoadRunPlan& plan);
 
 // Dates the plan's statement with `value` (the suffix's tokens as digits): every file it names, the
-// database delimited for the server. A backup keeps appending to its file unless the DBA wrote INIT.
+// database delimited for the server. A backup appends to its file, the day's log backups one chain,
+// unless the DBA wrote INIT, NOINIT, FORMAT or NOFORMAT, or the file's sets are of an earlier cycle
+// (`startsFile`, which the walk finds): then it starts the file, so a rolling set rolls.
 void DateStatement(DumpLoadRunPlan& plan, const std::string& value);
+// Whether a dated dump or backup first reads the file it writes (ReadDump): an ASE transaction dump,
+// which writes the file anew and must not replace a dump of its own cycle; a SQL Server backup without
+// an INIT or NOINIT of the DBA's own, which starts a file of an earlier cycle.
+bool ReadsWrittenFile(const DumpLoadRunPlan& plan);
+// The newest BackupFinishDate of a HEADERONLY answer (`rows`, its first row the column names); none
+// when no set's reads.
+std::optional<DateTime> NewestBackupSetFinished(const std::vector<std::vector<std::string>>& rows);
+// Why a dated ASE dump must not write over `file`, which holds a dump written at `written` of the
+// cycle its name stands for: a load needs it. Names the file and a suffix that writes each dump beside
+// the others.
+std::string DumpOverwriteProblem(const DumpLoadRunPlan& plan, const std::string& file, const DateTime& written);
 
 // The name of the first file the plan dates, around its date: the folder as written, and the name's
 // text before and after the date's digits. `found` is false for a plan that dates no file.
@@ -213,7 +228,8 @@ std::vector<std::string> CheckDatabaseSql(const DumpLoadRunPlan& plan);
 // Oracle the user's table count. None for the other operations.
 std::vector<std::string> SizeQuerySql(const DumpLoadRunPlan& plan);
 // ReadDump of ASE and SQL Server: the load with headeronly, RESTORE HEADERONLY of the devices the
-// restore reads (its answer is read by column name).
+// restore reads (its answer is read by column name); of a dump or backup, the same of the file it
+// writes (ReadsWrittenFile).
 Status ReadDumpSql(const DumpLoadRunPlan& plan, std::vector<std::string>& sql);
 // ReadDump of Oracle: the parameter file that reads the whole dump and imports nothing (SHOW=Y, or
 // Data Pump's SQLFILE= `checkFile` in the server's directory), with its log key naming `logFile`.

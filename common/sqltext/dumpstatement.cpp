@@ -624,6 +624,51 @@ Status RestoreHeaderOnlyStatement(const std::vector<std::string>& lines, std::ve
     return Status::Error("The statement holds no restore from a file or device to read the header of.");
 }
 
+Status DumpFileHeaderStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    out.clear();
+    const std::vector<Token> t = Tokens(lines);
+    for (const auto& [first, last] : DeviceStatements(t, "DUMP")) {
+        // The statement up to its WITH clause, whose dump options a load does not take.
+        size_t end = first, to = t.size();
+        for (size_t k = first; k <= last && !IsWord(t, k, "WITH"); ++k) {
+            if (to == t.size() && IsWord(t, k, "TO")) to = k;
+            end = k;
+        }
+        if (to == t.size()) continue;
+        std::vector<std::string> statement = lines;
+        statement[t[end].endLine].erase(std::min(t[end].end, statement[t[end].endLine].size()));
+        ApplyEdits(statement, {{t[to].line, t[to].open, t[to].end - t[to].open, "from"},
+                               {t[first].line, t[first].open, t[first].end - t[first].open, "load"}});
+        statement.erase(statement.begin() + static_cast<long>(t[end].endLine) + 1, statement.end());
+        statement.erase(statement.begin(), statement.begin() + static_cast<long>(t[first].openLine));
+        statement.front().erase(0, t[first].open);
+        statement.back() += " with headeronly";
+        out = statement;
+        return Status::Ok();
+    }
+    return Status::Error("The statement holds no dump to a file or device to read the header of.");
+}
+
+Status BackupHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    out.clear();
+    const std::vector<Token> t = Tokens(lines);
+    for (const auto& [first, last] : DeviceStatements(t, "BACKUP")) {
+        size_t to = first;
+        while (to <= last && !IsWord(t, to, "TO")) ++to;
+        size_t end = to + 1;
+        while (end <= last && !IsWord(t, end, "WITH") && !IsWord(t, end, "MIRROR")) ++end;
+        if (to + 1 >= end) continue;
+        std::vector<std::string> devices(lines.begin() + static_cast<long>(t[to + 1].openLine),
+                                         lines.begin() + static_cast<long>(t[end - 1].endLine) + 1);
+        devices.back().erase(std::min(t[end - 1].end, devices.back().size()));
+        devices.front().erase(0, t[to + 1].open);
+        devices.front() = "restore headeronly from " + devices.front();
+        out = devices;
+        return Status::Ok();
+    }
+    return Status::Error("The statement holds no backup to a file or device to read the header of.");
+}
+
 std::vector<std::string> WithStatementOption(const std::vector<std::string>& lines, const char* verb,
                                              const std::string& option,
                                              const std::vector<std::string>& unless) {

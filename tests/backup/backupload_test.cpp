@@ -84,6 +84,15 @@ std::string Section(const std::string& body) {
     return std::string(kServer) + "\n[isql]\npassword secret\n" + body;
 }
 
+// The Backup Server's answer to the header read of a dump file that is not there yet.
+const char* kNoDumpFile = R"([isql]
+password secret
+match load Tran
+match headeronly
+| Backup Server: 4.141.2.40: [11] The 'open' call failed: error number 2 (No such file or directory).
+msg 8009 16 1 Error encountered by Backup Server.  Please refer to Backup Server messages for details.
+)";
+
 const char* kDumpOutput = R"(match Dump Database
 delay 20
 | Backup Server: 4.41.1.1: Database sales: 10240 kilobytes DUMPED.
@@ -368,7 +377,7 @@ TEST_F(BackupWindowTest, RunDatesEveryFileTheStatementNames) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
-        StandinFixture clients(Section(kDumpOutput));
+        StandinFixture clients(kNoDumpFile + Section(kDumpOutput));
         TFBackupLoad w("BackupLoad1");
         SaveTypedAndPick(w, dialogs_, c.op, "dated" + std::to_string(++n), "sales", c.lines, "YY");
         const auto script = RunToTheEnd(w, clients);
@@ -383,7 +392,7 @@ TEST_F(BackupWindowTest, RunDatesEveryFileTheStatementNames) {
 // Each Run of a dated definition is dated when it starts: a Dump Tran run again a minute later writes
 // a file of its own, not the earlier run's, so no dump of the log chain is overwritten.
 TEST_F(BackupWindowTest, TwoRunsAMinuteApartWriteTwoFiles) {
-    StandinFixture clients(Section(kDumpOutput));
+    StandinFixture clients(kNoDumpFile + Section(kDumpOutput));
     TFBackupLoad w("BackupLoad1");
     DateTime now{2026, 1, 12, 23, 0, 0, 0};
     w.SetClock([&now] { return now; });

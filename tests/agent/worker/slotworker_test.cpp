@@ -1974,6 +1974,117 @@ TEST_F(SlotWorkerTest, ADatedLoadTakesTheDumpOfThisCycleByItsOwnDate) {
     }
 }
 
+// A dated SQL Server backup reads the sets of the file it writes first: a file whose sets are of an
+// earlier cycle (DD's file of last month) is started anew (INIT), so a rolling set rolls instead of
+// growing a full backup a cycle until the disk is full; one holding this cycle's sets (the day's log
+// backups) is appended to, and so is a file not there yet. An INIT or NOINIT of the DBA's own stands.
+TEST_F(SlotWorkerTest, ADatedBackupStartsAFileOfAnEarlierCycleAndAppendsToThisOnes) {
+    const auto sets = [](const std::string& file, const std::string& finished) {
+        return "[osql]\nmatch restore headeronly\nmatch '" + file +
+               "'\nresult BackupName BackupType:n Position:n DatabaseName BackupFinishDate\n"
+               "row pubs2 | 1 | 1 | pubs2 | " + finished + "\n";
+    };
+    const std::string missing =
+        "[osql]\nmatch restore headeronly\nmsg 3201 16 2 Cannot open backup device '/b/x'. Operating system "
+        "error 2(The system cannot find the file specified.).\n";
+    const struct Case {
+        const char* name;
+        std::string kind, line, suffix;
+        DateTime when;
+        std::string scenario, sent;
+    } cases[] = {
+        {"a full backup over last month's", "DD", "Backup Database pubs2 To DISK='/b/p.bak'", "DD",
+         {2026, 12, 18, 23, 0, 0, 0}, sets("/b/p.bak.18", "2026-11-18 23:01:05.000") + missing,
+         "Backup Database pubs2 To DISK='/b/p.bak.18' with INIT"},
+        {"the day's log backups", "DT", "Backup Log pubs2 To DISK='/b/p.trn'", "YYMMDD",
+         {2026, 12, 18, 10, 15, 0, 0}, sets("/b/p.trn.261218", "2026-12-18 10:00:04.000") + missing,
+         "Backup Log pubs2 To DISK='/b/p.trn.261218'"},
+        {"a file not there yet", "DD", "Backup Database pubs2 To DISK='/b/p.bak'", "DD",
+         {2026, 12, 18, 23, 0, 0, 0}, missing, "Backup Database pubs2 To DISK='/b/p.bak.18'"},
+        {"the DBA's NOINIT", "DD", "Backup Database pubs2 To DISK='/b/p.bak' WITH NOINIT", "DD",
+         {2026, 12, 18, 23, 0, 0, 0}, sets("/b/p.bak.18", "2026-11-18 23:01:05.000"),
+         "Backup Database pubs2 To DISK='/b/p.bak.18' WITH NOINIT"},
+    };
+    int id = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.scenario + "[osql]\nmatch pubs2..sysusers\nresult one\nrow 1\n" + kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(1, std::to_string(++id), c.kind == "DD" ? "BACKUP_DATABASE" : "BACKUP_TRAN", c.kind,
+                                "backup.out");
+        job.serverType = "SQL";
+        job.version = "20080";
+        DumpLoadDefinition def;
+        def.name = "nightly";
+        def.devtype = "F";
+        def.dbname = "pubs2";
+        def.lines = {c.line};
+        def.suffix = c.suffix;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post, c.when);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const auto runs = Scripts(from);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back().first, std::to_string(id) + ".sql8");
+        EXPECT_NE(runs.back().second.find(c.sent + "\ngo"), std::string::npos) << runs.back().second;
+    }
+}
+
+// ASE writes a dump file anew: a dated transaction dump every 15 minutes to a file of the day would
+// write each over the one before, and a load after last night's full dump would stop at the first
+// gap. The dump reads the file first: one of this cycle is not written over, the run refused naming it
+// and a suffix that writes each beside the others; last cycle's (a rolling set) or none is.
+TEST_F(SlotWorkerTest, AnAseTransactionDumpNeverWritesOverOneOfItsCycle) {
+    const auto header = [](const std::string& file, const std::string& date) {
+        return "[isql]\nmatch headeronly\nmatch '" + file +
+               "'\n| This is a log dump of database ID 5, name 'pubs2', from " + date + ". ASE version: x\n";
+    };
+    const std::string missing =
+        "[isql]\nmatch headeronly\n| Backup Server: 4.141.2.40: [11] The 'open' call failed for database/archive "
+        "device while working on stripe device '/d/x' with error number 2 (No such file or directory).\n"
+        "msg 8009 16 1 Error encountered by Backup Server.  Please refer to Backup Server messages for details.\n";
+    const struct Case {
+        const char* name;
+        std::string suffix;
+        std::string scenario, file;
+        bool dumped;
+    } cases[] = {
+        {"10:15 over the day's 10:00 dump", "YYMMDD", header("/d/pubs2.trn.261218", "Dec 18 2026 10:00AM") + missing,
+         "/d/pubs2.trn.261218", false},
+        {"the day's first dump", "YYMMDD", missing, "/d/pubs2.trn.261218", true},
+        {"over last month's, a rolling set", "DD", header("/d/pubs2.trn.18", "Nov 18 2026 10:00AM") + missing,
+         "/d/pubs2.trn.18", true},
+    };
+    int id = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.scenario + "[isql]\nmatch pubs2..sysusers\nresult one\nrow 1\n" + kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(1, std::to_string(++id), "DUMP_TRAN", "DT", "dump.out");
+        job.version = "157";
+        DumpLoadDefinition def;
+        def.name = "logs";
+        def.devtype = "F";
+        def.dbname = "pubs2";
+        def.lines = {"Dump Tran pubs2 To '/d/pubs2.trn'"};
+        def.suffix = c.suffix;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post, DateTime{2026, 12, 18, 10, 15, 0, 0});
+        const auto runs = Scripts(from);
+        const bool dumped = std::any_of(runs.begin(), runs.end(), [&](const auto& r) {
+            return r.second.find("Dump Tran pubs2 To '" + c.file + "'\ngo") != std::string::npos;
+        });
+        EXPECT_EQ(dumped, c.dumped);
+        if (c.dumped) {
+            EXPECT_EQ(record.status, "Successful") << record.message;
+            continue;
+        }
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find(c.file), std::string::npos) << record.message;
+        EXPECT_NE(record.message.find("YYMMDDHHMI"), std::string::npos) << record.message;
+    }
+}
+
 // A stop while a step runs starts nothing more.
 TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
     standin_.SetScenario(std::string("[isql]\nmatch headeronly\nhang\n") + kLoadServer);

@@ -633,3 +633,58 @@ TEST(DumpLoadPlan, AWholeUserImportsReadMustNameTheUser) {
         EXPECT_EQ(why, c.why) << c.name;
     }
 }
+
+// A dated dump or backup reads the file it writes first: an ASE transaction dump (ASE writes the file
+// anew) as a load of it with headeronly, its dump options left out; a SQL Server backup by RESTORE
+// HEADERONLY of its devices, unless the DBA's own INIT or NOINIT decides. A backup into a file of an
+// earlier cycle starts it (INIT).
+TEST(DumpLoadPlan, ADatedDumpReadsTheFileItWritesFirst) {
+    const struct Case {
+        std::string kind, op;
+        Lines lines;
+        std::string suffix;
+        Lines read;  // empty: no read
+    } cases[] = {
+        {"SYB", "DT", {"Dump Tran pubs2 To '/d/p.trn' AT BS2 with compression = 1, retaindays = 3"}, "YYMMDD",
+         {"load Tran pubs2 from '/d/p.trn.261218' AT BS2 with headeronly"}},
+        {"SYB", "DT", {"dump transaction pubs2", "  to '/d/a.trn'", "  stripe on '/d/b.trn'", "with standby_access"},
+         "DD", {"load transaction pubs2", "  from '/d/a.trn.18'", "  stripe on '/d/b.trn.18' with headeronly"}},
+        {"SYB", "DT", {"Dump Tran pubs2 To '/d/p.trn'"}, "", {}},
+        {"SYB", "DD", {"Dump Database pubs2 To '/d/p.dmp'"}, "YYMMDD", {}},
+        {"SQL", "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH COMPRESSION"}, "DD",
+         {"restore headeronly from DISK='/b/p.bak.18'"}},
+        {"SQL", "DT", {"Backup Log pubs2 To DISK='/b/a.trn', DISK='/b/b.trn' MIRROR TO DISK='/m/a.trn'"}, "DD",
+         {"restore headeronly from DISK='/b/a.trn.18', DISK='/b/b.trn.18'"}},
+        {"SQL", "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH INIT"}, "DD", {}},
+        {"SQL", "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH noinit, stats = 10"}, "DD", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        DumpLoadRequest r = Request(c.kind, c.kind == "SQL" ? 20080 : 157, c.op, c.lines, "pubs2");
+        r.suffix = {c.suffix, c.suffix == "DD" ? "18" : c.suffix.empty() ? "" : "261218"};
+        const DumpLoadRunPlan plan = Planned(r);
+        EXPECT_EQ(ReadsWrittenFile(plan), !c.read.empty());
+        const bool reads = std::find(plan.steps.begin(), plan.steps.end(), PlanStep::ReadDump) != plan.steps.end();
+        EXPECT_EQ(reads, !c.read.empty()) << StepsText(plan);
+        if (c.read.empty()) continue;
+        Lines sql;
+        ASSERT_TRUE(ReadDumpSql(plan, sql).ok());
+        EXPECT_EQ(sql, c.read);
+    }
+    DumpLoadRequest r = Request("SQL", 20080, "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH STATS = 5"}, "pubs2");
+    r.suffix = {"DD", "18"};
+    DumpLoadRunPlan plan = Planned(r);
+    plan.startsFile = true;
+    DateStatement(plan, "18");
+    EXPECT_EQ(plan.statement, Lines{"Backup Database pubs2 To DISK='/b/p.bak.18' WITH STATS = 5, INIT"});
+    // The newest set of the file decides; a set whose date does not read keeps the file as it is.
+    const std::vector<Lines> sets = {{"BackupType", "Position", "BackupFinishDate"},
+                                     {"1", "1", "2026-11-18 23:01:05.000"},
+                                     {"2", "2", "2026-11-19 10:00:00.000"}};
+    EXPECT_EQ(DumpDateText(NewestBackupSetFinished(sets).value_or(DateTime{})), "2026-11-19 10:00");
+    EXPECT_FALSE(NewestBackupSetFinished({sets[0], sets[1], {"2", "3", "NULL"}}));
+    EXPECT_EQ(DumpOverwriteProblem(Planned(Request("SYB", 157, "DT", {"Dump Tran pubs2 To '/d/p.trn'"}, "pubs2")),
+                                   "/d/p.trn.261218", {2026, 12, 18, 10, 0, 0, 0})
+                  .find("The dump file /d/p.trn.261218 holds a dump of pubs2 written 2026-12-18 10:00"),
+              0u);
+}
