@@ -36,9 +36,19 @@ bool Changes(PlanStep step) {
     return step == PlanStep::CopyUsers || step == PlanStep::EndSessions || step == PlanStep::RebuildUser;
 }
 
+// "2, 3, 4": the sets' positions in the file.
+std::string SetPositions(const std::vector<BackupSet>& sets) {
+    std::string text;
+    for (const BackupSet& s : sets) text += (text.empty() ? "" : ", ") + std::to_string(s.position);
+    return text;
+}
+
 std::string Question(const DumpLoadRunPlan& plan, const WalkState& state) {
     std::string q = "Start Process ?";
-    if (state.backupSet.position > 0)
+    if (state.backupSets.size() > 1)
+        q += "\nRestoring log backup sets " + SetPositions(state.backupSets) + " of " +
+             state.backupSet.database + ", the last finished " + state.backupSet.finished + ".";
+    else if (state.backupSet.position > 0)
         q += "\nRestoring backup set " + std::to_string(state.backupSet.position) + " of " +
              state.backupSet.database + ", finished " + state.backupSet.finished + ".";
     if (!state.sessions.empty()) {
@@ -246,6 +256,7 @@ class Walk {
     bool Step(PlanStep step);
     bool FindDated(PlanStep step);
     bool ReadWrittenFile(PlanStep step);
+    bool ReadLogChain(PlanStep step, const StepAnswer& header);
 
     DumpLoadRunPlan& plan_;
     DumpLoadRunner& runner_;
@@ -424,6 +435,33 @@ bool Walk::ReadWrittenFile(PlanStep step) {
     return Refuse(step, DumpOverwriteProblem(plan_, file, *written));
 }
 
+// A SQL Server log restore naming no set: the sets of the file the database has not had, in order,
+// from the point the server's restore history gives; those after a gap in the chain are said.
+bool Walk::ReadLogChain(PlanStep step, const StepAnswer& header) {
+    StepAnswer a;
+    if (!Run(step, RestoredLsnSql(plan_), &a)) return false;
+    std::string restored;
+    for (const std::vector<std::string>& row : Rows(a.lines))
+        if (restored.empty() && !row.empty()) restored = row[0];
+    std::vector<BackupSet> chain, left;
+    if (Status st = ChooseLogChain(plan_, Rows(header.lines), restored, chain, left); !st)
+        return Refuse(step, st.message());
+    state_.backupSets = chain;
+    state_.backupSet = chain.back();
+    ::ReadLogChain(plan_, chain);
+    runner_.Say(step, "Log backup sets " + SetPositions(chain) + " (" + chain.back().database +
+                          ", finished " + chain.front().finished + " to " + chain.back().finished + ")");
+    if (!left.empty()) {
+        const std::string note =
+            (left.size() == 1 ? "Log backup set " + SetPositions(left) + " of the file follows"
+                              : "Log backup sets " + SetPositions(left) + " of the file follow") +
+            " a gap after LSN " + chain.back().lastLsn + ": not restored";
+        runner_.Say(step, note);
+        state_.warnings.push_back(note);
+    }
+    return true;
+}
+
 bool Walk::Step(PlanStep step) {
     StepAnswer a;
     switch (step) {
@@ -500,6 +538,8 @@ bool Walk::Step(PlanStep step) {
                                  "load it."
                            : std::string();
             };
+            if (plan_.kind == "SQL" && plan_.op == "LT" && !WithOptionValue(plan_.statement, "file"))
+                return ReadLogChain(step, a);
             if (plan_.kind == "SQL") {
                 if (Status st = ChooseBackupSet(plan_, Rows(a.lines), state_.backupSet); !st)
                     return Refuse(step, st.message());

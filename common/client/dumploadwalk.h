@@ -92,7 +92,8 @@ struct WalkState {
     long long sizeEstimate = 0;  // ASE: KB; Oracle: the user's tables
     long long pageKb = 2;        // ASE: the target's page size
     std::vector<std::vector<std::string>> sessions;
-    BackupSet backupSet;                // SQL Server restore: the set it reads
+    BackupSet backupSet;                  // SQL Server restore: the set it reads (a log chain's last)
+    std::vector<BackupSet> backupSets;    // a log restore's chain, in order
     std::vector<std::string> userDdl;     // Oracle: the user's drop and CREATE
     std::vector<std::string> userGrants;  // its roles and privileges, given again after it
     // What went through but is to be said with the run's outcome (a grant Oracle refused).

@@ -615,6 +615,8 @@ Status ChooseBackupSet(const DumpLoadRunPlan& plan, const std::vector<std::vecto
         s.type = static_cast<int>(type);
         s.database = Column(rows[0], rows[r], "DatabaseName");
         s.finished = Column(rows[0], rows[r], "BackupFinishDate");
+        s.firstLsn = Column(rows[0], rows[r], "FirstLSN");
+        s.lastLsn = Column(rows[0], rows[r], "LastLSN");
         sets.push_back(s);
     }
     if (const std::optional<std::string> picked = WithOptionValue(plan.statement, "file")) {
@@ -645,6 +647,110 @@ Status ChooseBackupSet(const DumpLoadRunPlan& plan, const std::vector<std::vecto
 void ReadBackupSet(DumpLoadRunPlan& plan, const BackupSet& set) {
     plan.statement =
         WithStatementOption(plan.statement, "RESTORE", "FILE = " + std::to_string(set.position), {"file"});
+}
+
+std::vector<std::string> RestoredLsnSql(const DumpLoadRunPlan& plan) {
+    return {"select top 1 convert(varchar(40), b.last_lsn)",
+            "from msdb..restorehistory r, msdb..backupset b",
+            "where r.backup_set_id = b.backup_set_id and r.destination_database_name = " +
+                QuotedStr(plan.target),
+            "order by r.restore_history_id desc"};
+}
+
+namespace {
+
+// An LSN's digits without leading zeros; empty when it is no number.
+std::string LsnDigits(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return "";
+    const size_t first = t.find_first_not_of('0');
+    return first == std::string::npos ? "0" : t.substr(first);
+}
+
+// a < b for two LSNs' digits (numeric(25,0): wider than any integer type).
+bool LsnBefore(const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+}  // namespace
+
+Status ChooseLogChain(const DumpLoadRunPlan& plan, const std::vector<std::vector<std::string>>& rows,
+                      const std::string& restoredLsn, std::vector<BackupSet>& chain,
+                      std::vector<BackupSet>& left) {
+    chain.clear();
+    left.clear();
+    const std::string restored = LsnDigits(restoredLsn);
+    if (restored.empty())
+        return Status::Error(
+            "The server's restore history has no record of what was restored into " + plan.target +
+            ", so which log backups it still needs is not known: name the backup set to restore "
+            "(FILE = n).");
+    std::vector<BackupSet> logs;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        long long position = 0, type = 0;
+        if (!ReadWholeNumber(Column(rows[0], rows[r], "Position"), position) ||
+            !ReadWholeNumber(Column(rows[0], rows[r], "BackupType"), type) || type != 2)
+            continue;
+        BackupSet s;
+        s.position = static_cast<int>(position);
+        s.type = 2;
+        s.database = Column(rows[0], rows[r], "DatabaseName");
+        s.finished = Column(rows[0], rows[r], "BackupFinishDate");
+        s.firstLsn = LsnDigits(Column(rows[0], rows[r], "FirstLSN"));
+        s.lastLsn = LsnDigits(Column(rows[0], rows[r], "LastLSN"));
+        if (s.firstLsn.empty() || s.lastLsn.empty())
+            return Status::Error("Log backup set " + std::to_string(s.position) +
+                                 " of the file did not read with its LSNs: nothing is restored.");
+        logs.push_back(s);
+    }
+    // The target's own sets where the file holds any, as a database restore takes them.
+    if (std::any_of(logs.begin(), logs.end(),
+                    [&](const BackupSet& s) { return SameDatabase("SQL", s.database, plan.target); }))
+        logs.erase(std::remove_if(
+                       logs.begin(), logs.end(),
+                       [&](const BackupSet& s) { return !SameDatabase("SQL", s.database, plan.target); }),
+                   logs.end());
+    if (logs.empty()) return Status::Error("The backup file holds no log backup.");
+    std::stable_sort(logs.begin(), logs.end(),
+                     [](const BackupSet& a, const BackupSet& b) { return a.position < b.position; });
+    std::string at = restored;
+    for (size_t i = 0; i < logs.size(); ++i) {
+        const BackupSet& s = logs[i];
+        // Had already: the database is past its end.
+        if (!LsnBefore(at, s.lastLsn)) continue;
+        if (LsnBefore(at, s.firstLsn)) {
+            if (chain.empty())
+                return Status::Error(
+                    "The log backups of the file begin at LSN " + s.firstLsn + " (set " +
+                    std::to_string(s.position) + "), after LSN " + at + " where " + plan.target +
+                    " stands: a log backup between them is missing, and nothing is restored.");
+            left.assign(logs.begin() + static_cast<long>(i), logs.end());
+            break;
+        }
+        chain.push_back(s);
+        at = s.lastLsn;
+    }
+    if (chain.empty())
+        return Status::Error("Every log backup of the file is in " + plan.target +
+                             " already (restored up to LSN " + restored + "): nothing is restored.");
+    return Status::Ok();
+}
+
+void ReadLogChain(DumpLoadRunPlan& plan, const std::vector<BackupSet>& chain) {
+    const std::vector<std::string> restore = plan.statement;
+    // Every set but the last leaves the database restoring, so the next can follow.
+    const std::vector<std::string> between =
+        WithStatementOption(WithoutStatementOptions(restore, "RESTORE", {"recovery", "standby"}), "RESTORE",
+                            "NORECOVERY", {"norecovery"});
+    plan.statement.clear();
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const bool lastSet = i + 1 == chain.size();
+        const std::vector<std::string> one =
+            WithStatementOption(lastSet ? restore : between, "RESTORE",
+                                "FILE = " + std::to_string(chain[i].position), {"file"});
+        plan.statement.insert(plan.statement.end(), one.begin(), one.end());
+        if (!lastSet) plan.statement.push_back("go");
+    }
 }
 
 void DateStatement(DumpLoadRunPlan& plan, const std::string& value) {

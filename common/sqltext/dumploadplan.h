@@ -297,6 +297,7 @@ struct BackupSet {
     int position = 0;
     int type = 0;  // 1 database, 2 log, 5 differential ...
     std::string database, finished;
+    std::string firstLsn, lastLsn;  // digits, as HEADERONLY gives them
 };
 // The set a restore reads: the one its statement names (FILE = n), else the newest of its kind (a
 // database backup for RESTORE DATABASE, a log backup for RESTORE LOG), of the target's database where
@@ -306,3 +307,20 @@ Status ChooseBackupSet(const DumpLoadRunPlan& plan, const std::vector<std::vecto
                        BackupSet& set);
 // The plan's restore reading that set (FILE = n in its WITH clause, unless it names one).
 void ReadBackupSet(DumpLoadRunPlan& plan, const BackupSet& set);
+
+// A SQL Server log restore that names no set applies the chain the file holds: the point the database
+// was restored to, as the server's restore history gives it (one row, the last set's last LSN), for
+// every version from 2000.
+std::vector<std::string> RestoredLsnSql(const DumpLoadRunPlan& plan);
+// The log sets of the file (`rows`, HEADERONLY's answer) the database has not had, in order: from the
+// one holding `restoredLsn` on, each following on from the one before; `left` gets those after a gap
+// in the chain, which cannot be applied. Of the target's database where the file holds its sets.
+// Refused, restoring nothing: no restore point known, log sets without their LSNs, every set already
+// in the database, or the first it needs missing (the file's sets begin after the restore point).
+Status ChooseLogChain(const DumpLoadRunPlan& plan, const std::vector<std::vector<std::string>>& rows,
+                      const std::string& restoredLsn, std::vector<BackupSet>& chain,
+                      std::vector<BackupSet>& left);
+// The plan's restore reading those sets in order, one statement each in a batch of its own: FILE = n,
+// and every one but the last WITH NORECOVERY in place of the DBA's RECOVERY or STANDBY, which the
+// last keeps.
+void ReadLogChain(DumpLoadRunPlan& plan, const std::vector<BackupSet>& chain);

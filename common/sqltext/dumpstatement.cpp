@@ -686,6 +686,66 @@ std::vector<std::string> WithStatementOption(const std::vector<std::string>& lin
     return out;
 }
 
+std::vector<std::string> WithoutStatementOptions(const std::vector<std::string>& lines, const char* verb,
+                                                 const std::vector<std::string>& options) {
+    std::vector<std::string> out = lines;
+    const std::vector<Token> t = Tokens(lines);
+    std::vector<Edit> edits;
+    // The text from the start of token `a` to the end of token `b`, over as many lines as it takes.
+    const auto erase = [&](size_t a, size_t b) {
+        // With the blanks before it, so no double blank is left.
+        size_t from = t[a].open;
+        while (from > 0 &&
+               (lines[t[a].openLine][from - 1] == ' ' || lines[t[a].openLine][from - 1] == '\t'))
+            --from;
+        if (t[a].openLine == t[b].endLine) {
+            edits.push_back({t[a].openLine, from, t[b].end - from, ""});
+            return;
+        }
+        edits.push_back({t[a].openLine, from, std::string::npos, ""});
+        for (size_t l = t[a].openLine + 1; l < t[b].endLine; ++l)
+            edits.push_back({l, 0, std::string::npos, ""});
+        edits.push_back({t[b].endLine, 0, t[b].end, ""});
+    };
+    for (const auto& [first, last] : DeviceStatements(t, verb)) {
+        for (size_t with = first; with <= last; ++with) {
+            if (!IsWord(t, with, "WITH")) continue;
+            // The clause's items: from after WITH or a comma to the next comma or the clause's end.
+            std::vector<std::pair<size_t, size_t>> items;
+            size_t start = with + 1, k = with + 1;
+            for (; k <= last && !IsWord(t, k, "WITH"); ++k)
+                if (IsPunct(t, k, ',')) {
+                    if (start < k) items.push_back({start, k - 1});
+                    start = k + 1;
+                }
+            if (start < k) items.push_back({start, k - 1});
+            std::vector<bool> drop(items.size(), false);
+            size_t dropped = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                const Token& word = t[items[i].first];
+                drop[i] = word.kind == Tk::Word &&
+                          std::find(options.begin(), options.end(), LowerCase(word.text)) != options.end();
+                dropped += drop[i] ? 1 : 0;
+            }
+            if (dropped == items.size() && !items.empty()) {
+                // The whole clause goes, WITH and all.
+                erase(with, items.back().second);
+            } else if (dropped > 0) {
+                // Those before the first kept item with the commas after them; each later one with the
+                // comma before it.
+                size_t kept = 0;
+                while (drop[kept]) ++kept;
+                if (kept > 0) erase(items[0].first, items[kept].first - 1);
+                for (size_t i = kept + 1; i < items.size(); ++i)
+                    if (drop[i]) erase(items[i].first - 1, items[i].second);
+            }
+            with = k - 1;
+        }
+    }
+    ApplyEdits(out, edits);
+    return out;
+}
+
 std::optional<std::string> WithOptionValue(const std::vector<std::string>& lines, const std::string& option) {
     const std::vector<Token> t = Tokens(lines);
     bool inWith = false, expect = false;

@@ -106,5 +106,10 @@ Status BackupHeaderOnlyStatement(const std::vector<std::string>& lines, std::vec
 std::vector<std::string> WithStatementOption(const std::vector<std::string>& lines, const char* verb,
                                              const std::string& option,
                                              const std::vector<std::string>& unless);
+// The statements of `verb` that name a file or device without the items of their WITH clauses whose
+// first word is one of `options` (lower case), each with its value ("standby = '/u/undo.dat'"); a
+// clause left with none goes whole.
+std::vector<std::string> WithoutStatementOptions(const std::vector<std::string>& lines, const char* verb,
+                                                 const std::vector<std::string>& options);
 // The value of `option` (lower case: "file") in a WITH clause ("with replace, file = 3" gives "3").
 std::optional<std::string> WithOptionValue(const std::vector<std::string>& lines, const std::string& option);

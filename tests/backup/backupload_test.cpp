@@ -890,13 +890,14 @@ TEST_F(BackupWindowTest, ALogLoadsIntoTheDatabaseTheLoadBeforeLeft) {
         data_.ServerTypeSlot = c.type;
         data_.OsqlSlot = clientstandin::ToolPath("osql");
         const std::string section = "[" + c.tool + "]\npassword secret\n";
-        StandinFixture clients(section + "match sysusers\n" + c.refused + "\n\n" + section +
-                               "match master..sysdatabases\nresult one\nrow 1\n\n" + section +
-                               "match restore headeronly\nresult BackupType:n Position:n DatabaseName "
-                               "BackupFinishDate\nrow 2 | 1 | sales | 2026-01-11 12:00:00.000\n\n" +
-                               section +
-                               "match Load Tran\n" + c.loaded + "\n\n" + section + "match Restore Log\n" +
-                               c.loaded + "\n");
+        StandinFixture clients(
+            section + "match sysusers\n" + c.refused + "\n\n" + section +
+            "match master..sysdatabases\nresult one\nrow 1\n\n" + section +
+            "match restore headeronly\nresult BackupType:n Position:n DatabaseName "
+            "BackupFinishDate FirstLSN:n LastLSN:n\nrow 2 | 1 | sales | 2026-01-11 12:00:00.000 "
+            "| 900 | 1200\n\n" +
+            section + "match msdb..restorehistory\nresult lsn\nrow 1000\n\n" + section +
+            "match Load Tran\n" + c.loaded + "\n\n" + section + "match Restore Log\n" + c.loaded + "\n");
         TFBackupLoad w("BackupLoad1");
         const bool ase = c.tool == "isql";
         (ase ? w.RBLoadTranS : w.RBLoadTranM)->setChecked(true);

@@ -2085,6 +2085,49 @@ TEST_F(SlotWorkerTest, AnAseTransactionDumpNeverWritesOverOneOfItsCycle) {
     }
 }
 
+// A dated log restore at 11:00 of a file holding the day's four log backups, after last night's full
+// restore: each set the database has not had is applied, in order, not the newest alone (which the
+// server would refuse as too recent, the chain stuck).
+TEST_F(SlotWorkerTest, ALogRestoreAppliesTheDaysChainInOrder) {
+    standin_.SetScenario(
+        std::string(
+            "[osql]\nmatch xp_dirtree\nresult subdirectory depth:n file:n\nrow p.trn.261218 | 1 | 1\n"
+            "[osql]\nmatch restore headeronly\nmatch '/b/p.trn.261218'\n"
+            "result BackupType:n Position:n DatabaseName BackupFinishDate FirstLSN:n LastLSN:n\n"
+            "row 2 | 1 | pubs2 | 2026-12-18 10:00:00.000 | 41000000000000009900001 | "
+            "41000000000000012300001\n"
+            "row 2 | 2 | pubs2 | 2026-12-18 10:15:00.000 | 41000000000000012300001 | "
+            "41000000000000012400001\n"
+            "row 2 | 3 | pubs2 | 2026-12-18 10:30:00.000 | 41000000000000012400001 | "
+            "41000000000000012500001\n"
+            "row 2 | 4 | pubs2 | 2026-12-18 10:45:00.000 | 41000000000000012500001 | "
+            "41000000000000012600001\n"
+            "[osql]\nmatch msdb..restorehistory\nmatch 'pubs2'\nresult lsn\nrow "
+            "41000000000000010000001\n") +
+        kLoadServer);
+    CurrentJob job = AseJob(1, "95", "RESTORE_TRAN", "LT", "load.out");
+    job.serverType = "SQL";
+    job.version = "20080";
+    DumpLoadDefinition def;
+    def.name = "logs";
+    def.devtype = "F";
+    def.dbname = "pubs2";
+    def.lines = {"Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY"};
+    def.suffix = "YYMMDD";
+    RecordingPost post;
+    const FinishedJobRecord record = RunPlanned(job, def, post, DateTime{2026, 12, 18, 11, 0, 0, 0});
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const auto runs = Scripts();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().first, "95.sql8");
+    std::string expected;
+    for (int set = 1; set <= 4; ++set)
+        expected +=
+            "Restore Log pubs2 From DISK='/b/p.trn.261218' WITH NORECOVERY, FILE = " + std::to_string(set) +
+            "\ngo\n";
+    EXPECT_NE(runs.back().second.find(expected), std::string::npos) << runs.back().second;
+}
+
 // A stop while a step runs starts nothing more.
 TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
     standin_.SetScenario(std::string("[isql]\nmatch headeronly\nhang\n") + kLoadServer);

@@ -334,3 +334,36 @@ TEST(DumpLoadWalk, CopiesArePutInPlaceOnlyForALoadThatStarts) {
         EXPECT_EQ(runner.ran.back().first, PlanStep::CopyUsers);
     }
 }
+
+// A log restore naming no set: the server's restore point read, the chain the database has not had
+// restored in order and named in the question; sets after a gap are named as left out, a warning of
+// the run.
+TEST(DumpLoadWalk, ALogRestoreNamesTheChainAndWhatAGapLeaves) {
+    DumpLoadRequest r;
+    r.kind = "SQL";
+    r.version = 20190;
+    r.op = "LT";
+    r.lines = {"Restore Log sales From DISK='/b/s.trn' WITH NORECOVERY"};
+    r.box = "sales";
+    DumpLoadRunPlan plan;
+    ASSERT_TRUE(PlanDumpLoadRun(r, plan).ok());
+    FakeRunner runner;
+    runner.answers.push_back({PlanStep::CheckDatabase, "", Rows({"1"})});
+    runner.answers.push_back({PlanStep::ReadDump, "restorehistory", Rows({"1000"})});
+    runner.answers.push_back(
+        {PlanStep::ReadDump, "headeronly",
+         Rows({"BackupType~Position~DatabaseName~BackupFinishDate~FirstLSN~LastLSN",
+               "2~1~sales~2026-12-18 10:00:00.000~900~1100", "2~2~sales~2026-12-18 10:15:00.000~1100~1200",
+               "2~4~sales~2026-12-18 10:45:00.000~1300~1400"})});
+    WalkState state;
+    ASSERT_EQ(WalkBeforeLoad(plan, runner, state).end, WalkEnd::Done);
+    EXPECT_EQ(plan.statement,
+              (Lines{"Restore Log sales From DISK='/b/s.trn' WITH NORECOVERY, FILE = 1", "go",
+                     "Restore Log sales From DISK='/b/s.trn' WITH NORECOVERY, FILE = 2"}));
+    ASSERT_EQ(runner.asked.size(), 1u);
+    EXPECT_EQ(runner.asked[0],
+              "Start Process ?\nRestoring log backup sets 1, 2 of sales, the last finished "
+              "2026-12-18 10:15:00.000.");
+    EXPECT_EQ(state.warnings,
+              Lines{"Log backup set 4 of the file follows a gap after LSN 1200: not restored"});
+}

@@ -688,3 +688,99 @@ TEST(DumpLoadPlan, ADatedDumpReadsTheFileItWritesFirst) {
                   .find("The dump file /d/p.trn.261218 holds a dump of pubs2 written 2026-12-18 10:00"),
               0u);
 }
+
+// A log restore naming no set applies the chain the file holds from the point the database was
+// restored to: the sets it has had left out, the rest in order, each but the last WITH NORECOVERY.
+// Sets after a gap are named, not applied; a file that starts after the restore point, or holds
+// nothing new, restores nothing.
+TEST(DumpLoadPlan, ALogRestoreAppliesTheChainTheDatabaseHasNotHad) {
+    // Last night's full backup ended at LSN 1000; the day's log backups follow on from it.
+    const std::vector<Lines> day = {
+        {"BackupType", "Position", "DatabaseName", "BackupFinishDate", "FirstLSN", "LastLSN"},
+        {"2", "1", "pubs2", "2026-12-18 10:00:00.000", "900", "41000000000000012300001"},
+        {"2", "2", "pubs2", "2026-12-18 10:15:00.000", "41000000000000012300001",
+         "41000000000000012400001"},
+        {"2", "3", "pubs2", "2026-12-18 10:30:00.000", "41000000000000012400001",
+         "41000000000000012500001"},
+        {"2", "4", "pubs2", "2026-12-18 10:45:00.000", "41000000000000012500001",
+         "41000000000000012600001"},
+    };
+    std::vector<Lines> gap = day;
+    gap.erase(gap.begin() + 3);
+    struct Case {
+        const char* name;
+        std::vector<Lines> rows;
+        std::string restored;
+        std::vector<int> chain, left;
+        std::string refusal;
+    } cases[] = {
+        {"after last night's full backup", day, "1000", {1, 2, 3, 4}, {}, ""},
+        {"after the 10:15 set", day, "41000000000000012400001", {3, 4}, {}, ""},
+        {"a set missing", gap, "1000", {1, 2}, {4}, ""},
+        {"all in already",
+         day,
+         "41000000000000012600001",
+         {},
+         {},
+         "Every log backup of the file is in pubs2 already"},
+        {"the file starts later",
+         {day[0], day[3], day[4]},
+         "1000",
+         {},
+         {},
+         "The log backups of the file begin at LSN 41000000000000012400001 (set 3), after LSN 1000"},
+        {"no restore point", day, "", {}, {}, "The server's restore history has no record"},
+        {"no LSNs",
+         {{"BackupType", "Position", "DatabaseName"}, {"2", "1", "pubs2"}},
+         "1000",
+         {},
+         {},
+         "Log backup set 1 of the file did not read with its LSNs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpLoadRunPlan plan = Planned(Request(
+            "SQL", 20080, "LT", {"Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY"}, "pubs2"));
+        std::vector<BackupSet> chain, left;
+        const Status st = ChooseLogChain(plan, c.rows, c.restored, chain, left);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(st.message().rfind(c.refusal, 0), 0u) << st.message();
+            EXPECT_TRUE(chain.empty());
+            continue;
+        }
+        ASSERT_TRUE(st.ok()) << st.message();
+        std::vector<int> positions, after;
+        for (const BackupSet& s : chain) positions.push_back(s.position);
+        for (const BackupSet& s : left) after.push_back(s.position);
+        EXPECT_EQ(positions, c.chain);
+        EXPECT_EQ(after, c.left);
+    }
+    EXPECT_EQ(
+        RestoredLsnSql(Planned(Request("SQL", 20000, "LT", {"Restore Log [o'x] From DISK='/b/p'"}, "o'x"))),
+        (Lines{"select top 1 convert(varchar(40), b.last_lsn)",
+               "from msdb..restorehistory r, msdb..backupset b",
+               "where r.backup_set_id = b.backup_set_id and r.destination_database_name = 'o''x'",
+               "order by r.restore_history_id desc"}));
+    // The statements sent: each set in a batch of its own; the DBA's RECOVERY or STANDBY only on the last.
+    const struct Sent {
+        std::string line;
+        Lines expected;
+    } sent[] = {
+        {"Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY",
+         {"Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY, FILE = 3", "go",
+          "Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY, FILE = 4"}},
+        {"Restore Log pubs2 From DISK='/b/p.trn' WITH STANDBY = '/u/undo.dat', STATS = 10",
+         {"Restore Log pubs2 From DISK='/b/p.trn' WITH STATS = 10, NORECOVERY, FILE = 3", "go",
+          "Restore Log pubs2 From DISK='/b/p.trn' WITH STANDBY = '/u/undo.dat', STATS = 10, FILE = 4"}},
+        {"Restore Log pubs2 From DISK='/b/p.trn'",
+         {"Restore Log pubs2 From DISK='/b/p.trn' with NORECOVERY, FILE = 3", "go",
+          "Restore Log pubs2 From DISK='/b/p.trn' with FILE = 4"}},
+    };
+    for (const Sent& c : sent) {
+        DumpLoadRunPlan plan = Planned(Request("SQL", 20080, "LT", {c.line}, "pubs2"));
+        std::vector<BackupSet> chain, left;
+        ASSERT_TRUE(ChooseLogChain(plan, day, "41000000000000012400001", chain, left).ok());
+        ReadLogChain(plan, chain);
+        EXPECT_EQ(plan.statement, c.expected) << c.line;
+    }
+}
