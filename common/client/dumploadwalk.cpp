@@ -417,7 +417,8 @@ bool Walk::ReadWrittenFile(PlanStep step) {
     if (!StepFailure(step, a).empty()) return true;
     const DumpFilePattern pattern = DatedFilePattern(plan_);
     const std::string file = pattern.directory + pattern.prefix + plan_.suffix.value + pattern.postfix;
-    const std::optional<DateTime> written = mss ? NewestBackupSetFinished(Rows(a.lines)) : AseHeaderDumpDate(a.lines);
+    const std::optional<DateTime> written =
+        mss ? NewestBackupSetFinished(Rows(a.lines)) : AseHeaderDumpDate(a.lines);
     const bool earlier =
         written && !DumpCycleProblem(plan_.suffix.tokens, plan_.suffix.value, *written, plan_.when).empty();
     if (mss) {
@@ -425,12 +426,13 @@ bool Walk::ReadWrittenFile(PlanStep step) {
         if (!earlier) return true;
         plan_.startsFile = true;
         DateStatement(plan_, plan_.suffix.value);
-        runner_.Say(step, file + " holds sets of an earlier cycle, the newest written " + DumpDateText(*written) +
-                              ": the backup starts the file anew");
+        runner_.Say(step, file + " holds sets of an earlier cycle, the newest written " +
+                              DumpDateText(*written) + ": the backup starts the file anew");
         return true;
     }
-    if (!written) return Refuse(step, "The dump file " + file + " holds a dump whose date did not read: it is not "
-                                      "written over.");
+    if (!written)
+        return Refuse(step, "The dump file " + file + " holds a dump whose date did not read: it is not "
+                                                      "written over.");
     if (earlier) return true;
     return Refuse(step, DumpOverwriteProblem(plan_, file, *written));
 }
@@ -499,7 +501,8 @@ bool Walk::Step(PlanStep step) {
             }
             // A load's size comes from the database's own rows: none, and there is no database to load.
             if (!answered && plan_.op == "LD")
-                return Refuse(step, "the server has no database " + plan_.target + ": create it (for load) first");
+                return Refuse(step,
+                              "the server has no database " + plan_.target + ": create it (for load) first");
             if (!read) return Refuse(step, "the size of " + plan_.target + " did not read as a number");
             return true;
         }
@@ -515,8 +518,10 @@ bool Walk::Step(PlanStep step) {
                 }
                 // The tools say a user missing from the dump as a warning only: the user is dropped only
                 // once the read names it.
-                if (std::string why; plan_.wholeUser && !DumpReadNamesUser(a.lines, plan_.dataPump, plan_.target, why))
-                    return Refuse(step, "The dump holds no user " + plan_.target + (why.empty() ? "" : " (" + why + ")") +
+                std::string why;
+                if (plan_.wholeUser && !DumpReadNamesUser(a.lines, plan_.dataPump, plan_.target, why))
+                    return Refuse(step, "The dump holds no user " + plan_.target +
+                                            (why.empty() ? "" : " (" + why + ")") +
                                             ": the user is not dropped and nothing is imported.");
                 return true;
             }
@@ -572,9 +577,9 @@ bool Walk::Step(PlanStep step) {
                 else
                     rows.serverDdl = a.lines;
             }
-            if (Status st = OracleUserRebuild(plan_.target, plan_.version, rows, state_.userDdl, state_.userGrants);
-                !st)
-                return Refuse(step, st.message());
+            const Status rebuilt =
+                OracleUserRebuild(plan_.target, plan_.version, rows, state_.userDdl, state_.userGrants);
+            if (!rebuilt) return Refuse(step, rebuilt.message());
             return true;
         }
         case PlanStep::ListSessions:
@@ -594,10 +599,10 @@ bool Walk::Step(PlanStep step) {
                     left.push_back(row[0]);
             if (!left.empty())
                 return Refuse(step, "An earlier load of " + plan_.target +
-                                        " was started after its users were copied to tempdb and did not put them "
-                                        "back: " + Joined(left, ", ") +
-                                        ". They may be the only copy of the users it had: put them back or drop "
-                                        "them, then run again.");
+                                        " was started after its users were copied to tempdb and did not put "
+                                        "them back: " + Joined(left, ", ") +
+                                        ". They may be the only copy of the users it had: put them back or "
+                                        "drop them, then run again.");
             runner_.Say(step, "Copying the users and grants of " + plan_.target);
             // Made under names of their own; they take the older copies' place just before the load.
             state_.copied = true;
@@ -672,10 +677,10 @@ WalkOutcome WalkBeforeLoad(DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkSt
         if (out.end == WalkEnd::Failed)
             runner.Run(PlanStep::DropCopies, DropCopiesSql(plan, true), false);
         else
-            runner.Say(PlanStep::CopyUsers, "The copies of the users of " + plan.target + " made for this load stay "
-                                            "in tempdb (" + Joined(fresh, ", ") + "): nothing was loaded, " +
-                                            plan.target + " still has these users, and the next run makes them "
-                                            "anew.");
+            runner.Say(PlanStep::CopyUsers, "The copies of the users of " + plan.target +
+                                                " made for this load stay in tempdb (" + Joined(fresh, ", ") +
+                                                "): nothing was loaded, " + plan.target +
+                                                " still has these users, and the next run makes them anew.");
         state.copied = false;
         return out;
     };

@@ -302,7 +302,8 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
     if (!(plan.kind == "SYB" && r.op == "LD") && !createsDatabase) plan.steps.push_back(PlanStep::CheckDatabase);
     if (plan.kind == "SYB" && (r.op == "DD" || r.op == "LD") && !plan.optionOnly)
         plan.steps.push_back(PlanStep::SizeQuery);
-    if ((IsLoad(r.op) && !plan.optionOnly) || ReadsWrittenFile(plan)) plan.steps.push_back(PlanStep::ReadDump);
+    if ((IsLoad(r.op) && !plan.optionOnly) || ReadsWrittenFile(plan))
+        plan.steps.push_back(PlanStep::ReadDump);
     if (replaces) plan.steps.push_back(PlanStep::ListSessions);
     if (!plan.retained.empty()) plan.steps.push_back(PlanStep::CopyUsers);
     if (replaces) plan.steps.push_back(PlanStep::EndSessions);
@@ -342,7 +343,8 @@ std::vector<std::string> SizeQuerySql(const DumpLoadRunPlan& plan) {
 Status ReadDumpSql(const DumpLoadRunPlan& plan, std::vector<std::string>& sql) {
     const bool load = IsLoad(plan.op);
     if (plan.kind == "SQL")
-        return load ? RestoreHeaderOnlyStatement(plan.statement, sql) : BackupHeaderOnlyStatement(plan.statement, sql);
+        return load ? RestoreHeaderOnlyStatement(plan.statement, sql)
+                    : BackupHeaderOnlyStatement(plan.statement, sql);
     return load ? HeaderOnlyStatement(plan.statement, sql) : DumpFileHeaderStatement(plan.statement, sql);
 }
 
@@ -368,14 +370,16 @@ std::optional<DateTime> NewestBackupSetFinished(const std::vector<std::vector<st
     return newest;
 }
 
-std::string DumpOverwriteProblem(const DumpLoadRunPlan& plan, const std::string& file, const DateTime& written) {
+std::string DumpOverwriteProblem(const DumpLoadRunPlan& plan, const std::string& file,
+                                 const DateTime& written) {
     const std::string tokens = UpperCase(Trim(plan.suffix.tokens));
     const std::string finer = tokens.find("MI") != std::string::npos   ? ""
                               : tokens.find("HH") != std::string::npos ? tokens + "MI"
                                                                        : tokens + "HHMI";
     return "The dump file " + file + " holds a dump of " + plan.target + " written " + DumpDateText(written) +
-           ", of the " + tokens + " its name stands for: ASE writes a dump file anew, so this dump would replace "
-           "one a load needs. Date the dumps by " +
+           ", of the " + tokens +
+           " its name stands for: ASE writes a dump file anew, so this dump would replace one a load needs. "
+           "Date the dumps by " +
            (finer.empty() ? "a suffix naming a finer time" : "the hour and minute (" + finer + ")") +
            " to write each beside the others, or dump no more often than the suffix names.";
 }
@@ -761,7 +765,8 @@ void DateStatement(DumpLoadRunPlan& plan, const std::string& value) {
     // chain, each a set the restore finds by HEADERONLY. A file of an earlier cycle is started anew, so
     // a repeating name (DD) holds one cycle's sets and does not grow a backup a cycle.
     if (plan.kind == "SQL" && plan.startsFile && !IsLoad(plan.op))
-        plan.statement = WithStatementOption(plan.statement, "BACKUP", "INIT", {"init", "noinit", "format", "noformat"});
+        plan.statement =
+            WithStatementOption(plan.statement, "BACKUP", "INIT", {"init", "noinit", "format", "noformat"});
     plan.statement = DelimitForServer(plan.statement, plan.kind, plan.version, plan.target);
 }
 

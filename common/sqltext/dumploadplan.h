@@ -152,7 +152,8 @@ std::optional<DateTime> NewestBackupSetFinished(const std::vector<std::vector<st
 // Why a dated ASE dump must not write over `file`, which holds a dump written at `written` of the
 // cycle its name stands for: a load needs it. Names the file and a suffix that writes each dump beside
 // the others.
-std::string DumpOverwriteProblem(const DumpLoadRunPlan& plan, const std::string& file, const DateTime& written);
+std::string DumpOverwriteProblem(const DumpLoadRunPlan& plan, const std::string& file,
+                                 const DateTime& written);
 
 // The name of the first file the plan dates, around its date: the folder as written, and the name's
 // text before and after the date's digits. `found` is false for a plan that dates no file.

@@ -204,9 +204,9 @@ std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, i
     // recycle bin name: neither can be given again, and a quota on one fails the CREATE USER.
     const bool ten = version == 0 || version >= 100;
     const auto kept = [ten](const std::string& owner, const std::string& object) {
-        return ten ? std::vector<std::string>{"and not exists (select 1 from dba_recyclebin r where r.owner = " +
-                                              owner + " and r.object_name = " + object + ")"}
-                   : std::vector<std::string>{};
+        if (!ten) return std::vector<std::string>{};
+        return std::vector<std::string>{"and not exists (select 1 from dba_recyclebin r where r.owner = " +
+                                        owner + " and r.object_name = " + object + ")"};
     };
     std::vector<std::string> account = {
         "select u.username,u.account_status,u.default_tablespace,",
@@ -216,7 +216,8 @@ std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, i
     account.insert(account.end(), {"and u.username =" + u, "order by 1 ; "});
     // 12c grants INHERIT PRIVILEGES (and TRANSLATE SQL) on a user: its type says so.
     std::vector<std::string> objects = {
-        std::string("select p.owner,p.table_name,p.privilege,p.grantable,") + (nine ? "p.hierarchy" : "'NO'") +
+        std::string("select p.owner,p.table_name,p.privilege,p.grantable,") +
+            (nine ? "p.hierarchy" : "'NO'") +
             (version == 0 || version >= 120 ? ",decode(p.type,'USER','USER',nvl(o.object_type,'-'))"
                                             : ",nvl(o.object_type,'-')"),
         "from dba_tab_privs p, dba_objects o", "where p.grantee = " + u,
@@ -301,7 +302,8 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
     for (const std::vector<std::string>& row : rows.roles) {
         if (Field(row, 0).empty()) continue;
         const std::string role = RoleName(Field(row, 0));
-        grants.push_back("GRANT " + role + " TO " + u + (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : ";"));
+        grants.push_back("GRANT " + role + " TO " + u +
+                         (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : ";"));
         roles.push_back({true, Field(row, 0), Field(row, 1) == "YES", Field(row, 2) == "YES"});
     }
     // Only the user's own defaults are on at its logins, none when it had none; under ALL nothing is
@@ -326,8 +328,8 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
         grants.push_back("GRANT " + Field(row, 2) + " ON " + on + " TO " + u + option + ";");
     }
     for (const std::vector<std::string>& row : rows.columnPrivileges)
-        grants.push_back("GRANT " + Field(row, 3) + " (" + Name(Field(row, 2)) + ") ON " + Name(Field(row, 0)) +
-                         "." + Name(Field(row, 1)) + " TO " + u +
+        grants.push_back("GRANT " + Field(row, 3) + " (" + Name(Field(row, 2)) + ") ON " +
+                         Name(Field(row, 0)) + "." + Name(Field(row, 1)) + " TO " + u +
                          (Field(row, 4) == "YES" ? " WITH GRANT OPTION" : "") + ";");
     return Status::Ok();
 }

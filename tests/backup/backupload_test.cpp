@@ -1913,7 +1913,8 @@ TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
          "SHOW=Y", "IMP-00002"},
         // A dump that reads but does not hold the user, which imp says as a warning only.
         {"ORA81", "imp",
-         "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00034: Warning: FromUser \"SCOTT\" not found in export file\n"
+         "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00034: Warning: FromUser \"SCOTT\" not found in "
+         "export file\n"
          "| Import terminated successfully with warnings.\n",
          "SHOW=Y", "The dump holds no user SCOTT (IMP-00034"},
     };

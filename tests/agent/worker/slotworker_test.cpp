@@ -1300,14 +1300,16 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
     };
     const Case cases[] = {
         // The copies put in place of the older ones after the kill, just before the load.
-        {"SYB", "157",
-         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8", "91.sql84",
-          "91.sql85", "91.sql85", "91.sql86"},
+        {"SYB",
+         "157",
+         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8",
+          "91.sql84", "91.sql85", "91.sql85", "91.sql86"},
          "Load Database pubs2 From '/d/pubs2.dmp'"},
         // The newest set of the file, not the oldest.
-        {"SQL", "20000",
-         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8", "91.sql85",
-          "91.sql85", "91.sql86"},
+        {"SQL",
+         "20000",
+         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8",
+          "91.sql85", "91.sql85", "91.sql86"},
          "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
     };
     for (const Case& c : cases) {
@@ -1388,11 +1390,12 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
         for (auto later = failed + 1; later != runs.end(); ++later) {
             SCOPED_TRACE(later->first);
             const std::string text = UpperCase(later->second);
-            for (const char* changes : {"kill ", "delete from", "drop user", "load database", "restore database",
-                                        "FROMUSER="})
+            for (const char* changes :
+                 {"kill ", "delete from", "drop user", "load database", "restore database", "FROMUSER="})
                 EXPECT_EQ(text.find(UpperCase(changes)), std::string::npos) << later->second;
             // Only the copies the failed run made may go, never those in place.
-            for (size_t at = text.find("DROP TABLE "); at != std::string::npos; at = text.find("DROP TABLE ", at + 1)) {
+            for (size_t at = text.find("DROP TABLE "); at != std::string::npos;
+                 at = text.find("DROP TABLE ", at + 1)) {
                 const size_t end = text.find_first_of(" \n", at + 11);
                 EXPECT_EQ(text.substr(end - 4, 4), "_NEW") << later->second;
             }
@@ -1463,9 +1466,10 @@ TEST_F(SlotWorkerTest, CopiesLeftByAFailedPutBackAreNeverOverwritten) {
     RecordingPost retry;
     const FinishedJobRecord record = RunLoad("SYB", "157", LoadDefinition("SYB"), retry);
     EXPECT_EQ(record.status, "Error");
-    EXPECT_EQ(record.message, "An earlier load of pubs2 was started after its users were copied to tempdb and did "
-                              "not put them back: pubs2_users, pubs2_grants. They may be the only copy of the users "
-                              "it had: put them back or drop them, then run again.");
+    EXPECT_EQ(record.message,
+              "An earlier load of pubs2 was started after its users were copied to tempdb and did "
+              "not put them back: pubs2_users, pubs2_grants. They may be the only copy of the users "
+              "it had: put them back or drop them, then run again.");
     for (const auto& r : Scripts(from)) {
         if (UpperCase(r.second).find("HEADERONLY") != std::string::npos) continue;
         for (const char* changes : {"kill ", "select * into", "drop table", "sp_rename", "load database"})
@@ -1654,14 +1658,18 @@ TEST_F(SlotWorkerTest, AWholeUserImportOfADumpWithoutTheUserDropsNothing) {
         std::string version, read;
         Lines lines;
     } cases[] = {
-        {"imp", "92",
+        {"imp",
+         "92",
          "[imp]\nmatch show=y\n| IMP-00034: Warning: FromUser \"SCOTT\" not found in export file\n"
          "| Import terminated successfully with warnings.\n",
          {"USERID=SCOTT/********@ORA1", "FILE=/exp/x.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"}},
-        {"impdp", "190",
+        {"impdp",
+         "190",
          "[impdp]\nmatch sqlfile=\n| ORA-39165: Schema SCOTT was not found.\n"
-         "| Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" completed with 1 error(s) at Thu Dec 17 03:00:14 2026\n"
-         "exit 5\n[sqlplus]\nmatch get_ddl\nlong \\n   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES 'F894844C34402B67'\n",
+         "| Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" completed with 1 error(s) at Thu Dec 17 03:00:14 "
+         "2026\n"
+         "exit 5\n[sqlplus]\nmatch get_ddl\nlong \\n   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES "
+         "'F894844C34402B67'\n",
          {"USERID=SCOTT/********@ORA1", "DIRECTORY=DATA_PUMP_DIR", "DUMPFILE=x.dmp", "SCHEMAS=SCOTT"}},
     };
     for (const Case& c : cases) {
@@ -1685,7 +1693,8 @@ TEST_F(SlotWorkerTest, AWholeUserImportOfADumpWithoutTheUserDropsNothing) {
                 EXPECT_EQ(r.second.find(changes), std::string::npos) << r.second;
         }
         ASSERT_FALSE(runs.empty());
-        EXPECT_NE(UpperCase(runs.back().second).find(c.version == "92" ? "SHOW=Y" : "SQLFILE="), std::string::npos)
+        EXPECT_NE(UpperCase(runs.back().second).find(c.version == "92" ? "SHOW=Y" : "SQLFILE="),
+                  std::string::npos)
             << runs.back().second;
     }
 }
@@ -1750,8 +1759,9 @@ TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
         Lines names;
         for (const auto& [name, text] : runs) names.push_back(name);
         // The header read that found the dump is the header check: it is not read a third time.
-        EXPECT_EQ(names, (Lines{"91.dir8", "91.dir8", "91.sql88", "91.sql81", "91.sql83", "91.sql83", "91.kill",
-                                "91.sql83", "91.sql8", "91.sql84", "91.sql85", "91.sql85", "91.sql86"}));
+        EXPECT_EQ(names,
+                  (Lines{"91.dir8", "91.dir8", "91.sql88", "91.sql81", "91.sql83", "91.sql83", "91.kill",
+                         "91.sql83", "91.sql8", "91.sql84", "91.sql85", "91.sql85", "91.sql86"}));
         ASSERT_GE(runs.size(), 9u);
         EXPECT_NE(runs[0].second.find("Load Database pubs2 From '/d/pubs2.dmp.261217' with headeronly\n"),
                   std::string::npos)
@@ -2010,8 +2020,8 @@ TEST_F(SlotWorkerTest, ADatedBackupStartsAFileOfAnEarlierCycleAndAppendsToThisOn
         SCOPED_TRACE(c.name);
         standin_.SetScenario(c.scenario + "[osql]\nmatch pubs2..sysusers\nresult one\nrow 1\n" + kLoadServer);
         const size_t from = standin_.Log().size();
-        CurrentJob job = AseJob(1, std::to_string(++id), c.kind == "DD" ? "BACKUP_DATABASE" : "BACKUP_TRAN", c.kind,
-                                "backup.out");
+        CurrentJob job = AseJob(1, std::to_string(++id), c.kind == "DD" ? "BACKUP_DATABASE" : "BACKUP_TRAN",
+                                c.kind, "backup.out");
         job.serverType = "SQL";
         job.version = "20080";
         DumpLoadDefinition def;
@@ -2040,20 +2050,22 @@ TEST_F(SlotWorkerTest, AnAseTransactionDumpNeverWritesOverOneOfItsCycle) {
                "'\n| This is a log dump of database ID 5, name 'pubs2', from " + date + ". ASE version: x\n";
     };
     const std::string missing =
-        "[isql]\nmatch headeronly\n| Backup Server: 4.141.2.40: [11] The 'open' call failed for database/archive "
+        "[isql]\nmatch headeronly\n| Backup Server: 4.141.2.40: [11] The 'open' call failed for "
+        "database/archive "
         "device while working on stripe device '/d/x' with error number 2 (No such file or directory).\n"
-        "msg 8009 16 1 Error encountered by Backup Server.  Please refer to Backup Server messages for details.\n";
+        "msg 8009 16 1 Error encountered by Backup Server.  Please refer to Backup Server messages for "
+        "details.\n";
     const struct Case {
         const char* name;
         std::string suffix;
         std::string scenario, file;
         bool dumped;
     } cases[] = {
-        {"10:15 over the day's 10:00 dump", "YYMMDD", header("/d/pubs2.trn.261218", "Dec 18 2026 10:00AM") + missing,
-         "/d/pubs2.trn.261218", false},
+        {"10:15 over the day's 10:00 dump", "YYMMDD",
+         header("/d/pubs2.trn.261218", "Dec 18 2026 10:00AM") + missing, "/d/pubs2.trn.261218", false},
         {"the day's first dump", "YYMMDD", missing, "/d/pubs2.trn.261218", true},
-        {"over last month's, a rolling set", "DD", header("/d/pubs2.trn.18", "Nov 18 2026 10:00AM") + missing,
-         "/d/pubs2.trn.18", true},
+        {"over last month's, a rolling set", "DD",
+         header("/d/pubs2.trn.18", "Nov 18 2026 10:00AM") + missing, "/d/pubs2.trn.18", true},
     };
     int id = 90;
     for (const Case& c : cases) {
@@ -2158,7 +2170,8 @@ TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
 // put in place (a later run would take copies in place for users only they still hold), and the log
 // names the copies left, of users the database still has.
 TEST_F(SlotWorkerTest, StopAfterTheCopiesPutsNoneInPlaceAndNamesThem) {
-    standin_.SetScenario(std::string("[isql]\nmatch master..sysprocesses where spid = 12\nhang\n") + kLoadServer);
+    standin_.SetScenario(std::string("[isql]\nmatch master..sysprocesses where spid = 12\nhang\n") +
+                         kLoadServer);
     std::atomic<bool> release{false};
     settings_.release = &release;
     RecordingPost post;

@@ -294,7 +294,8 @@ TEST(DumpLoadWalk, CopiesArePutInPlaceOnlyForALoadThatStarts) {
     {
         SCOPED_TRACE("a kill refused");
         FakeRunner runner;
-        runner.answers.push_back({PlanStep::EndSessions, "", Error("Msg 6102, Level 14, State 1: no permission")});
+        runner.answers.push_back(
+            {PlanStep::EndSessions, "", Error("Msg 6102, Level 14, State 1: no permission")});
         Answering(runner);
         DumpLoadRunPlan plan = AseLoad();
         WalkState state;
@@ -328,9 +329,10 @@ TEST(DumpLoadWalk, CopiesArePutInPlaceOnlyForALoadThatStarts) {
         WalkState state;
         const WalkOutcome out = WalkBeforeLoad(plan, runner, state);
         EXPECT_EQ(out.end, WalkEnd::Failed);
-        EXPECT_EQ(out.why, "An earlier load of sales was started after its users were copied to tempdb and did not "
-                           "put them back: sales_users. They may be the only copy of the users it had: put them "
-                           "back or drop them, then run again.");
+        EXPECT_EQ(out.why,
+                  "An earlier load of sales was started after its users were copied to tempdb and did not "
+                  "put them back: sales_users. They may be the only copy of the users it had: put them "
+                  "back or drop them, then run again.");
         EXPECT_EQ(runner.ran.back().first, PlanStep::CopyUsers);
     }
 }

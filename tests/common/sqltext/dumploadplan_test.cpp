@@ -605,27 +605,38 @@ TEST(DumpLoadPlan, AWholeUserImportsReadMustNameTheUser) {
         bool named;
         std::string why;
     } cases[] = {
-        {"imp: the user's objects", false,
-         {"Export file created by EXPORT:V09.02.00 via conventional path", ". importing SCOTT's objects into SCOTT",
-          "Import terminated successfully without warnings."},
-         true, ""},
+        {"imp: the user's objects",
+         false,
+         {"Export file created by EXPORT:V09.02.00 via conventional path",
+          ". importing SCOTT's objects into SCOTT", "Import terminated successfully without warnings."},
+         true,
+         ""},
         {"imp: another user's objects into it", false, {". importing HR's objects into SCOTT"}, true, ""},
         {"imp: into another user", false, {". importing SCOTT's objects into SCOTTY"}, false, ""},
-        {"imp: not in the dump", false,
+        {"imp: not in the dump",
+         false,
          {"IMP-00034: Warning: FromUser \"SCOTT\" not found in export file",
           "Import terminated successfully with warnings."},
-         false, "IMP-00034: Warning: FromUser \"SCOTT\" not found in export file"},
+         false,
+         "IMP-00034: Warning: FromUser \"SCOTT\" not found in export file"},
         {"imp: nothing read", false, {"Import terminated successfully without warnings."}, false, ""},
-        {"impdp: its objects", true,
+        {"impdp: its objects",
+         true,
          {"Processing object type SCHEMA_EXPORT/USER", "Processing object type SCHEMA_EXPORT/TABLE/TABLE",
           "Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" successfully completed at 03:00"},
-         true, ""},
-        {"impdp: not in the dump", true,
+         true,
+         ""},
+        {"impdp: not in the dump",
+         true,
          {"ORA-39165: Schema SCOTT was not found.", "Processing object type SCHEMA_EXPORT/USER",
           "Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" completed with 1 error(s) at 03:00"},
-         false, "ORA-39165: Schema SCOTT was not found."},
-        {"impdp: nothing processed", true, {"Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" successfully completed"},
-         false, ""},
+         false,
+         "ORA-39165: Schema SCOTT was not found."},
+        {"impdp: nothing processed",
+         true,
+         {"Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" successfully completed"},
+         false,
+         ""},
     };
     for (const Case& c : cases) {
         std::string why = "left over";
@@ -645,15 +656,27 @@ TEST(DumpLoadPlan, ADatedDumpReadsTheFileItWritesFirst) {
         std::string suffix;
         Lines read;  // empty: no read
     } cases[] = {
-        {"SYB", "DT", {"Dump Tran pubs2 To '/d/p.trn' AT BS2 with compression = 1, retaindays = 3"}, "YYMMDD",
+        {"SYB",
+         "DT",
+         {"Dump Tran pubs2 To '/d/p.trn' AT BS2 with compression = 1, retaindays = 3"},
+         "YYMMDD",
          {"load Tran pubs2 from '/d/p.trn.261218' AT BS2 with headeronly"}},
-        {"SYB", "DT", {"dump transaction pubs2", "  to '/d/a.trn'", "  stripe on '/d/b.trn'", "with standby_access"},
-         "DD", {"load transaction pubs2", "  from '/d/a.trn.18'", "  stripe on '/d/b.trn.18' with headeronly"}},
+        {"SYB",
+         "DT",
+         {"dump transaction pubs2", "  to '/d/a.trn'", "  stripe on '/d/b.trn'", "with standby_access"},
+         "DD",
+         {"load transaction pubs2", "  from '/d/a.trn.18'", "  stripe on '/d/b.trn.18' with headeronly"}},
         {"SYB", "DT", {"Dump Tran pubs2 To '/d/p.trn'"}, "", {}},
         {"SYB", "DD", {"Dump Database pubs2 To '/d/p.dmp'"}, "YYMMDD", {}},
-        {"SQL", "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH COMPRESSION"}, "DD",
+        {"SQL",
+         "DD",
+         {"Backup Database pubs2 To DISK='/b/p.bak' WITH COMPRESSION"},
+         "DD",
          {"restore headeronly from DISK='/b/p.bak.18'"}},
-        {"SQL", "DT", {"Backup Log pubs2 To DISK='/b/a.trn', DISK='/b/b.trn' MIRROR TO DISK='/m/a.trn'"}, "DD",
+        {"SQL",
+         "DT",
+         {"Backup Log pubs2 To DISK='/b/a.trn', DISK='/b/b.trn' MIRROR TO DISK='/m/a.trn'"},
+         "DD",
          {"restore headeronly from DISK='/b/a.trn.18', DISK='/b/b.trn.18'"}},
         {"SQL", "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH INIT"}, "DD", {}},
         {"SQL", "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH noinit, stats = 10"}, "DD", {}},
@@ -664,14 +687,16 @@ TEST(DumpLoadPlan, ADatedDumpReadsTheFileItWritesFirst) {
         r.suffix = {c.suffix, c.suffix == "DD" ? "18" : c.suffix.empty() ? "" : "261218"};
         const DumpLoadRunPlan plan = Planned(r);
         EXPECT_EQ(ReadsWrittenFile(plan), !c.read.empty());
-        const bool reads = std::find(plan.steps.begin(), plan.steps.end(), PlanStep::ReadDump) != plan.steps.end();
+        const bool reads =
+            std::find(plan.steps.begin(), plan.steps.end(), PlanStep::ReadDump) != plan.steps.end();
         EXPECT_EQ(reads, !c.read.empty()) << StepsText(plan);
         if (c.read.empty()) continue;
         Lines sql;
         ASSERT_TRUE(ReadDumpSql(plan, sql).ok());
         EXPECT_EQ(sql, c.read);
     }
-    DumpLoadRequest r = Request("SQL", 20080, "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH STATS = 5"}, "pubs2");
+    DumpLoadRequest r =
+        Request("SQL", 20080, "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH STATS = 5"}, "pubs2");
     r.suffix = {"DD", "18"};
     DumpLoadRunPlan plan = Planned(r);
     plan.startsFile = true;
@@ -683,10 +708,11 @@ TEST(DumpLoadPlan, ADatedDumpReadsTheFileItWritesFirst) {
                                      {"2", "2", "2026-11-19 10:00:00.000"}};
     EXPECT_EQ(DumpDateText(NewestBackupSetFinished(sets).value_or(DateTime{})), "2026-11-19 10:00");
     EXPECT_FALSE(NewestBackupSetFinished({sets[0], sets[1], {"2", "3", "NULL"}}));
-    EXPECT_EQ(DumpOverwriteProblem(Planned(Request("SYB", 157, "DT", {"Dump Tran pubs2 To '/d/p.trn'"}, "pubs2")),
-                                   "/d/p.trn.261218", {2026, 12, 18, 10, 0, 0, 0})
-                  .find("The dump file /d/p.trn.261218 holds a dump of pubs2 written 2026-12-18 10:00"),
-              0u);
+    EXPECT_EQ(
+        DumpOverwriteProblem(Planned(Request("SYB", 157, "DT", {"Dump Tran pubs2 To '/d/p.trn'"}, "pubs2")),
+                             "/d/p.trn.261218", {2026, 12, 18, 10, 0, 0, 0})
+            .find("The dump file /d/p.trn.261218 holds a dump of pubs2 written 2026-12-18 10:00"),
+        0u);
 }
 
 // A log restore naming no set applies the chain the file holds from the point the database was

@@ -123,7 +123,8 @@ TEST(OracleUserRebuild, AccountStateByOneRule) {
         EXPECT_EQ(controls.lock, c.expected.front() == "ACCOUNT LOCK") << c.status;
         EXPECT_EQ(controls.expire, c.expected.size() > 1) << c.status;
         Lines ddl, grants;
-        ASSERT_TRUE(OracleUserRebuild("SCOTT", 102, Of(User(c.status, "F894844C34402B67")), ddl, grants).ok());
+        ASSERT_TRUE(
+            OracleUserRebuild("SCOTT", 102, Of(User(c.status, "F894844C34402B67")), ddl, grants).ok());
         const auto unlock = std::find_if(ddl.begin(), ddl.end(),
                                          [](const std::string& l) { return l.rfind("ACCOUNT ", 0) == 0; });
         const auto end = std::find(ddl.begin(), ddl.end(), ";");
@@ -225,18 +226,22 @@ TEST(OracleUserRebuild, ReadsByVersion) {
         int version;
         bool dropped;    // quotas of dropped tablespaces and recycled objects left out
         bool userGrant;  // a grant's type read
-    } cases[] = {{92, false, false}, {102, true, false}, {112, true, false}, {121, true, true}, {190, true, true}};
+    } cases[] = {
+        {92, false, false}, {102, true, false}, {112, true, false}, {121, true, true}, {190, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         const std::vector<Lines> reads = OracleUserReads("SCOTT", c.version);
         const Lines& user = reads[0];
         EXPECT_EQ(std::count(user.begin(), user.end(), "and q.dropped (+) = 'NO' "), c.dropped ? 1 : 0);
-        EXPECT_EQ(reads[3][0].find(",decode(p.type,'USER','USER',nvl(o.object_type,'-'))") != std::string::npos,
-                  c.userGrant)
+        EXPECT_EQ(
+            reads[3][0].find(",decode(p.type,'USER','USER',nvl(o.object_type,'-'))") != std::string::npos,
+            c.userGrant)
             << reads[3][0];
-        EXPECT_EQ(std::count(reads[3].begin(), reads[3].end(), recycled + "p.owner and r.object_name = p.table_name)"),
+        EXPECT_EQ(std::count(reads[3].begin(), reads[3].end(),
+                             recycled + "p.owner and r.object_name = p.table_name)"),
                   c.dropped ? 1 : 0);
-        EXPECT_EQ(std::count(reads[4].begin(), reads[4].end(), recycled + "c.owner and r.object_name = c.table_name)"),
+        EXPECT_EQ(std::count(reads[4].begin(), reads[4].end(),
+                             recycled + "c.owner and r.object_name = c.table_name)"),
                   c.dropped ? 1 : 0);
         EXPECT_EQ(reads[3].back(), "order by 1,2,3;");
         EXPECT_EQ(reads[4].back(), "order by 1,2,3,4;");
