@@ -1126,6 +1126,30 @@ std::string DatedLoadProblem(const std::string& kind, const std::string& op, con
     return "";
 }
 
+std::string DatedDumpScheduleProblem(const std::string& kind, const std::string& op,
+                                     const std::string& tokens, std::optional<int> shortestGap) {
+    if (UpperCase(kind.substr(0, 3)) != "SYB" || op != "DT" || !shortestGap) return "";
+    int fields[5];
+    const std::string t = UpperCase(Trim(tokens));
+    if (!SuffixFields(t, DateSuffix(t, DateTime{2026, 1, 1, 0, 0, 0, 0}), fields)) return "";
+    // How long one name lasts: its finest field.
+    static const int lasts[] = {365 * 24 * 60, 28 * 24 * 60, 24 * 60, 60, 1};
+    static const char* const spans[] = {"a year", "a month", "a day", "an hour", "a minute"};
+    int finest = 0;
+    for (int f = 0; f < 5; ++f)
+        if (fields[f] >= 0) finest = f;
+    if (*shortestGap >= lasts[finest]) return "";
+    const std::string finer = t.find("MI") != std::string::npos   ? ""
+                              : t.find("HH") != std::string::npos ? t + "MI"
+                                                                  : t + "HHMI";
+    return "The job runs every " + std::to_string(*shortestGap) + " minutes, but its dump's date suffix " +
+           t + " names one file for " + spans[finest] +
+           ": ASE writes a dump file anew, so each transaction dump would replace the one before, which a "
+           "load needs. Choose a suffix naming " +
+           (finer.empty() ? "a finer time" : "the hour and minute (" + finer + ")") +
+           ", or run the job no more often than its suffix names.";
+}
+
 std::vector<std::string> DataPumpProbeSql(const DumpLoadRunPlan& plan) {
     const std::vector<DataPumpFile> files = DataPumpDumpFiles(plan.statement);
     if (files.empty()) return {};

@@ -212,6 +212,13 @@ bool ReadsDumpCandidates(const std::string& kind, const std::string& op, bool da
 // read without importing only from 10g Release 2 on. Empty when it can run.
 std::string DatedLoadProblem(const std::string& kind, const std::string& op, const std::vector<std::string>& lines,
                              const std::string& tokens, int version);
+// Why a dated ASE transaction dump job runs too often for its date suffix (`kind` "SYB"/"SYBASE" ...,
+// `op` the definition's, `shortestGap` the least minutes between two of its runs, none when it runs
+// once): two runs within the time one name lasts (a day for YYMMDD, an hour for YYMMDDHH) dump to one
+// file, which ASE writes anew, so each would replace the one before, which a load needs. The jobs
+// window refuses such a job at saving. Empty when each run writes a file of its own.
+std::string DatedDumpScheduleProblem(const std::string& kind, const std::string& op,
+                                     const std::string& tokens, std::optional<int> shortestGap);
 // A dated Data Pump import's read of its (dated) first dump file, which imports nothing: the server
 // reads its header (DBMS_DATAPUMP.GET_DUMPFILE_INFO) and the block fails unless it is a Data Pump dump;
 // it prints the file's creation date (DataPumpDumpDate).

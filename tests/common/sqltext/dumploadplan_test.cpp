@@ -810,3 +810,30 @@ TEST(DumpLoadPlan, ALogRestoreAppliesTheChainTheDatabaseHasNotHad) {
         EXPECT_EQ(plan.statement, c.expected) << c.line;
     }
 }
+
+// A dated ASE transaction dump job run more often than its file's name changes would write each dump
+// over the one before: refused at saving, naming a suffix of the hour and minute. Dumps of the
+// database, other servers, a time suffix, or a job that runs once keep every schedule.
+TEST(DumpLoadPlan, ATransactionDumpRunMoreOftenThanItsFileNameChangesIsRefused) {
+    const struct Case {
+        std::string kind, op, tokens;
+        std::optional<int> gap;
+        bool refused;
+    } cases[] = {
+        {"SYB", "DT", "YYMMDD", 15, true},       {"SYBASE", "DT", "DD", 60, true},
+        {"SYB", "DT", "YYMMDD", 24 * 60, false}, {"SYB", "DT", "YYMMDDHH", 15, true},
+        {"SYB", "DT", "YYMMDDHH", 60, false},    {"SYB", "DT", "YYMMDDHHMI", 15, false},
+        {"SYB", "DT", "MM", 7 * 24 * 60, true},  {"SYB", "DT", "YYMMDD", std::nullopt, false},
+        {"SYB", "DD", "YYMMDD", 15, false},      {"SQL", "DT", "YYMMDD", 15, false},
+        {"SYB", "DT", "", 15, false},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = DatedDumpScheduleProblem(c.kind, c.op, c.tokens, c.gap);
+        EXPECT_EQ(!problem.empty(), c.refused) << c.kind << " " << c.op << " " << c.tokens << ": " << problem;
+    }
+    EXPECT_EQ(DatedDumpScheduleProblem("SYB", "DT", "YYMMDD", 15),
+              "The job runs every 15 minutes, but its dump's date suffix YYMMDD names one file for a day: "
+              "ASE writes a dump file anew, so each transaction dump would replace the one before, which a "
+              "load needs. Choose a suffix naming the hour and minute (YYMMDDHHMI), or run the job no more "
+              "often than its suffix names.");
+}
