@@ -603,24 +603,37 @@ Status HeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<st
     return Status::Ok();
 }
 
-Status RestoreHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
-    out.clear();
+namespace {
+
+// "restore headeronly from" and the devices of the first statement of `verb` (RESTORE: after FROM;
+// BACKUP: after TO, its mirrors left out), as written over as many lines as they take. False when the
+// statements hold none.
+bool DevicesHeaderOnly(const std::vector<std::string>& lines, const char* verb,
+                       std::vector<std::string>& out) {
     const std::vector<Token> t = Tokens(lines);
-    for (const auto& [first, last] : DeviceStatements(t, "RESTORE")) {
+    const bool backup = std::string(verb) == "BACKUP";
+    for (const auto& [first, last] : DeviceStatements(t, verb)) {
         size_t from = first;
-        while (from <= last && !IsWord(t, from, "FROM")) ++from;
+        while (from <= last && !IsWord(t, from, backup ? "TO" : "FROM")) ++from;
         size_t end = from + 1;
-        while (end <= last && !IsWord(t, end, "WITH")) ++end;
+        while (end <= last && !IsWord(t, end, "WITH") && !(backup && IsWord(t, end, "MIRROR"))) ++end;
         if (from + 1 >= end) continue;
-        // The devices as written, over as many lines as they take.
         std::vector<std::string> devices(lines.begin() + static_cast<long>(t[from + 1].openLine),
                                          lines.begin() + static_cast<long>(t[end - 1].endLine) + 1);
         devices.back().erase(std::min(t[end - 1].end, devices.back().size()));
         devices.front().erase(0, t[from + 1].open);
         devices.front() = "restore headeronly from " + devices.front();
         out = devices;
-        return Status::Ok();
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+Status RestoreHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    out.clear();
+    if (DevicesHeaderOnly(lines, "RESTORE", out)) return Status::Ok();
     return Status::Error("The statement holds no restore from a file or device to read the header of.");
 }
 
@@ -651,21 +664,7 @@ Status DumpFileHeaderStatement(const std::vector<std::string>& lines, std::vecto
 
 Status BackupHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
     out.clear();
-    const std::vector<Token> t = Tokens(lines);
-    for (const auto& [first, last] : DeviceStatements(t, "BACKUP")) {
-        size_t to = first;
-        while (to <= last && !IsWord(t, to, "TO")) ++to;
-        size_t end = to + 1;
-        while (end <= last && !IsWord(t, end, "WITH") && !IsWord(t, end, "MIRROR")) ++end;
-        if (to + 1 >= end) continue;
-        std::vector<std::string> devices(lines.begin() + static_cast<long>(t[to + 1].openLine),
-                                         lines.begin() + static_cast<long>(t[end - 1].endLine) + 1);
-        devices.back().erase(std::min(t[end - 1].end, devices.back().size()));
-        devices.front().erase(0, t[to + 1].open);
-        devices.front() = "restore headeronly from " + devices.front();
-        out = devices;
-        return Status::Ok();
-    }
+    if (DevicesHeaderOnly(lines, "BACKUP", out)) return Status::Ok();
     return Status::Error("The statement holds no backup to a file or device to read the header of.");
 }
 
