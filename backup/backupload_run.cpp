@@ -341,7 +341,9 @@ void TFBackupLoad::Timer25Timer() {
     if (!FinishLoad(runGuard_)) return;
     if (!self) return;
     EndRun("Process Complete", true);
-    if (!warnings.empty() && !ClosePending()) Message("The run completed with warnings:\n" + warnings.front());
+    // What the walk said on its way (a grant the user could not be given again) is a warning too.
+    const std::vector<std::string>& said = walk_.warnings.empty() ? warnings : walk_.warnings;
+    if (!said.empty() && !ClosePending()) Message("The run completed with warnings:\n" + said.front());
 }
 
 void TFBackupLoad::WriteProgressLog() {
@@ -562,17 +564,21 @@ bool TFBackupLoad::WindowRunner::Confirm(const std::string& question) {
     return yes && window_;
 }
 
-std::vector<std::string> TFBackupLoad::WindowRunner::LocalFiles(const std::string& directory) {
-    return window_ ? FileNamesIn(directory, window_->Dir()) : std::vector<std::string>{};
+std::vector<LocalFile> TFBackupLoad::WindowRunner::LocalFiles(const std::string& directory) {
+    return window_ ? FilesIn(directory, window_->Dir()) : std::vector<LocalFile>{};
 }
 
 std::string TFBackupLoad::WindowRunner::DumpDate(const std::string& file, const std::string& proposed) {
     if (!window_) return "";
     std::string value = proposed;
-    if (!AppDialogs().InputQuery("Dump to load",
-                                 "The server's folder cannot be listed from here: the date of the dump to load, "
-                                 "as its name " + file + " holds it:",
-                                 value) ||
+    if (!AppDialogs().InputQuery(
+            "Dump to load",
+            "The server's folder cannot be listed from here: the date of the dump to load, "
+            "as its name " +
+                file + " holds it" +
+                (proposed.empty() ? " (the server read none of this cycle):"
+                                  : " (proposed: the newest of this cycle the server read):"),
+            value) ||
         !window_)
         return "";
     return Trim(value);

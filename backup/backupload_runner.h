@@ -15,7 +15,7 @@ class TFBackupLoad::WindowRunner : public DumpLoadRunner {
     StepAnswer Run(PlanStep step, const std::vector<std::string>& sql, bool headings) override;
     StepAnswer ReadDumpWithTool(const DumpLoadRunPlan& plan) override;
     bool Confirm(const std::string& question) override;
-    std::vector<std::string> LocalFiles(const std::string& directory) override;
+    std::vector<LocalFile> LocalFiles(const std::string& directory) override;
     bool AsksDumpDate() const override { return true; }
     std::string DumpDate(const std::string& file, const std::string& proposed) override;
     void Say(PlanStep step, const std::string& text) override;

@@ -195,6 +195,8 @@ void TFBrisaJobMain::SBAddClick() {
         if (gone) return;
     } else if (tab == TSSchedule) {
         if (!ScheduleAddition(k, insert, checked)) return;
+        if (checked.ok()) checked = ScheduleDumpRefusal(Trim(Text(CBSJobID)), gone);
+        if (gone) return;
     } else if (tab == TSNotify) {
         NotifyAddition(k, batch, checked);
     }
@@ -270,7 +272,11 @@ void TFBrisaJobMain::SBEditClick() {
     if (checked.ok()) checked = CheckTabValues(k, plan.table, plan.values, NarrowColumns());
     // A change of many jobs' status leaves their definitions as they are.
     if (checked.ok() && tab == TSProcess && !plan.many) {
-        checked = DatedLoadRefusal(gone);
+        checked = DatedLoadRefusal(gone, kept[0]);
+        if (gone) return;
+    }
+    if (checked.ok() && tab == TSSchedule) {
+        checked = ScheduleDumpRefusal(kept[0], gone);
         if (gone) return;
     }
     if (!checked.ok()) {

@@ -244,10 +244,16 @@ class TFBrisaJobMain : public ModuleWindow {
     bool FillJobIds(DropDownComboBox* box);
     void ChangeSignal();
     Status ProcessValues(std::vector<TabValue>& values, const std::string& jobId);
-    // A load job of a dated definition the agent could not run unattended (DatedLoadProblem), read
-    // from the workbench's repository file: the refusal, else Ok (also when the definition cannot be
-    // read: the agent's own check stands). `gone`: the window went meanwhile.
-    Status DatedLoadRefusal(bool& gone);
+    // A dated job its definition's date suffix does not suit, read from the workbench's repository
+    // file: a load the agent could not run unattended (DatedLoadProblem), a transaction dump run more
+    // often than its file's name changes (DatedDumpScheduleProblem: the process tab's job with the
+    // schedule `jobId` has stored, the schedule tab's schedule with its job's definition). The refusal,
+    // else Ok (also when the definition cannot be read: the agent's own check stands). `gone`: the
+    // window went meanwhile.
+    Status DatedLoadRefusal(bool& gone, const std::string& jobId = "");
+    Status ScheduleDumpRefusal(const std::string& jobId, bool& gone);
+    Status DefinitionRefusal(const std::string& op, const std::string& ds, const std::string& name,
+                             const std::string& serverType, std::optional<int> shortestGap, bool& gone);
     void FillList(StringGridView* grid, int gridKind);
     void SetScheduleControls(const ScheduleInput& in);
     void LoadHostsForJob();

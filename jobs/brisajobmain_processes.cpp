@@ -450,13 +450,47 @@ Status TFBrisaJobMain::ProcessValues(std::vector<TabValue>& values, const std::s
     return CheckTabValues(Kind(), "qj_procs", values, NarrowColumns());
 }
 
-Status TFBrisaJobMain::DatedLoadRefusal(bool& gone) {
+Status TFBrisaJobMain::DatedLoadRefusal(bool& gone, const std::string& jobId) {
+    gone = false;
     const JobTypeInfo* t = FindJobType(Text(CBPProcType));
     if (!t || t->list != JobParamList::Definitions) return Status::Ok();
-    const std::string op = t->definitionKind, ds = Text(CBPDataSrc), name = Text(CBPParam1);
-    if ((op != "LD" && op != "LT" && op != "I") || ds.empty() || name.empty()) return Status::Ok();
+    const std::string op = t->definitionKind;
+    // A transaction dump's schedule, where the job has one already.
+    std::optional<int> gap;
+    if (op == "DT" && !jobId.empty() && CheckWholeNumber("JobID", jobId).ok()) {
+        std::optional<Lines> answer = RunRepo({"select * from qj_schs where jobid =" + jobId}, true, gone);
+        if (gone) return Status::Ok();
+        for (const std::string& line : answer ? DataLines(*answer) : Lines{})
+            if (ScheduleInput in; ReadScheduleRow(Fields(line), in).ok()) gap = ShortestRunGap(in);
+    }
+    return DefinitionRefusal(op, Text(CBPDataSrc), Text(CBPParam1), JobServerType, gap, gone);
+}
+
+Status TFBrisaJobMain::ScheduleDumpRefusal(const std::string& jobId, bool& gone) {
+    gone = false;
+    const std::optional<int> gap = ShortestRunGap(ScheduleChoices());
+    if (!gap || !CheckWholeNumber("JobID", jobId).ok()) return Status::Ok();
+    std::optional<Lines> answer = RunRepo({"select * from qj_procs where jobid=" + jobId}, true, gone);
+    if (gone || !answer) return Status::Ok();
+    for (const std::string& line : DataLines(*answer)) {
+        // jobid, server_type, dsn_name, proctype, jobname, savehist, status, param1 ...
+        const Lines f = Fields(line);
+        if (f.size() < 8) continue;
+        const JobTypeInfo* t = FindJobType(f[3]);
+        if (!t || t->list != JobParamList::Definitions || t->definitionKind != "DT") continue;
+        return DefinitionRefusal("DT", f[2], f[7], f[1], gap, gone);
+    }
+    return Status::Ok();
+}
+
+Status TFBrisaJobMain::DefinitionRefusal(const std::string& op, const std::string& ds,
+                                         const std::string& name, const std::string& serverType,
+                                         std::optional<int> shortestGap, bool& gone) {
+    gone = false;
+    if ((op != "LD" && op != "LT" && op != "I" && op != "DT") || ds.empty() || name.empty())
+        return Status::Ok();
     if (!CheckRepoCondition("BRISABASE", "DataSource", ds).ok()) return Status::Ok();
-    const std::string kindCode = JobServerType.substr(0, 3);
+    const std::string kindCode = serverType.substr(0, 3);
     const BnrTable table = BnrTableOf(kindCode);
     const Lines batch = DefinitionSelectStatements(table, ds, op, kindCode);
     std::shared_ptr<JobRepository> repo = repo_;
@@ -472,7 +506,9 @@ Status TFBrisaJobMain::DatedLoadRefusal(bool& gone) {
         if (d.name == name && (!def || d.srvrtype == kindCode)) def = &d;
     if (!def) return Status::Ok();
     // The server's version is not known here: an import's keys say which tool reads its dump.
-    const std::string problem = DatedLoadProblem(kindCode, op, def->lines, def->suffix, 0);
+    const std::string problem = op == "DT"
+                                    ? DatedDumpScheduleProblem(kindCode, op, def->suffix, shortestGap)
+                                    : DatedLoadProblem(kindCode, op, def->lines, def->suffix, 0);
     return problem.empty() ? Status::Ok() : Status::Error(problem);
 }
 

@@ -378,10 +378,10 @@ class SlotWorker::PlanRunner : public DumpLoadRunner {
                        w_.job_.outputFile);
     }
     bool Confirm(const std::string&) override { return true; }
-    std::vector<std::string> LocalFiles(const std::string& directory) override {
-        return FileNamesIn(directory, w_.settings_.dir);
+    std::vector<LocalFile> LocalFiles(const std::string& directory) override {
+        return FilesIn(directory, w_.settings_.dir);
     }
-    // Nobody to ask: the walk reads each day's dump back from the run's.
+    // Nobody to ask: the walk loads the dump of this cycle it found.
     bool AsksDumpDate() const override { return false; }
     std::string DumpDate(const std::string&, const std::string&) override { return ""; }
     void Say(PlanStep step, const std::string& text) override {
@@ -476,7 +476,9 @@ void SlotWorker::DumpLoadJob() {
         job_.dumpLoad = plan;
         StepAnswer load = plan.kind == "ORA" ? runner.Load(plan) : runner.Run(PlanStep::Load, plan.statement, false);
         // An export or import the tool says got through with warnings: said, and the job's message.
-        const std::vector<std::string> warnings = runner.Last().warnings;
+        std::vector<std::string> warnings = state.warnings;
+        const std::vector<std::string>& toolWarnings = runner.Last().warnings;
+        warnings.insert(warnings.end(), toolWarnings.begin(), toolWarnings.end());
         std::vector<std::string> errors;
         if (load.stopped) {
             out = {WalkEnd::Stopped, PlanStep::Load, "", {}, false};

@@ -36,9 +36,19 @@ bool Changes(PlanStep step) {
     return step == PlanStep::CopyUsers || step == PlanStep::EndSessions || step == PlanStep::RebuildUser;
 }
 
+// "2, 3, 4": the sets' positions in the file.
+std::string SetPositions(const std::vector<BackupSet>& sets) {
+    std::string text;
+    for (const BackupSet& s : sets) text += (text.empty() ? "" : ", ") + std::to_string(s.position);
+    return text;
+}
+
 std::string Question(const DumpLoadRunPlan& plan, const WalkState& state) {
     std::string q = "Start Process ?";
-    if (state.backupSet.position > 0)
+    if (state.backupSets.size() > 1)
+        q += "\nRestoring log backup sets " + SetPositions(state.backupSets) + " of " +
+             state.backupSet.database + ", the last finished " + state.backupSet.finished + ".";
+    else if (state.backupSet.position > 0)
         q += "\nRestoring backup set " + std::to_string(state.backupSet.position) + " of " +
              state.backupSet.database + ", finished " + state.backupSet.finished + ".";
     if (!state.sessions.empty()) {
@@ -140,6 +150,7 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     if (r.status.ok() && r.started && !r.cancelled && !r.timedOut && !r.released) {
         std::vector<std::string> log;
         ReadTextLines(path(logFile), log);
+        r.lines = log;
         const ToolVerdict verdict =
             JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal);
         r.error = verdict.failed;
@@ -156,16 +167,20 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     return r;
 }
 
-std::vector<std::string> FileNamesIn(const std::string& directory, const std::string& base) {
+std::vector<LocalFile> FilesIn(const std::string& directory, const std::string& base) {
     const std::string dir = directory.empty()                          ? base
                             : directory[0] == '/' || base.empty() ? directory
                                                                   : base + "/" + directory;
-    std::vector<std::string> names;
+    std::vector<LocalFile> files;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
-         it.increment(ec))
-        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
-    return names;
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::chrono::system_clock::time_point when;
+        if (!FileLastWrite(it->path().string(), when)) continue;
+        files.push_back({it->path().filename().string(), LocalDateTime(when)});
+    }
+    return files;
 }
 
 StepAnswer StepAnswerOf(const ClientRunResult& run) {
@@ -239,7 +254,9 @@ class Walk {
         return false;
     }
     bool Step(PlanStep step);
-    bool FindByReading(PlanStep step, const DumpFilePattern& pattern);
+    bool FindDated(PlanStep step);
+    bool ReadWrittenFile(PlanStep step);
+    bool ReadLogChain(PlanStep step, const StepAnswer& header);
 
     DumpLoadRunPlan& plan_;
     DumpLoadRunner& runner_;
@@ -247,87 +264,211 @@ class Walk {
     WalkOutcome& out_;
 };
 
-// Nobody to ask and no folder to list: each day's dump back from the run's, newest first, read by
-// the server without loading it; the first it reads is the one. Nothing that changes anything runs
-// before, so none found fails the run with the database as it was.
-bool Walk::FindByReading(PlanStep step, const DumpFilePattern& pattern) {
-    const std::vector<std::string> values = DatedLoadCandidates(plan_.suffix.tokens, plan_.when);
+// The dated dump a load reads: the one written last at or before the run, by its own date, of this
+// cycle of its suffix; a name that comes round again (DD, MMDD) may still hold last cycle's dump. The
+// candidates come newest first: from the folder's list (SQL Server's, exp's on this machine), else the
+// run's day and the days before it, each read by the server without loading it. Nothing that changes
+// anything runs before, so none found fails the run with the database as it was. The window, where
+// the server's folder cannot be listed, proposes the one found and lets the DBA name another.
+bool Walk::FindDated(PlanStep step) {
+    const DumpFilePattern pattern = DatedFilePattern(plan_);
+    const std::string& tokens = plan_.suffix.tokens;
+    const std::string shown =
+        pattern.directory + pattern.prefix + std::string(pattern.digits, '?') + pattern.postfix;
     const auto named = [&](const std::string& value) {
         return pattern.directory + pattern.prefix + value + pattern.postfix;
     };
-    if (values.empty()) {
-        const std::string problem = DatedLoadProblem(plan_.kind, plan_.op, plan_.composed, plan_.suffix.tokens, 0);
-        return Refuse(step, problem.empty() ? "The date suffix " + plan_.suffix.tokens + " names no day." : problem);
+    const bool local = plan_.kind == "ORA" && !plan_.dataPump;
+    const bool listed = plan_.kind == "SQL" || local;
+    std::vector<std::string> values;
+    std::vector<LocalFile> files;
+    if (plan_.kind == "SQL") {
+        StepAnswer a;
+        if (!Run(step, DumpDirectorySql(pattern.directory), &a)) return false;
+        std::vector<std::string> names;
+        for (const std::vector<std::string>& row : Rows(a.lines))
+            if (row.size() >= 3 && row[2] == "1") names.push_back(row[0]);
+        values = DatedDumpValues(pattern, tokens, names, plan_.when);
+    } else if (local) {
+        files = runner_.LocalFiles(pattern.directory);
+        std::vector<std::string> names;
+        for (const LocalFile& f : files) names.push_back(f.name);
+        values = DatedDumpValues(pattern, tokens, names, plan_.when);
+    } else {
+        values = DatedLoadCandidates(tokens, plan_.when);
+        if (values.empty() && !runner_.AsksDumpDate()) {
+            const std::string problem = DatedLoadProblem(plan_.kind, plan_.op, plan_.composed, tokens, 0);
+            return Refuse(step, problem.empty() ? "The date suffix " + tokens + " names no day." : problem);
+        }
     }
-    std::string newestWhy;
+    if (listed && values.empty()) return Refuse(step, "No dump " + shown + " is there to load.");
+    std::string found, unread, unreadWhy;
+    std::vector<std::string> earlier;
+    DateTime written;
+    // Each read costs the server a header read: as many as a week of nightly dumps.
+    int reads = 0;
     for (const std::string& value : values) {
         DateStatement(plan_, value);
-        std::vector<std::string> sql;
-        if (plan_.kind == "ORA") {
-            sql = DataPumpProbeSql(plan_);
-            if (sql.empty()) return Refuse(step, "The parameter file names no dump file (DUMPFILE=) to read.");
-        } else if (Status st = ReadDumpSql(plan_, sql); !st) {
-            return Refuse(step, st.message());
+        std::optional<DateTime> date;
+        std::string why;
+        if (local) {
+            for (const LocalFile& f : files)
+                if (f.name == pattern.prefix + value + pattern.postfix) date = f.written;
+        } else {
+            if (reads++ > kDatedLoadDaysBack) break;
+            std::vector<std::string> sql;
+            if (plan_.kind == "ORA") {
+                sql = DataPumpProbeSql(plan_);
+                if (sql.empty())
+                    return Refuse(step, "The parameter file names no dump file (DUMPFILE=) to read.");
+            } else if (Status st = ReadDumpSql(plan_, sql); !st) {
+                return Refuse(step, st.message());
+            }
+            if (plan_.kind == "SQL") sql.push_back("go");
+            StepAnswer a = runner_.Run(step, sql, plan_.kind == "SQL");
+            if (a.stopped) return Judge(step, a, nullptr);
+            // A client that did not run, or a login refused, says nothing of the dump: an older
+            // day's read would end alike.
+            if ((!a.failure.empty() && a.errors.empty()) ||
+                std::any_of(a.errors.begin(), a.errors.end(),
+                            [](const std::string& e) { return LoginRefused(e); }))
+                return Judge(step, a, nullptr);
+            why = StepFailure(step, a);
+            if (why.empty()) {
+                if (plan_.kind == "SYB") {
+                    date = AseHeaderDumpDate(a.lines);
+                } else if (plan_.kind == "ORA") {
+                    date = DataPumpDumpDate(a.lines);
+                } else {
+                    // The file's date is that of the set the restore reads.
+                    BackupSet set;
+                    if (const Status chosen = ChooseBackupSet(plan_, Rows(a.lines), set); chosen)
+                        date = ServerDateTime(set.finished);
+                    else
+                        why = chosen.message();
+                }
+                if (!date && why.empty()) why = "the date it was written did not read";
+                if (date && plan_.kind != "ORA") state_.foundHeader = a;
+            }
         }
-        StepAnswer a = runner_.Run(step, sql, false);
-        if (a.stopped) return Judge(step, a, nullptr);
-        // A client that did not run, or a login refused, says nothing of the dump: an older day's
-        // read would end alike.
-        if ((!a.failure.empty() && a.errors.empty()) ||
-            std::any_of(a.errors.begin(), a.errors.end(), [](const std::string& e) { return LoginRefused(e); }))
-            return Judge(step, a, nullptr);
-        const std::string why = StepFailure(step, a);
-        if (why.empty()) {
-            if (plan_.kind != "ORA") state_.foundHeader = a;
-            runner_.Say(step, "The newest dump the server reads: " + named(value));
-            return true;
+        if (!date) {
+            if (unread.empty()) unread = named(value), unreadWhy = why.empty() ? "not there" : why;
+            continue;
         }
-        if (newestWhy.empty()) newestWhy = why;
+        if (const std::string problem = DumpCycleProblem(tokens, value, *date, plan_.when);
+            !problem.empty()) {
+            earlier.push_back(named(value) + " (" + problem + ")");
+            state_.foundHeader.reset();
+            continue;
+        }
+        found = value;
+        written = *date;
+        break;
     }
-    // The statement names the newest again: the run's log shows what was looked for.
-    DateStatement(plan_, values.front());
-    return Refuse(step, "No dump the server could read of the run's day or the " +
-                            std::to_string(kDatedLoadDaysBack) + " days before it (" + named(values.front()) +
-                            " back to " + named(values.back()) + "); nothing was ended or loaded. The newest: " +
-                            StringReplace(newestWhy, "\n", " ", ReplaceAll));
+    if (!listed && runner_.AsksDumpDate()) {
+        // The DBA may load another dump than the one found, or one the days looked back did not reach.
+        if (found.empty()) {
+            state_.foundHeader.reset();
+            if (!values.empty())
+                runner_.Say(step, "No dump of this cycle found among " + named(values.front()) +
+                                      " back to " + named(values.back()) + ".");
+        }
+        const std::string value = runner_.DumpDate(shown, found);
+        if (value.empty()) {
+            out_ = {WalkEnd::Declined, step, "", {}, false};
+            return false;
+        }
+        if (value.size() != pattern.digits || value.find_first_not_of("0123456789") != std::string::npos)
+            return Refuse(step, "\"" + value + "\" is no date of the dump's form " + tokens + ".");
+        if (value != found) state_.foundHeader.reset();
+        DateStatement(plan_, value);
+        return true;
+    }
+    if (found.empty()) {
+        state_.foundHeader.reset();
+        // The statement names the newest again: the run's log shows what was looked for.
+        DateStatement(plan_, values.front());
+        std::string why = "No dump of this cycle among " + named(values.front()) + " back to " +
+                          named(values.back()) + "; nothing was ended or loaded.";
+        if (!earlier.empty()) why += " Of a cycle before: " + Joined(earlier, "; ") + ".";
+        if (!unread.empty()) why += " The newest not read: " + unread + ": " + unreadWhy;
+        return Refuse(step, StringReplace(why, "\n", " ", ReplaceAll));
+    }
+    DateStatement(plan_, found);
+    runner_.Say(step,
+                "The newest dump of this cycle: " + named(found) + ", written " + DumpDateText(written));
+    return true;
+}
+
+// The file a dated dump or backup writes, read first. Not there, or no dump the server reads: nothing
+// is written over. SQL Server appends to a file of this cycle's sets (the day's log backups, one chain)
+// and starts one of an earlier cycle's, so a rolling set rolls; ASE writes the file anew, so a dump of
+// this cycle there, which a load needs, refuses the dump.
+bool Walk::ReadWrittenFile(PlanStep step) {
+    std::vector<std::string> sql;
+    if (Status st = ReadDumpSql(plan_, sql); !st) return Refuse(step, st.message());
+    const bool mss = plan_.kind == "SQL";
+    if (mss) sql.push_back("go");
+    StepAnswer a = runner_.Run(step, sql, mss);
+    if (a.stopped) return Judge(step, a, nullptr);
+    if ((!a.failure.empty() && a.errors.empty()) ||
+        std::any_of(a.errors.begin(), a.errors.end(), [](const std::string& e) { return LoginRefused(e); }))
+        return Judge(step, a, nullptr);
+    if (!StepFailure(step, a).empty()) return true;
+    const DumpFilePattern pattern = DatedFilePattern(plan_);
+    const std::string file = pattern.directory + pattern.prefix + plan_.suffix.value + pattern.postfix;
+    const std::optional<DateTime> written =
+        mss ? NewestBackupSetFinished(Rows(a.lines)) : AseHeaderDumpDate(a.lines);
+    const bool earlier =
+        written && !DumpCycleProblem(plan_.suffix.tokens, plan_.suffix.value, *written, plan_.when).empty();
+    if (mss) {
+        // Sets whose dates do not read are kept: the backup appends.
+        if (!earlier) return true;
+        plan_.startsFile = true;
+        DateStatement(plan_, plan_.suffix.value);
+        runner_.Say(step, file + " holds sets of an earlier cycle, the newest written " +
+                              DumpDateText(*written) + ": the backup starts the file anew");
+        return true;
+    }
+    if (!written)
+        return Refuse(step, "The dump file " + file + " holds a dump whose date did not read: it is not "
+                                                      "written over.");
+    if (earlier) return true;
+    return Refuse(step, DumpOverwriteProblem(plan_, file, *written));
+}
+
+// A SQL Server log restore naming no set: the sets of the file the database has not had, in order,
+// from the point the server's restore history gives; those after a gap in the chain are said.
+bool Walk::ReadLogChain(PlanStep step, const StepAnswer& header) {
+    StepAnswer a;
+    if (!Run(step, RestoredLsnSql(plan_), &a)) return false;
+    std::string restored;
+    for (const std::vector<std::string>& row : Rows(a.lines))
+        if (restored.empty() && !row.empty()) restored = row[0];
+    std::vector<BackupSet> chain, left;
+    if (Status st = ChooseLogChain(plan_, Rows(header.lines), restored, chain, left); !st)
+        return Refuse(step, st.message());
+    state_.backupSets = chain;
+    state_.backupSet = chain.back();
+    ::ReadLogChain(plan_, chain);
+    runner_.Say(step, "Log backup sets " + SetPositions(chain) + " (" + chain.back().database +
+                          ", finished " + chain.front().finished + " to " + chain.back().finished + ")");
+    if (!left.empty()) {
+        const std::string note =
+            (left.size() == 1 ? "Log backup set " + SetPositions(left) + " of the file follows"
+                              : "Log backup sets " + SetPositions(left) + " of the file follow") +
+            " a gap after LSN " + chain.back().lastLsn + ": not restored";
+        runner_.Say(step, note);
+        state_.warnings.push_back(note);
+    }
+    return true;
 }
 
 bool Walk::Step(PlanStep step) {
     StepAnswer a;
     switch (step) {
-        case PlanStep::FindDump: {
-            const DumpFilePattern pattern = DatedFilePattern(plan_);
-            const std::string shown =
-                pattern.directory + pattern.prefix + std::string(pattern.digits, '?') + pattern.postfix;
-            std::vector<std::string> names;
-            if (plan_.kind == "SQL") {
-                if (!Run(step, DumpDirectorySql(pattern.directory), &a)) return false;
-                for (const std::vector<std::string>& row : Rows(a.lines))
-                    if (row.size() >= 3 && row[2] == "1") names.push_back(row[0]);
-            } else if (plan_.kind == "ORA" && !plan_.dataPump) {
-                names = runner_.LocalFiles(pattern.directory);
-            } else if (!runner_.AsksDumpDate()) {
-                return FindByReading(step, pattern);
-            } else {
-                // The server's folder cannot be listed from here: the date is asked for, and the read
-                // of the dump finds whether it is there.
-                const std::string value = runner_.DumpDate(shown, plan_.suffix.value);
-                if (value.empty()) {
-                    out_ = {WalkEnd::Declined, step, "", {}, false};
-                    return false;
-                }
-                if (value.size() != pattern.digits || value.find_first_not_of("0123456789") != std::string::npos)
-                    return Refuse(step, "\"" + value + "\" is no date of the dump's form " + plan_.suffix.tokens + ".");
-                DateStatement(plan_, value);
-                return true;
-            }
-            const std::optional<std::string> newest =
-                NewestDumpDate(pattern, plan_.suffix.tokens, names, plan_.when);
-            if (!newest) return Refuse(step, "No dump " + shown + " is there to load.");
-            DateStatement(plan_, *newest);
-            runner_.Say(step, "The newest dump: " + pattern.directory + pattern.prefix + *newest + pattern.postfix);
-            return true;
-        }
+        case PlanStep::FindDump:
+            return FindDated(step);
         case PlanStep::CheckDatabase: {
             if (!Run(step, CheckDatabaseSql(plan_), &a)) return false;
             if (plan_.kind == "ORA") return true;
@@ -348,19 +489,25 @@ bool Walk::Step(PlanStep step) {
                 return true;
             }
             if (!Run(step, SizeQuerySql(plan_), &a)) return false;
-            bool read = false;
+            bool read = false, answered = false;
             for (const std::vector<std::string>& row : Rows(a.lines)) {
                 long long v = 0;
+                answered = answered || (!row.empty() && !row[0].empty());
                 if (row.empty() || !ReadWholeNumber(row[0], v)) continue;
                 // A dump's estimate has a tenth more for the log it carries.
                 state_.sizeEstimate = plan_.op == "DD" ? v + v / 10 : v;
                 read = true;
                 if (long long kb = 0; row.size() > 1 && ReadWholeNumber(row[1], kb) && kb > 0) state_.pageKb = kb;
             }
+            // A load's size comes from the database's own rows: none, and there is no database to load.
+            if (!answered && plan_.op == "LD")
+                return Refuse(step,
+                              "the server has no database " + plan_.target + ": create it (for load) first");
             if (!read) return Refuse(step, "the size of " + plan_.target + " did not read as a number");
             return true;
         }
         case PlanStep::ReadDump: {
+            if (plan_.op != "LD" && plan_.op != "LT" && plan_.kind != "ORA") return ReadWrittenFile(step);
             if (plan_.kind == "ORA") {
                 runner_.Say(step, "Reading the dump");
                 a = runner_.ReadDumpWithTool(plan_);
@@ -369,9 +516,16 @@ bool Walk::Step(PlanStep step) {
                                out_.why;
                     return false;
                 }
+                // The tools say a user missing from the dump as a warning only: the user is dropped only
+                // once the read names it.
+                std::string why;
+                if (plan_.wholeUser && !DumpReadNamesUser(a.lines, plan_.dataPump, plan_.target, why))
+                    return Refuse(step, "The dump holds no user " + plan_.target +
+                                            (why.empty() ? "" : " (" + why + ")") +
+                                            ": the user is not dropped and nothing is imported.");
                 return true;
             }
-            if (plan_.kind == "SYB" && state_.foundHeader) {
+            if (state_.foundHeader) {
                 // The header read that found the dump is the check's: reading it again tells nothing.
                 a = *state_.foundHeader;
             } else {
@@ -389,6 +543,8 @@ bool Walk::Step(PlanStep step) {
                                  "load it."
                            : std::string();
             };
+            if (plan_.kind == "SQL" && plan_.op == "LT" && !WithOptionValue(plan_.statement, "file"))
+                return ReadLogChain(step, a);
             if (plan_.kind == "SQL") {
                 if (Status st = ChooseBackupSet(plan_, Rows(a.lines), state_.backupSet); !st)
                     return Refuse(step, st.message());
@@ -421,8 +577,9 @@ bool Walk::Step(PlanStep step) {
                 else
                     rows.serverDdl = a.lines;
             }
-            if (Status st = OracleUserRebuild(plan_.target, plan_.version, rows, state_.userDdl); !st)
-                return Refuse(step, st.message());
+            const Status rebuilt =
+                OracleUserRebuild(plan_.target, plan_.version, rows, state_.userDdl, state_.userGrants);
+            if (!rebuilt) return Refuse(step, rebuilt.message());
             return true;
         }
         case PlanStep::ListSessions:
@@ -441,15 +598,15 @@ bool Walk::Step(PlanStep step) {
                     std::find(left.begin(), left.end(), row[0]) == left.end())
                     left.push_back(row[0]);
             if (!left.empty())
-                return Refuse(step, "An earlier load left copies of the users of " + plan_.target +
-                                        " in tempdb: " + Joined(left, ", ") +
-                                        ". They may be the only copy of the users it had: put them back or drop "
-                                        "them, then run again.");
+                return Refuse(step, "An earlier load of " + plan_.target +
+                                        " was started after its users were copied to tempdb and did not put "
+                                        "them back: " + Joined(left, ", ") +
+                                        ". They may be the only copy of the users it had: put them back or "
+                                        "drop them, then run again.");
             runner_.Say(step, "Copying the users and grants of " + plan_.target);
-            // The older copies go only once every new one is there.
-            if (!Run(step, CopyUsersSql(plan_)) || !Run(step, PlaceCopiesSql(plan_))) return false;
+            // Made under names of their own; they take the older copies' place just before the load.
             state_.copied = true;
-            return true;
+            return Run(step, CopyUsersSql(plan_));
         }
         case PlanStep::EndSessions: {
             const std::vector<std::string> kills = EndSessionsSql(plan_, state_.sessions);
@@ -457,9 +614,23 @@ bool Walk::Step(PlanStep step) {
             runner_.Say(step, "Killing Sessions...");
             return Run(step, kills);
         }
-        case PlanStep::RebuildUser:
+        case PlanStep::RebuildUser: {
             runner_.Say(step, "Creating user " + plan_.target + " again");
-            return Run(step, state_.userDdl);
+            if (!Run(step, state_.userDdl)) return false;
+            if (state_.userGrants.empty()) return true;
+            // The user is there again: a grant Oracle refuses is said, and its schema is imported all the
+            // same.
+            a = runner_.Run(step, state_.userGrants, false);
+            if (a.stopped) return Judge(step, a, nullptr);
+            std::vector<std::string> refused = a.errors;
+            if (refused.empty() && !a.failure.empty()) refused.push_back(a.failure);
+            for (const std::string& e : refused) {
+                const std::string said = "Not granted to " + plan_.target + " again: " + e;
+                runner_.Say(step, said);
+                state_.warnings.push_back(said);
+            }
+            return true;
+        }
         case PlanStep::Online:
             runner_.Say(step, "Bringing Database Online");
             if (!Run(step, OnlineSql(plan_))) return false;
@@ -497,18 +668,31 @@ bool Walk::Step(PlanStep step) {
 WalkOutcome WalkBeforeLoad(DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkState& state) {
     WalkOutcome out;
     Walk walk(plan, runner, state, out);
+    // Nothing was loaded: the copies this run made are of the users the database still has. A failure
+    // drops them; a stop, which starts nothing more, names them. Either way none is in place, so the
+    // next run makes them anew.
+    const auto unloaded = [&] {
+        if (!state.copied) return out;
+        const std::vector<std::string> fresh = RetainedCopyNames(plan, true);
+        if (out.end == WalkEnd::Failed)
+            runner.Run(PlanStep::DropCopies, DropCopiesSql(plan, true), false);
+        else
+            runner.Say(PlanStep::CopyUsers, "The copies of the users of " + plan.target +
+                                                " made for this load stay in tempdb (" + Joined(fresh, ", ") +
+                                                "): nothing was loaded, " + plan.target +
+                                                " still has these users, and the next run makes them anew.");
+        state.copied = false;
+        return out;
+    };
     for (const PlanStep step : plan.steps) {
-        if (step == PlanStep::Load) break;
-        if (Changes(step) && !walk.Confirm(step)) return out;
-        if (!walk.Step(step)) {
-            // Nothing was loaded: the copies just made are of the users the database still has, and
-            // left there they would refuse the next run.
-            if (state.copied && out.end == WalkEnd::Failed) {
-                runner.Run(PlanStep::DropCopies, DropCopiesSql(plan), false);
-                state.copied = false;
-            }
-            return out;
+        if (step == PlanStep::Load) {
+            // In place only now: copies a later run finds in place were made for a load that started.
+            if (state.copied && !walk.Run(PlanStep::CopyUsers, PlaceCopiesSql(plan))) return unloaded();
+            state.copied = false;
+            break;
         }
+        if (Changes(step) && !walk.Confirm(step)) return out;
+        if (!walk.Step(step)) return unloaded();
     }
     walk.Confirm(PlanStep::Load);
     return out;

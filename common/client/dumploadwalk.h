@@ -45,9 +45,13 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
                             const std::string& dumpWork, const ClientRunOptions& options,
                             std::string* refused = nullptr);
 
-// The names of the files in `directory` (`base` the folder a relative one is under); none when it
-// cannot be read.
-std::vector<std::string> FileNamesIn(const std::string& directory, const std::string& base);
+// A file of a folder on this machine, with when it was last written (local time).
+struct LocalFile {
+    std::string name;
+    DateTime written;
+};
+// The files in `directory` (`base` the folder a relative one is under); none when it cannot be read.
+std::vector<LocalFile> FilesIn(const std::string& directory, const std::string& base);
 
 // What one step's client run answered.
 struct StepAnswer {
@@ -69,15 +73,15 @@ class DumpLoadRunner {
     virtual StepAnswer ReadDumpWithTool(const DumpLoadRunPlan& plan) = 0;
     // Before the first step that changes anything: the window asks, the agent goes on.
     virtual bool Confirm(const std::string& question) = 0;
-    // The names of the files in a folder of this machine (where exp and imp read their dumps); none
-    // when it cannot be read.
-    virtual std::vector<std::string> LocalFiles(const std::string& directory) = 0;
-    // Whether someone answers DumpDate: the window asks; the agent has nobody, so the walk reads the
-    // header of each day's dump back from the run's (DatedLoadCandidates) and loads the first one
-    // the server reads.
+    // The files in a folder of this machine (where exp and imp read their dumps); none when it cannot
+    // be read.
+    virtual std::vector<LocalFile> LocalFiles(const std::string& directory) = 0;
+    // Whether someone answers DumpDate: the window asks, proposing the dump the walk found; the agent
+    // has nobody, so the walk loads the dump it found or fails.
     virtual bool AsksDumpDate() const = 0;
     // The date of a dump whose folder cannot be listed from here (ASE's Backup Server, Data Pump's
-    // directory), as `file` holds it, proposing `proposed`. Empty: the user gave up.
+    // directory), as `file` holds it, proposing `proposed` (the one found, empty when none was). Empty:
+    // the user gave up.
     virtual std::string DumpDate(const std::string& file, const std::string& proposed) = 0;
     // A line for the status and log of the run.
     virtual void Say(PlanStep step, const std::string& text) = 0;
@@ -88,11 +92,15 @@ struct WalkState {
     long long sizeEstimate = 0;  // ASE: KB; Oracle: the user's tables
     long long pageKb = 2;        // ASE: the target's page size
     std::vector<std::vector<std::string>> sessions;
-    BackupSet backupSet;                // SQL Server restore: the set it reads
-    std::vector<std::string> userDdl;   // Oracle: the user's rebuild
+    BackupSet backupSet;                  // SQL Server restore: the set it reads (a log chain's last)
+    std::vector<BackupSet> backupSets;    // a log restore's chain, in order
+    std::vector<std::string> userDdl;     // Oracle: the user's drop and CREATE
+    std::vector<std::string> userGrants;  // its roles and privileges, given again after it
+    // What went through but is to be said with the run's outcome (a grant Oracle refused).
+    std::vector<std::string> warnings;
     bool confirmed = false;
-    bool copied = false;  // this run's copies of the kept users are in place
-    // ASE: the header read that found the dated dump, which the header check then judges.
+    bool copied = false;  // this run made copies of the kept users, not yet in place of the older ones
+    // ASE, SQL Server: the header read that found the dated dump, which the header check then judges.
     std::optional<StepAnswer> foundHeader;
 };
 

@@ -184,6 +184,38 @@ Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values, const 
     return Status::Ok();
 }
 
+std::optional<int> ShortestRunGap(const ScheduleInput& in) {
+    constexpr int kDay = 24 * 60;
+    if (!in.onceAt && Digits(Trim(in.every)) && std::stoi(Trim(in.every)) > 0) {
+        const int every = std::stoi(Trim(in.every)) * (in.hours ? 60 : 1);
+        // A window past midnight runs on into the next day.
+        const int span = (in.end >= in.start ? in.end - in.start : in.end + 24 * 3600 - in.start) / 60;
+        if (span >= every) return every;
+    }
+    switch (in.occurrence) {
+        case Occurrence::Once:
+            return std::nullopt;
+        case Occurrence::Daily:
+            return kDay;
+        case Occurrence::Monthly:
+            return 28 * kDay;
+        case Occurrence::Weekly: {
+            int gap = 0, first = -1, last = -1;
+            for (int d = 0; d < 7; ++d) {
+                if (!in.days[d]) continue;
+                if (last >= 0 && (gap == 0 || d - last < gap)) gap = d - last;
+                if (first < 0) first = d;
+                last = d;
+            }
+            if (first < 0) return std::nullopt;
+            // Round the week: from the last day ticked to the first of the next week.
+            const int around = first + 7 - last;
+            return (gap == 0 || around < gap ? around : gap) * kDay;
+        }
+    }
+    return std::nullopt;
+}
+
 Status ReadScheduleRow(const std::vector<std::string>& fields, ScheduleInput& input) {
     if (fields.size() < 8) return Status::Error("The schedule row has too few fields");
     const std::string& poccurs = fields[1];

@@ -76,6 +76,11 @@ int DaysInMonth(int year, int month);
 // what the window says of such a row when it is saved, naming the months; empty for any other row.
 std::string ScheduleNote(const ScheduleValues& values);
 
+// The least time between two runs of a schedule, in minutes: its frequency where its window holds
+// two runs, else a day, the days between two weekdays ticked, or 28 days for a monthly one; none for
+// one that runs once.
+std::optional<int> ShortestRunGap(const ScheduleInput& input);
+
 // A stored row read back into the tab's choices; `fields` are the row's fields from the job id on.
 // Fails with a message on a frequency that is no whole number or a time or date that does not read.
 Status ReadScheduleRow(const std::vector<std::string>& fields, ScheduleInput& input);

@@ -302,7 +302,8 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
     if (!(plan.kind == "SYB" && r.op == "LD") && !createsDatabase) plan.steps.push_back(PlanStep::CheckDatabase);
     if (plan.kind == "SYB" && (r.op == "DD" || r.op == "LD") && !plan.optionOnly)
         plan.steps.push_back(PlanStep::SizeQuery);
-    if (IsLoad(r.op) && !plan.optionOnly) plan.steps.push_back(PlanStep::ReadDump);
+    if ((IsLoad(r.op) && !plan.optionOnly) || ReadsWrittenFile(plan))
+        plan.steps.push_back(PlanStep::ReadDump);
     if (replaces) plan.steps.push_back(PlanStep::ListSessions);
     if (!plan.retained.empty()) plan.steps.push_back(PlanStep::CopyUsers);
     if (replaces) plan.steps.push_back(PlanStep::EndSessions);
@@ -340,8 +341,47 @@ std::vector<std::string> SizeQuerySql(const DumpLoadRunPlan& plan) {
 }
 
 Status ReadDumpSql(const DumpLoadRunPlan& plan, std::vector<std::string>& sql) {
-    if (plan.kind == "SQL") return RestoreHeaderOnlyStatement(plan.statement, sql);
-    return HeaderOnlyStatement(plan.statement, sql);
+    const bool load = IsLoad(plan.op);
+    if (plan.kind == "SQL")
+        return load ? RestoreHeaderOnlyStatement(plan.statement, sql)
+                    : BackupHeaderOnlyStatement(plan.statement, sql);
+    return load ? HeaderOnlyStatement(plan.statement, sql) : DumpFileHeaderStatement(plan.statement, sql);
+}
+
+bool ReadsWrittenFile(const DumpLoadRunPlan& plan) {
+    if (IsLoad(plan.op) || plan.kind == "ORA" || !DatedFilePattern(plan).found) return false;
+    if (plan.kind == "SYB") return plan.op == "DT";
+    const std::vector<std::string> options = WithOptions(plan.composed);
+    for (const char* own : {"init", "noinit", "format", "noformat"})
+        if (std::find(options.begin(), options.end(), own) != options.end()) return false;
+    return true;
+}
+
+std::optional<DateTime> NewestBackupSetFinished(const std::vector<std::vector<std::string>>& rows) {
+    std::optional<DateTime> newest;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const std::optional<DateTime> d = ServerDateTime(Column(rows[0], rows[r], "BackupFinishDate"));
+        if (!d) return std::nullopt;
+        if (!newest || std::tie(d->year, d->month, d->day, d->hour, d->minute, d->second) >
+                           std::tie(newest->year, newest->month, newest->day, newest->hour, newest->minute,
+                                    newest->second))
+            newest = d;
+    }
+    return newest;
+}
+
+std::string DumpOverwriteProblem(const DumpLoadRunPlan& plan, const std::string& file,
+                                 const DateTime& written) {
+    const std::string tokens = UpperCase(Trim(plan.suffix.tokens));
+    const std::string finer = tokens.find("MI") != std::string::npos   ? ""
+                              : tokens.find("HH") != std::string::npos ? tokens + "MI"
+                                                                       : tokens + "HHMI";
+    return "The dump file " + file + " holds a dump of " + plan.target + " written " + DumpDateText(written) +
+           ", of the " + tokens +
+           " its name stands for: ASE writes a dump file anew, so this dump would replace one a load needs. "
+           "Date the dumps by " +
+           (finer.empty() ? "a suffix naming a finer time" : "the hour and minute (" + finer + ")") +
+           " to write each beside the others, or dump no more often than the suffix names.";
 }
 
 std::vector<std::string> ReadDumpParameters(const DumpLoadRunPlan& plan, const std::string& logFile,
@@ -351,6 +391,27 @@ std::vector<std::string> ReadDumpParameters(const DumpLoadRunPlan& plan, const s
     lines.push_back(plan.dataPump ? "SQLFILE=" + checkFile : "SHOW=Y");
     lines.push_back((plan.dataPump ? "LOGFILE=" : "LOG=") + logFile);
     return lines;
+}
+
+bool DumpReadNamesUser(const std::vector<std::string>& lines, bool dataPump, const std::string& user,
+                       std::string& why) {
+    why.clear();
+    bool named = false;
+    for (const std::string& raw : lines) {
+        const std::string line = Trim(raw), upper = UpperCase(line);
+        if (upper.find(dataPump ? "ORA-39165" : "IMP-00034") != std::string::npos) {
+            if (why.empty()) why = line;
+            continue;
+        }
+        if (dataPump) {
+            named = named || upper.rfind("PROCESSING OBJECT TYPE ", 0) == 0;
+            continue;
+        }
+        const size_t into = line.find("'s objects into ");
+        named = named || (upper.rfind(". IMPORTING ", 0) == 0 && into != std::string::npos &&
+                          Trim(line.substr(into + 16)) == user);
+    }
+    return named && why.empty();
 }
 
 std::vector<std::string> LoadParameters(const DumpLoadRunPlan& plan, const std::string& logFile) {
@@ -373,9 +434,10 @@ std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
     return CheckedKillScript(plan.kind, plan.version, rows, KillChanged::Note, refused);
 }
 
-std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan) {
+std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan, bool fresh) {
     std::vector<std::string> names;
-    for (const RetainedTable& t : plan.retained) names.push_back(RetainedCopyName(plan.target, t));
+    for (const RetainedTable& t : plan.retained)
+        names.push_back(fresh ? RetainedNewCopyName(plan.target, t) : RetainedCopyName(plan.target, t));
     return names;
 }
 
@@ -475,12 +537,10 @@ std::vector<std::string> RestoreUsersSql(const DumpLoadRunPlan& plan) {
     return sql;
 }
 
-std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan) {
+std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan, bool fresh) {
     std::vector<std::string> sql;
-    for (const RetainedTable& t : plan.retained) {
-        const std::string copy = RetainedCopyName(plan.target, t);
+    for (const std::string& copy : RetainedCopyNames(plan, fresh))
         sql.insert(sql.end(), {"if " + Exists(copy), "    drop table tempdb.." + copy, "go"});
-    }
     return sql;
 }
 
@@ -559,6 +619,8 @@ Status ChooseBackupSet(const DumpLoadRunPlan& plan, const std::vector<std::vecto
         s.type = static_cast<int>(type);
         s.database = Column(rows[0], rows[r], "DatabaseName");
         s.finished = Column(rows[0], rows[r], "BackupFinishDate");
+        s.firstLsn = Column(rows[0], rows[r], "FirstLSN");
+        s.lastLsn = Column(rows[0], rows[r], "LastLSN");
         sets.push_back(s);
     }
     if (const std::optional<std::string> picked = WithOptionValue(plan.statement, "file")) {
@@ -591,12 +653,120 @@ void ReadBackupSet(DumpLoadRunPlan& plan, const BackupSet& set) {
         WithStatementOption(plan.statement, "RESTORE", "FILE = " + std::to_string(set.position), {"file"});
 }
 
+std::vector<std::string> RestoredLsnSql(const DumpLoadRunPlan& plan) {
+    return {"select top 1 convert(varchar(40), b.last_lsn)",
+            "from msdb..restorehistory r, msdb..backupset b",
+            "where r.backup_set_id = b.backup_set_id and r.destination_database_name = " +
+                QuotedStr(plan.target),
+            "order by r.restore_history_id desc"};
+}
+
+namespace {
+
+// An LSN's digits without leading zeros; empty when it is no number.
+std::string LsnDigits(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return "";
+    const size_t first = t.find_first_not_of('0');
+    return first == std::string::npos ? "0" : t.substr(first);
+}
+
+// a < b for two LSNs' digits (numeric(25,0): wider than any integer type).
+bool LsnBefore(const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+}  // namespace
+
+Status ChooseLogChain(const DumpLoadRunPlan& plan, const std::vector<std::vector<std::string>>& rows,
+                      const std::string& restoredLsn, std::vector<BackupSet>& chain,
+                      std::vector<BackupSet>& left) {
+    chain.clear();
+    left.clear();
+    const std::string restored = LsnDigits(restoredLsn);
+    if (restored.empty())
+        return Status::Error(
+            "The server's restore history has no record of what was restored into " + plan.target +
+            ", so which log backups it still needs is not known: name the backup set to restore "
+            "(FILE = n).");
+    std::vector<BackupSet> logs;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        long long position = 0, type = 0;
+        if (!ReadWholeNumber(Column(rows[0], rows[r], "Position"), position) ||
+            !ReadWholeNumber(Column(rows[0], rows[r], "BackupType"), type) || type != 2)
+            continue;
+        BackupSet s;
+        s.position = static_cast<int>(position);
+        s.type = 2;
+        s.database = Column(rows[0], rows[r], "DatabaseName");
+        s.finished = Column(rows[0], rows[r], "BackupFinishDate");
+        s.firstLsn = LsnDigits(Column(rows[0], rows[r], "FirstLSN"));
+        s.lastLsn = LsnDigits(Column(rows[0], rows[r], "LastLSN"));
+        if (s.firstLsn.empty() || s.lastLsn.empty())
+            return Status::Error("Log backup set " + std::to_string(s.position) +
+                                 " of the file did not read with its LSNs: nothing is restored.");
+        logs.push_back(s);
+    }
+    // The target's own sets where the file holds any, as a database restore takes them.
+    if (std::any_of(logs.begin(), logs.end(),
+                    [&](const BackupSet& s) { return SameDatabase("SQL", s.database, plan.target); }))
+        logs.erase(std::remove_if(
+                       logs.begin(), logs.end(),
+                       [&](const BackupSet& s) { return !SameDatabase("SQL", s.database, plan.target); }),
+                   logs.end());
+    if (logs.empty()) return Status::Error("The backup file holds no log backup.");
+    std::stable_sort(logs.begin(), logs.end(),
+                     [](const BackupSet& a, const BackupSet& b) { return a.position < b.position; });
+    std::string at = restored;
+    for (size_t i = 0; i < logs.size(); ++i) {
+        const BackupSet& s = logs[i];
+        // Had already: the database is past its end.
+        if (!LsnBefore(at, s.lastLsn)) continue;
+        if (LsnBefore(at, s.firstLsn)) {
+            if (chain.empty())
+                return Status::Error(
+                    "The log backups of the file begin at LSN " + s.firstLsn + " (set " +
+                    std::to_string(s.position) + "), after LSN " + at + " where " + plan.target +
+                    " stands: a log backup between them is missing, and nothing is restored.");
+            left.assign(logs.begin() + static_cast<long>(i), logs.end());
+            break;
+        }
+        chain.push_back(s);
+        at = s.lastLsn;
+    }
+    if (chain.empty())
+        return Status::Error("Every log backup of the file is in " + plan.target +
+                             " already (restored up to LSN " + restored + "): nothing is restored.");
+    return Status::Ok();
+}
+
+void ReadLogChain(DumpLoadRunPlan& plan, const std::vector<BackupSet>& chain) {
+    const std::vector<std::string> restore = plan.statement;
+    // Every set but the last leaves the database restoring, so the next can follow.
+    const std::vector<std::string> between =
+        WithStatementOption(WithoutStatementOptions(restore, "RESTORE", {"recovery", "standby"}), "RESTORE",
+                            "NORECOVERY", {"norecovery"});
+    plan.statement.clear();
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const bool lastSet = i + 1 == chain.size();
+        const std::vector<std::string> one =
+            WithStatementOption(lastSet ? restore : between, "RESTORE",
+                                "FILE = " + std::to_string(chain[i].position), {"file"});
+        plan.statement.insert(plan.statement.end(), one.begin(), one.end());
+        if (!lastSet) plan.statement.push_back("go");
+    }
+}
+
 void DateStatement(DumpLoadRunPlan& plan, const std::string& value) {
     plan.suffix.value = value;
     plan.statement = PlaceFileSuffix(plan.composed, plan.suffix, plan.kind);
     if (plan.kind == "ORA") return;
     // A backup appends to its file, dated or not: log backups every 15 minutes to a daily file are one
-    // chain, each a set the restore finds by HEADERONLY. Only an INIT the DBA wrote starts the file.
+    // chain, each a set the restore finds by HEADERONLY. A file of an earlier cycle is started anew, so
+    // a repeating name (DD) holds one cycle's sets and does not grow a backup a cycle.
+    if (plan.kind == "SQL" && plan.startsFile && !IsLoad(plan.op))
+        plan.statement =
+            WithStatementOption(plan.statement, "BACKUP", "INIT", {"init", "noinit", "format", "noformat"});
     plan.statement = DelimitForServer(plan.statement, plan.kind, plan.version, plan.target);
 }
 
@@ -640,19 +810,144 @@ DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan) {
     return p;
 }
 
-std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
-                                          const std::vector<std::string>& names, const DateTime& now) {
-    if (!pattern.found) return std::nullopt;
+namespace {
+
+bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return days[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
+}
+
+// Seconds since 1 January 1970 of a date read as if it were universal time: for differences only.
+long long Seconds(const DateTime& d) {
+    // Days from the civil date (proleptic Gregorian), March-based years.
+    const int y = d.year - (d.month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int mp = (d.month + 9) % 12;
+    const int doy = (153 * mp + 2) / 5 + d.day - 1;
+    const long long days = era * 146097LL + yoe * 365LL + yoe / 4 - yoe / 100 + doy - 719468;
+    return days * 86400 + d.hour * 3600LL + d.minute * 60LL + d.second;
+}
+
+// The fields a suffix names, by significance (year, month, day, hour, minute), and the value of each
+// in `value`; -1 for a field it does not name. False for a value that is no digits of the tokens.
+bool SuffixFields(const std::string& tokens, const std::string& value, int fields[5]) {
+    static const char* const codes[] = {"YY", "MM", "DD", "HH", "MI"};
     const std::string t = UpperCase(Trim(tokens));
-    // Each field the tokens give, by significance: year, month, day, hour, minute.
-    const char* const codes[] = {"YY", "MM", "DD", "HH", "MI"};
-    const int current[] = {now.year % 100, now.month, now.day, now.hour, now.minute};
-    struct Candidate {
-        int cycle;  // 0: at or before now; -1: a value later than now is the cycle's before
-        std::vector<int> fields;
-        std::string digits;
+    for (int f = 0; f < 5; ++f) fields[f] = -1;
+    size_t k = 0;
+    bool any = false;
+    // Read as DateSuffix reads them: two letters at a time from the left.
+    for (size_t i = 0; i + 1 < t.size(); i += 2)
+        for (int f = 0; f < 5; ++f)
+            if (t.compare(i, 2, codes[f]) == 0) {
+                if (k + 2 > value.size() || !std::isdigit(static_cast<unsigned char>(value[k])) ||
+                    !std::isdigit(static_cast<unsigned char>(value[k + 1])))
+                    return false;
+                fields[f] = (value[k] - '0') * 10 + (value[k + 1] - '0');
+                k += 2;
+                any = true;
+            }
+    return any && k == value.size();
+}
+
+// The field a suffix's value repeats by: the finest one it leaves out above the finest it names (DD
+// repeats by the month, HHMI by the day); -1 when it names the year and so never repeats.
+int RepeatField(const int fields[5]) {
+    int finest = -1;
+    for (int f = 0; f < 5; ++f)
+        if (fields[f] >= 0) finest = f;
+    int repeat = -1;
+    for (int f = 0; f < finest; ++f)
+        if (fields[f] < 0) repeat = f;
+    return repeat;
+}
+
+}  // namespace
+
+std::optional<DateTime> DatedDumpDue(const std::string& tokens, const std::string& value,
+                                     const DateTime& now) {
+    int spec[5];
+    if (!SuffixFields(tokens, value, spec)) return std::nullopt;
+    int finest = 0;
+    for (int f = 0; f < 5; ++f)
+        if (spec[f] >= 0) finest = f;
+    const int current[] = {now.year, now.month, now.day, now.hour, now.minute};
+    int m[5];
+    for (int f = 0; f < 5; ++f) {
+        if (spec[f] >= 0)
+            m[f] = spec[f];
+        else
+            m[f] = f < finest ? current[f] : (f == 1 || f == 2 ? 1 : 0);
+    }
+    // Two digits of the year: the century's at or before now.
+    if (spec[0] >= 0) {
+        m[0] = now.year - now.year % 100 + spec[0];
+        if (m[0] > now.year) m[0] -= 100;
+    }
+    const int repeat = RepeatField(spec);
+    const auto valid = [&] {
+        return m[1] >= 1 && m[1] <= 12 && m[2] >= 1 && m[2] <= DaysInMonth(m[0], m[1]) && m[3] >= 0 &&
+               m[3] <= 23 && m[4] >= 0 && m[4] <= 59;
     };
-    std::optional<Candidate> best;
+    const auto notAfterNow = [&] {
+        for (int f = 0; f < 5; ++f)
+            if (m[f] != current[f]) return m[f] < current[f];
+        return true;
+    };
+    // Back one period of the field the value repeats by until a date at or before now: 29 February
+    // takes a few years, the 31st a month or two.
+    for (int tries = 0; tries < 64; ++tries) {
+        if (m[1] >= 1 && m[1] <= 12 && valid() && notAfterNow())
+            return DateTime{m[0], m[1], m[2], m[3], m[4], 0, 0};
+        if (repeat < 0) return std::nullopt;
+        if (repeat == 0) {
+            --m[0];
+        } else if (repeat == 1) {
+            if (--m[1] < 1) m[1] = 12, --m[0];
+        } else if (repeat == 2) {
+            if (--m[2] < 1) {
+                if (--m[1] < 1) m[1] = 12, --m[0];
+                m[2] = DaysInMonth(m[0], m[1]);
+            }
+        } else if (--m[3] < 0) {
+            m[3] = 23;
+            if (--m[2] < 1) {
+                if (--m[1] < 1) m[1] = 12, --m[0];
+                m[2] = DaysInMonth(m[0], m[1]);
+            }
+        }
+        // A borrow that changed a field the value names (a suffix naming months and hours, not days)
+        // has no date to give.
+        for (int f = 1; f < 5; ++f)
+            if (spec[f] >= 0 && m[f] != spec[f]) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string DumpDateText(const DateTime& when) { return FormatDateTime("yyyy-mm-dd hh:nn", when); }
+
+std::string DumpCycleProblem(const std::string& tokens, const std::string& value, const DateTime& written,
+                             const DateTime& now) {
+    const std::optional<DateTime> due = DatedDumpDue(tokens, value, now);
+    if (!due) return value + " names no date of " + UpperCase(Trim(tokens)) + " at or before the run";
+    int spec[5];
+    SuffixFields(tokens, value, spec);
+    const int repeat = RepeatField(spec);
+    // A name of the year never comes round again.
+    if (repeat < 0) return "";
+    const long long leeway = repeat <= 1 ? 86400 : repeat == 2 ? 43200 : 1800;
+    if (Seconds(written) >= Seconds(*due) - leeway) return "";
+    return "written " + DumpDateText(written) + ", a cycle before " + DumpDateText(*due) +
+           " its name stands for";
+}
+
+std::vector<std::string> DatedDumpValues(const DumpFilePattern& pattern, const std::string& tokens,
+                                         const std::vector<std::string>& names, const DateTime& now) {
+    std::vector<std::pair<long long, std::string>> found;
+    if (!pattern.found) return {};
     for (const std::string& raw : names) {
         const std::string name = Trim(raw);
         if (name.size() != pattern.prefix.size() + pattern.digits + pattern.postfix.size()) continue;
@@ -660,21 +955,117 @@ std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const 
         if (name.compare(name.size() - pattern.postfix.size(), pattern.postfix.size(), pattern.postfix) != 0)
             continue;
         const std::string digits = name.substr(pattern.prefix.size(), pattern.digits);
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::vector<int> fields(5, -1), nowFields(5, -1);
-        size_t k = 0;
-        for (size_t i = 0; i + 1 < t.size() && k + 2 <= digits.size(); i += 2)
-            for (int f = 0; f < 5; ++f)
-                if (t.compare(i, 2, codes[f]) == 0) {
-                    fields[f] = std::stoi(digits.substr(k, 2));
-                    nowFields[f] = current[f];
-                    k += 2;
-                }
-        Candidate c{fields > nowFields ? -1 : 0, fields, digits};
-        if (!best || std::tie(c.cycle, c.fields) > std::tie(best->cycle, best->fields)) best = c;
+        const std::optional<DateTime> due = DatedDumpDue(tokens, digits, now);
+        if (!due) continue;
+        if (std::none_of(found.begin(), found.end(), [&](const auto& f) { return f.second == digits; }))
+            found.push_back({Seconds(*due), digits});
     }
-    if (!best) return std::nullopt;
-    return best->digits;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> values;
+    for (const auto& f : found) values.push_back(f.second);
+    return values;
+}
+
+std::optional<DateTime> ServerDateTime(const std::string& text) {
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    DateTime d{0, 0, 0, 0, 0, 0, 0};
+    bool pm = false, am = false, time = false;
+    const auto number = [](const std::string& t, int& v) {
+        if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        v = std::stoi(t);
+        return true;
+    };
+    std::string rest = UpperCase(Trim(text));
+    // ISO "2026-12-17 23:01:05.000" or "2026-12-17T23:01:05".
+    if (rest.size() >= 10 && rest[4] == '-' && rest[7] == '-') {
+        if (!number(rest.substr(0, 4), d.year) || !number(rest.substr(5, 2), d.month) ||
+            !number(rest.substr(8, 2), d.day))
+            return std::nullopt;
+        rest = rest.size() > 10 ? rest.substr(11) : "";
+    }
+    size_t at = 0;
+    while (at < rest.size()) {
+        while (at < rest.size() && rest[at] == ' ') ++at;
+        size_t end = rest.find(' ', at);
+        if (end == std::string::npos) end = rest.size();
+        std::string token = rest.substr(at, end - at);
+        at = end;
+        if (token.empty()) continue;
+        if (token.size() >= 2 && (token.compare(token.size() - 2, 2, "AM") == 0 ||
+                                  token.compare(token.size() - 2, 2, "PM") == 0)) {
+            (token.back() == 'M' && token[token.size() - 2] == 'P' ? pm : am) = true;
+            token.erase(token.size() - 2);
+            if (token.empty()) continue;
+        }
+        if (token.find(':') != std::string::npos) {
+            // "23:01", "11:01:05:123" (ASE), "23:01:05.000"
+            const std::string clock = token.substr(0, token.find('.'));
+            int parts[3] = {0, 0, 0}, n = 0;
+            size_t from = 0;
+            while (n < 3 && from <= clock.size()) {
+                size_t colon = clock.find(':', from);
+                if (colon == std::string::npos) colon = clock.size();
+                if (!number(clock.substr(from, colon - from), parts[n++])) return std::nullopt;
+                from = colon + 1;
+            }
+            d.hour = parts[0];
+            d.minute = parts[1];
+            d.second = parts[2];
+            time = true;
+            continue;
+        }
+        bool month = false;
+        for (int m = 0; m < 12; ++m)
+            if (token.size() >= 3 && token.compare(0, 3, months[m]) == 0 &&
+                token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ.") == std::string::npos) {
+                d.month = m + 1;
+                month = true;
+            }
+        if (month) continue;
+        int v = 0;
+        if (number(token, v)) {
+            (token.size() == 4 ? d.year : d.day) = v;
+            continue;
+        }
+        // A weekday's name, or anything else: not part of the date.
+        if (token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ,") != std::string::npos)
+            return std::nullopt;
+    }
+    if (pm && d.hour < 12) d.hour += 12;
+    if (am && d.hour == 12) d.hour = 0;
+    if (d.year < 1900 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month) ||
+        d.hour > 23 || d.minute > 59 || d.second > 59 || (!time && (am || pm)))
+        return std::nullopt;
+    return d;
+}
+
+std::optional<DateTime> AseHeaderDumpDate(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::string upper = UpperCase(line);
+        const size_t of = upper.find("DUMP OF DATABASE");
+        if (of == std::string::npos) continue;
+        const size_t from = upper.find(" FROM ", of);
+        if (from == std::string::npos) continue;
+        // The date runs to the period that ends the sentence ("11:01PM. ASE version: ...").
+        std::string date = line.substr(from + 6);
+        date = date.substr(0, date.find('.'));
+        if (const std::optional<DateTime> d = ServerDateTime(date)) return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<DateTime> DataPumpDumpDate(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::string t = Trim(line);
+        if (t.rfind(kDataPumpCreated, 0) == 0)
+            if (const std::optional<DateTime> d =
+                    ServerDateTime(t.substr(std::string(kDataPumpCreated).size())))
+                return d;
+    }
+    return std::nullopt;
 }
 
 bool SuffixNamesTime(const std::string& tokens) {
@@ -687,16 +1078,13 @@ bool SuffixNamesTime(const std::string& tokens) {
 
 namespace {
 
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 DateTime DayBefore(DateTime d) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (--d.day >= 1) return d;
     if (--d.month < 1) {
         d.month = 12;
         --d.year;
     }
-    d.day = days[d.month - 1] + (d.month == 2 && LeapYear(d.year) ? 1 : 0);
+    d.day = DaysInMonth(d.year, d.month);
     return d;
 }
 
@@ -738,21 +1126,54 @@ std::string DatedLoadProblem(const std::string& kind, const std::string& op, con
     return "";
 }
 
+std::string DatedDumpScheduleProblem(const std::string& kind, const std::string& op,
+                                     const std::string& tokens, std::optional<int> shortestGap) {
+    if (UpperCase(kind.substr(0, 3)) != "SYB" || op != "DT" || !shortestGap) return "";
+    int fields[5];
+    const std::string t = UpperCase(Trim(tokens));
+    if (!SuffixFields(t, DateSuffix(t, DateTime{2026, 1, 1, 0, 0, 0, 0}), fields)) return "";
+    // How long one name lasts: its finest field.
+    static const int lasts[] = {365 * 24 * 60, 28 * 24 * 60, 24 * 60, 60, 1};
+    static const char* const spans[] = {"a year", "a month", "a day", "an hour", "a minute"};
+    int finest = 0;
+    for (int f = 0; f < 5; ++f)
+        if (fields[f] >= 0) finest = f;
+    if (*shortestGap >= lasts[finest]) return "";
+    const std::string finer = t.find("MI") != std::string::npos   ? ""
+                              : t.find("HH") != std::string::npos ? t + "MI"
+                                                                  : t + "HHMI";
+    return "The job runs every " + std::to_string(*shortestGap) + " minutes, but its dump's date suffix " +
+           t + " names one file for " + spans[finest] +
+           ": ASE writes a dump file anew, so each transaction dump would replace the one before, which a "
+           "load needs. Choose a suffix naming " +
+           (finer.empty() ? "a finer time" : "the hour and minute (" + finer + ")") +
+           ", or run the job no more often than its suffix names.";
+}
+
 std::vector<std::string> DataPumpProbeSql(const DumpLoadRunPlan& plan) {
     const std::vector<DataPumpFile> files = DataPumpDumpFiles(plan.statement);
     if (files.empty()) return {};
     std::string name = files.front().name;
     // The first file of a set a substitution variable numbers.
     for (const char* variable : {"%U", "%u", "%L", "%l"}) name = StringReplace(name, variable, "01", ReplaceAll);
-    return {"declare",
+    return {"set serveroutput on",
+            "declare",
             "  info ku$_dumpfile_info;",
             "  kind number;",
+            "  i number;",
             "begin",
-            "  dbms_datapump.get_dumpfile_info(" + QuotedStr(name) + ", " + QuotedStr(files.front().directory) +
-                ", info, kind);",
+            "  dbms_datapump.get_dumpfile_info(" + QuotedStr(name) + ", " +
+                QuotedStr(files.front().directory) + ", info, kind);",
             "  if kind is null or kind <> 1 then",
             "    raise_application_error(-20001, " + QuotedStr(name + " is no Data Pump dump") + ");",
             "  end if;",
+            "  i := info.first;",
+            "  while i is not null loop",
+            "    if info(i).item_code = dbms_datapump.ku$_dfhdr_creation_date then",
+            "      dbms_output.put_line(" + QuotedStr(kDataPumpCreated) + " || info(i).value);",
+            "    end if;",
+            "    i := info.next(i);",
+            "  end loop;",
             "end;",
             "/"};
 }

@@ -18,8 +18,9 @@
 
 // The steps of a run, in the order a plan holds them.
 enum class PlanStep {
-    FindDump,       // a dated load: the newest dump of its file's pattern, before anything else
-    CheckDatabase,  // ASE, SQL Server: the database is there in a state the operation works on; Oracle: the instance answers
+    FindDump,  // a dated load: the dump of this cycle of its pattern, by its own date, before anything else
+    CheckDatabase,  // ASE, SQL Server: the database is there in a state the operation works on; Oracle: the
+                    // instance answers
     SizeQuery,      // ASE dump and load: the size; Oracle: the user's table count (progress only)
     ReadDump,       // loads and whole-user imports: the dump read whole (headeronly, SHOW=Y, SQLFILE=)
     ReadUser,       // Oracle whole-user import: the user's definition read and its script made
@@ -113,6 +114,8 @@ struct DumpLoadRunPlan {
     bool online = false;
     std::vector<RetainedTable> retained;  // the tables the load keeps; empty: none
     bool wholeUser = false;               // Oracle: the user is dropped and made again
+    // SQL Server: the dated backup starts its file (INIT), whose sets are of an earlier cycle.
+    bool startsFile = false;
     bool dataPump = false;
     std::string tool;  // Oracle: "exp", "imp", "expdp", "impdp"
     // What Load sends: the statement dated, with its compression level, delimited for the server;
@@ -135,8 +138,22 @@ bool KeepsGrants(const DumpLoadRunPlan& plan);
 Status PlanDumpLoadRun(const DumpLoadRequest& request, DumpLoadRunPlan& plan);
 
 // Dates the plan's statement with `value` (the suffix's tokens as digits): every file it names, the
-// database delimited for the server. A backup keeps appending to its file unless the DBA wrote INIT.
+// database delimited for the server. A backup appends to its file, the day's log backups one chain,
+// unless the DBA wrote INIT, NOINIT, FORMAT or NOFORMAT, or the file's sets are of an earlier cycle
+// (`startsFile`, which the walk finds): then it starts the file, so a rolling set rolls.
 void DateStatement(DumpLoadRunPlan& plan, const std::string& value);
+// Whether a dated dump or backup first reads the file it writes (ReadDump): an ASE transaction dump,
+// which writes the file anew and must not replace a dump of its own cycle; a SQL Server backup without
+// an INIT or NOINIT of the DBA's own, which starts a file of an earlier cycle.
+bool ReadsWrittenFile(const DumpLoadRunPlan& plan);
+// The newest BackupFinishDate of a HEADERONLY answer (`rows`, its first row the column names); none
+// when no set's reads.
+std::optional<DateTime> NewestBackupSetFinished(const std::vector<std::vector<std::string>>& rows);
+// Why a dated ASE dump must not write over `file`, which holds a dump written at `written` of the
+// cycle its name stands for: a load needs it. Names the file and a suffix that writes each dump beside
+// the others.
+std::string DumpOverwriteProblem(const DumpLoadRunPlan& plan, const std::string& file,
+                                 const DateTime& written);
 
 // The name of the first file the plan dates, around its date: the folder as written, and the name's
 // text before and after the date's digits. `found` is false for a plan that dates no file.
@@ -146,11 +163,33 @@ struct DumpFilePattern {
     size_t digits = 0;
 };
 DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan);
-// The date digits of the newest of `names` that fit the pattern, read by its `tokens`: a value later
-// than `now` in the fields the tokens give is of the cycle before (the 23:00 dump of an HHMI pattern,
-// seen at 03:00, is yesterday's, older than 02:00 of today). None when no name fits.
-std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
-                                          const std::vector<std::string>& names, const DateTime& now);
+// The moment a dump named with `value` (the digits of `tokens`) was due at or before `now`, by the
+// calendar its suffix keeps: the start of the latest period the value names (DD "18" seen on 18 December
+// at 03:00: 18 December 00:00; "19": 19 November; HHMI "2300" at 03:00: 23:00 the day before; MMDD
+// "0101" on 1 January: that day). None for a value no date at or before `now` has.
+std::optional<DateTime> DatedDumpDue(const std::string& tokens, const std::string& value,
+                                     const DateTime& now);
+// Why a dump named `value` and written at `written` (by its own date) is not the one of this cycle at
+// `now`: written before its name's period came round the last time, so a cycle or more earlier (last
+// month's "18" of a DD suffix seen on the 18th at 03:00). A day's leeway (less for a suffix that
+// repeats daily or hourly) allows for a server keeping another clock. Empty when it is this cycle's.
+std::string DumpCycleProblem(const std::string& tokens, const std::string& value, const DateTime& written,
+                             const DateTime& now);
+// The date digits of the names that fit the pattern, read by its `tokens`, the one due last at or
+// before `now` first (DatedDumpDue: the 23:00 dump of an HHMI pattern, seen at 03:00, is yesterday's,
+// older than 02:00 of today); each once, a name no date fits left out.
+std::vector<std::string> DatedDumpValues(const DumpFilePattern& pattern, const std::string& tokens,
+                                         const std::vector<std::string>& names, const DateTime& now);
+// A date as a server writes it: "2026-12-17 23:01:05.000" (SQL Server), "Dec 17 2026 11:01PM" (ASE),
+// "Thu Dec 17 23:01:05 2026" (Oracle's dump file header). None when the text is no date of these.
+std::optional<DateTime> ServerDateTime(const std::string& text);
+// The date an ASE dump was written, from its header ("This is a database dump of database ID 5, name
+// 'pubs2', from Dec 17 2026 11:01PM. ..."); none when no line tells it.
+std::optional<DateTime> AseHeaderDumpDate(const std::vector<std::string>& lines);
+// The date a Data Pump dump was written, from the answer of DataPumpProbeSql; none when it tells none.
+std::optional<DateTime> DataPumpDumpDate(const std::vector<std::string>& lines);
+// A date as the run's messages show it ("2026-12-17 23:01").
+std::string DumpDateText(const DateTime& when);
 // How far back a dated load looks where nothing lists its dump's folder: the run's day and the seven
 // before it, so a weekly dump is still found by a load a week later whatever the hour, and a nightly
 // one after a missed week-end; each day costs the server one header read, so the bound stays small.
@@ -159,7 +198,8 @@ inline constexpr int kDatedLoadDaysBack = 7;
 bool SuffixNamesTime(const std::string& tokens);
 // The suffix values of the dumps such a load may read, newest first: the day of `when` and each of
 // the kDatedLoadDaysBack before it, each value once (a suffix of the month alone names one dump for
-// many days). None for a suffix naming a time, which no day's reading finds, or naming nothing.
+// many days). None for a suffix naming a time, which no day's reading finds, or naming nothing. Each
+// is taken by its own date (DumpCycleProblem): the run's day may name last cycle's dump.
 std::vector<std::string> DatedLoadCandidates(const std::string& tokens, const DateTime& when);
 // Whether a load of the plan finds its dated dump by reading each candidate's header, the folder
 // being out of reach: an ASE load (its Backup Server's folder), a Data Pump import (the server's
@@ -172,9 +212,19 @@ bool ReadsDumpCandidates(const std::string& kind, const std::string& op, bool da
 // read without importing only from 10g Release 2 on. Empty when it can run.
 std::string DatedLoadProblem(const std::string& kind, const std::string& op, const std::vector<std::string>& lines,
                              const std::string& tokens, int version);
+// Why a dated ASE transaction dump job runs too often for its date suffix (`kind` "SYB"/"SYBASE" ...,
+// `op` the definition's, `shortestGap` the least minutes between two of its runs, none when it runs
+// once): two runs within the time one name lasts (a day for YYMMDD, an hour for YYMMDDHH) dump to one
+// file, which ASE writes anew, so each would replace the one before, which a load needs. The jobs
+// window refuses such a job at saving. Empty when each run writes a file of its own.
+std::string DatedDumpScheduleProblem(const std::string& kind, const std::string& op,
+                                     const std::string& tokens, std::optional<int> shortestGap);
 // A dated Data Pump import's read of its (dated) first dump file, which imports nothing: the server
-// reads its header (DBMS_DATAPUMP.GET_DUMPFILE_INFO) and the block fails unless it is a Data Pump dump.
+// reads its header (DBMS_DATAPUMP.GET_DUMPFILE_INFO) and the block fails unless it is a Data Pump dump;
+// it prints the file's creation date (DataPumpDumpDate).
 std::vector<std::string> DataPumpProbeSql(const DumpLoadRunPlan& plan);
+// What the probe prints before the creation date.
+inline constexpr const char* kDataPumpCreated = "dumpfile created ";
 // SQL Server's list of the files in a folder of its own (xp_dirtree): name, depth, 1 for a file.
 std::vector<std::string> DumpDirectorySql(const std::string& directory);
 
@@ -186,12 +236,19 @@ std::vector<std::string> CheckDatabaseSql(const DumpLoadRunPlan& plan);
 // Oracle the user's table count. None for the other operations.
 std::vector<std::string> SizeQuerySql(const DumpLoadRunPlan& plan);
 // ReadDump of ASE and SQL Server: the load with headeronly, RESTORE HEADERONLY of the devices the
-// restore reads (its answer is read by column name).
+// restore reads (its answer is read by column name); of a dump or backup, the same of the file it
+// writes (ReadsWrittenFile).
 Status ReadDumpSql(const DumpLoadRunPlan& plan, std::vector<std::string>& sql);
 // ReadDump of Oracle: the parameter file that reads the whole dump and imports nothing (SHOW=Y, or
 // Data Pump's SQLFILE= `checkFile` in the server's directory), with its log key naming `logFile`.
 std::vector<std::string> ReadDumpParameters(const DumpLoadRunPlan& plan, const std::string& logFile,
                                             const std::string& checkFile);
+// Whether a whole-user import's read of its dump names `user`, so that dropping it loses nothing the
+// import does not bring back: imp's log (SHOW=Y) imports its objects (". importing A's objects into
+// USER"); Data Pump's (SQLFILE=) processed object types and says no schema was not found (ORA-39165).
+// A line of the read saying the user is missing goes to `why`.
+bool DumpReadNamesUser(const std::vector<std::string>& lines, bool dataPump, const std::string& user,
+                       std::string& why);
 // Load of Oracle: the statement with its log key naming `logFile`.
 std::vector<std::string> LoadParameters(const DumpLoadRunPlan& plan, const std::string& logFile);
 // ListSessions: ASE, SQL Server spid, login, host and start of each session on the database; Oracle
@@ -202,13 +259,15 @@ std::vector<std::string> ListSessionsSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
                                         const std::vector<std::vector<std::string>>& rows,
                                         std::vector<std::string>* refused = nullptr);
-// CopyUsers: first the copies an earlier load left in tempdb (one row each, its name): after a failed
-// put-back they are the only copy of the users the database had, so they are never overwritten.
+// CopyUsers: first the copies an earlier load left in tempdb (one row each, its name): they are put in
+// place only for a load that starts, and after a failed put-back they are the only copy of the users
+// the database had, so they are never overwritten.
 std::vector<std::string> LeftCopiesSql(const DumpLoadRunPlan& plan);
-// The names of the plan's copies in tempdb, in its order.
-std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan);
-// Then every kept table copied anew; then, in a run of its own once all are there, the older copies
-// replaced by them.
+// The names of the plan's copies in tempdb, in its order; `fresh`: of the copies a run makes before
+// they are put in place.
+std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan, bool fresh = false);
+// Then every kept table copied anew; then, in a run of its own just before the load, once all are
+// there, the older copies replaced by them.
 std::vector<std::string> CopyUsersSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> PlaceCopiesSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> OnlineSql(const DumpLoadRunPlan& plan);
@@ -219,7 +278,8 @@ std::vector<std::string> AllowUpdatesSql(const std::string& kind, const std::str
 // each table's rows deleted and inserted again from its copy, committed only when all went through
 // (SQL Server 2000 names the columns that are no computed ones).
 std::vector<std::string> RestoreUsersSql(const DumpLoadRunPlan& plan);
-std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan);
+// The copies dropped once they are back; `fresh`: those a run made and did not put in place.
+std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan, bool fresh = false);
 
 // Whether an error message of a step leaves the step good: a session that ended before its kill (Msg
 // 6106, ORA-00030) or was only marked to end (ORA-00031); a database already online; on a rebuild the
@@ -245,6 +305,7 @@ struct BackupSet {
     int position = 0;
     int type = 0;  // 1 database, 2 log, 5 differential ...
     std::string database, finished;
+    std::string firstLsn, lastLsn;  // digits, as HEADERONLY gives them
 };
 // The set a restore reads: the one its statement names (FILE = n), else the newest of its kind (a
 // database backup for RESTORE DATABASE, a log backup for RESTORE LOG), of the target's database where
@@ -254,3 +315,20 @@ Status ChooseBackupSet(const DumpLoadRunPlan& plan, const std::vector<std::vecto
                        BackupSet& set);
 // The plan's restore reading that set (FILE = n in its WITH clause, unless it names one).
 void ReadBackupSet(DumpLoadRunPlan& plan, const BackupSet& set);
+
+// A SQL Server log restore that names no set applies the chain the file holds: the point the database
+// was restored to, as the server's restore history gives it (one row, the last set's last LSN), for
+// every version from 2000.
+std::vector<std::string> RestoredLsnSql(const DumpLoadRunPlan& plan);
+// The log sets of the file (`rows`, HEADERONLY's answer) the database has not had, in order: from the
+// one holding `restoredLsn` on, each following on from the one before; `left` gets those after a gap
+// in the chain, which cannot be applied. Of the target's database where the file holds its sets.
+// Refused, restoring nothing: no restore point known, log sets without their LSNs, every set already
+// in the database, or the first it needs missing (the file's sets begin after the restore point).
+Status ChooseLogChain(const DumpLoadRunPlan& plan, const std::vector<std::vector<std::string>>& rows,
+                      const std::string& restoredLsn, std::vector<BackupSet>& chain,
+                      std::vector<BackupSet>& left);
+// The plan's restore reading those sets in order, one statement each in a batch of its own: FILE = n,
+// and every one but the last WITH NORECOVERY in place of the DBA's RECOVERY or STANDBY, which the
+// last keeps.
+void ReadLogChain(DumpLoadRunPlan& plan, const std::vector<BackupSet>& chain);

@@ -603,25 +603,69 @@ Status HeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<st
     return Status::Ok();
 }
 
-Status RestoreHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
-    out.clear();
+namespace {
+
+// "restore headeronly from" and the devices of the first statement of `verb` (RESTORE: after FROM;
+// BACKUP: after TO, its mirrors left out), as written over as many lines as they take. False when the
+// statements hold none.
+bool DevicesHeaderOnly(const std::vector<std::string>& lines, const char* verb,
+                       std::vector<std::string>& out) {
     const std::vector<Token> t = Tokens(lines);
-    for (const auto& [first, last] : DeviceStatements(t, "RESTORE")) {
+    const bool backup = std::string(verb) == "BACKUP";
+    for (const auto& [first, last] : DeviceStatements(t, verb)) {
         size_t from = first;
-        while (from <= last && !IsWord(t, from, "FROM")) ++from;
+        while (from <= last && !IsWord(t, from, backup ? "TO" : "FROM")) ++from;
         size_t end = from + 1;
-        while (end <= last && !IsWord(t, end, "WITH")) ++end;
+        while (end <= last && !IsWord(t, end, "WITH") && !(backup && IsWord(t, end, "MIRROR"))) ++end;
         if (from + 1 >= end) continue;
-        // The devices as written, over as many lines as they take.
         std::vector<std::string> devices(lines.begin() + static_cast<long>(t[from + 1].openLine),
                                          lines.begin() + static_cast<long>(t[end - 1].endLine) + 1);
         devices.back().erase(std::min(t[end - 1].end, devices.back().size()));
         devices.front().erase(0, t[from + 1].open);
         devices.front() = "restore headeronly from " + devices.front();
         out = devices;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Status RestoreHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    out.clear();
+    if (DevicesHeaderOnly(lines, "RESTORE", out)) return Status::Ok();
+    return Status::Error("The statement holds no restore from a file or device to read the header of.");
+}
+
+Status DumpFileHeaderStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    out.clear();
+    const std::vector<Token> t = Tokens(lines);
+    for (const auto& [first, last] : DeviceStatements(t, "DUMP")) {
+        // The statement up to its WITH clause, whose dump options a load does not take.
+        size_t end = first, to = t.size();
+        for (size_t k = first; k <= last && !IsWord(t, k, "WITH"); ++k) {
+            if (to == t.size() && IsWord(t, k, "TO")) to = k;
+            end = k;
+        }
+        if (to == t.size()) continue;
+        std::vector<std::string> statement = lines;
+        statement[t[end].endLine].erase(std::min(t[end].end, statement[t[end].endLine].size()));
+        ApplyEdits(statement, {{t[to].line, t[to].open, t[to].end - t[to].open, "from"},
+                               {t[first].line, t[first].open, t[first].end - t[first].open, "load"}});
+        statement.erase(statement.begin() + static_cast<long>(t[end].endLine) + 1, statement.end());
+        statement.erase(statement.begin(), statement.begin() + static_cast<long>(t[first].openLine));
+        statement.front().erase(0, t[first].open);
+        statement.back() += " with headeronly";
+        out = statement;
         return Status::Ok();
     }
-    return Status::Error("The statement holds no restore from a file or device to read the header of.");
+    return Status::Error("The statement holds no dump to a file or device to read the header of.");
+}
+
+Status BackupHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    out.clear();
+    if (DevicesHeaderOnly(lines, "BACKUP", out)) return Status::Ok();
+    return Status::Error("The statement holds no backup to a file or device to read the header of.");
 }
 
 std::vector<std::string> WithStatementOption(const std::vector<std::string>& lines, const char* verb,
@@ -636,6 +680,66 @@ std::vector<std::string> WithStatementOption(const std::vector<std::string>& lin
         for (const std::string& u : unless)
             named = named || std::find(options.begin(), options.end(), u) != options.end();
         if (!named) edits.push_back(WithOptionEdit(t, first, last, option));
+    }
+    ApplyEdits(out, edits);
+    return out;
+}
+
+std::vector<std::string> WithoutStatementOptions(const std::vector<std::string>& lines, const char* verb,
+                                                 const std::vector<std::string>& options) {
+    std::vector<std::string> out = lines;
+    const std::vector<Token> t = Tokens(lines);
+    std::vector<Edit> edits;
+    // The text from the start of token `a` to the end of token `b`, over as many lines as it takes.
+    const auto erase = [&](size_t a, size_t b) {
+        // With the blanks before it, so no double blank is left.
+        size_t from = t[a].open;
+        while (from > 0 &&
+               (lines[t[a].openLine][from - 1] == ' ' || lines[t[a].openLine][from - 1] == '\t'))
+            --from;
+        if (t[a].openLine == t[b].endLine) {
+            edits.push_back({t[a].openLine, from, t[b].end - from, ""});
+            return;
+        }
+        edits.push_back({t[a].openLine, from, std::string::npos, ""});
+        for (size_t l = t[a].openLine + 1; l < t[b].endLine; ++l)
+            edits.push_back({l, 0, std::string::npos, ""});
+        edits.push_back({t[b].endLine, 0, t[b].end, ""});
+    };
+    for (const auto& [first, last] : DeviceStatements(t, verb)) {
+        for (size_t with = first; with <= last; ++with) {
+            if (!IsWord(t, with, "WITH")) continue;
+            // The clause's items: from after WITH or a comma to the next comma or the clause's end.
+            std::vector<std::pair<size_t, size_t>> items;
+            size_t start = with + 1, k = with + 1;
+            for (; k <= last && !IsWord(t, k, "WITH"); ++k)
+                if (IsPunct(t, k, ',')) {
+                    if (start < k) items.push_back({start, k - 1});
+                    start = k + 1;
+                }
+            if (start < k) items.push_back({start, k - 1});
+            std::vector<bool> drop(items.size(), false);
+            size_t dropped = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                const Token& word = t[items[i].first];
+                drop[i] = word.kind == Tk::Word &&
+                          std::find(options.begin(), options.end(), LowerCase(word.text)) != options.end();
+                dropped += drop[i] ? 1 : 0;
+            }
+            if (dropped == items.size() && !items.empty()) {
+                // The whole clause goes, WITH and all.
+                erase(with, items.back().second);
+            } else if (dropped > 0) {
+                // Those before the first kept item with the commas after them; each later one with the
+                // comma before it.
+                size_t kept = 0;
+                while (drop[kept]) ++kept;
+                if (kept > 0) erase(items[0].first, items[kept].first - 1);
+                for (size_t i = kept + 1; i < items.size(); ++i)
+                    if (drop[i]) erase(items[i].first - 1, items[i].second);
+            }
+            with = k - 1;
+        }
     }
     ApplyEdits(out, edits);
     return out;

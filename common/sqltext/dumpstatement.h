@@ -92,11 +92,24 @@ Status HeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<st
 // restore from a file or device. Refused when the statement holds none.
 Status RestoreHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out);
 
+// The header read of the file an ASE dump writes, before it is written over: the dump as a load
+// ("load tran pubs2 from '/d/p.trn'" and its stripes) with headeronly, its dump options left out.
+// Refused when the statement holds no dump to a file or device.
+Status DumpFileHeaderStatement(const std::vector<std::string>& lines, std::vector<std::string>& out);
+// The header read of the file a SQL Server backup writes: "restore headeronly from" and the devices of
+// the first backup to a file or device (its mirrors left out). Refused when the statement holds none.
+Status BackupHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out);
+
 // `option` ("INIT", "FILE = 3") in the WITH clause of each statement of `verb` ("BACKUP", "RESTORE",
 // "DUMP", "LOAD") that names a file or device, a clause of its own where it has none; a statement
 // whose options name one of `unless` (lower case) as it is.
 std::vector<std::string> WithStatementOption(const std::vector<std::string>& lines, const char* verb,
                                              const std::string& option,
                                              const std::vector<std::string>& unless);
+// The statements of `verb` that name a file or device without the items of their WITH clauses whose
+// first word is one of `options` (lower case), each with its value ("standby = '/u/undo.dat'"); a
+// clause left with none goes whole.
+std::vector<std::string> WithoutStatementOptions(const std::vector<std::string>& lines, const char* verb,
+                                                 const std::vector<std::string>& options);
 // The value of `option` (lower case: "file") in a WITH clause ("with replace, file = 3" gives "3").
 std::optional<std::string> WithOptionValue(const std::vector<std::string>& lines, const std::string& option);

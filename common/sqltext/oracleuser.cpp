@@ -65,7 +65,8 @@ bool WholeVerifier(const std::string& quoted) {
 }
 
 // How the user is identified, from the hash column (up to 10g) or the server's own DDL (11g on,
-// where the column is empty): "BY VALUES '...'", "EXTERNALLY", "GLOBALLY AS '...'"; empty: unknown.
+// where the column is empty): "BY VALUES '...'", "EXTERNALLY" (11g on with the name it logs in as),
+// "GLOBALLY AS '...'"; empty: unknown.
 std::string Identification(int version, const OracleUserRows& rows, bool& brokenVerifier) {
     brokenVerifier = false;
     if (version < 110) {
@@ -100,6 +101,9 @@ std::string Identification(int version, const OracleUserRows& rows, bool& broken
         brokenVerifier = !WholeVerifier(v);
         return brokenVerifier ? "" : "IDENTIFIED BY VALUES " + v;
     }
+    // A Kerberos principal or a certificate's name is what the user logs in as: it stays.
+    if (const std::string name = quoted("IDENTIFIED EXTERNALLY AS"); name.size() > 2)
+        return "IDENTIFIED EXTERNALLY AS " + name;
     if (upper.find("IDENTIFIED EXTERNALLY") != std::string::npos) return "IDENTIFIED EXTERNALLY";
     if (const std::string dn = quoted("IDENTIFIED GLOBALLY AS"); dn.size() > 2)
         return "IDENTIFIED GLOBALLY AS " + dn;
@@ -196,29 +200,49 @@ std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, i
     const std::string u = QuotedStr(user);
     // Before 9i the flags have their short names and dba_tab_privs no hierarchy option.
     const bool nine = version == 0 || version >= 90;
+    // From 10g a dropped tablespace keeps its quota rows and a dropped table its grants, under its
+    // recycle bin name: neither can be given again, and a quota on one fails the CREATE USER.
+    const bool ten = version == 0 || version >= 100;
+    const auto kept = [ten](const std::string& owner, const std::string& object) {
+        if (!ten) return std::vector<std::string>{};
+        return std::vector<std::string>{"and not exists (select 1 from dba_recyclebin r where r.owner = " +
+                                        owner + " and r.object_name = " + object + ")"};
+    };
+    std::vector<std::string> account = {
+        "select u.username,u.account_status,u.default_tablespace,",
+        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
+        "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) "};
+    if (ten) account.push_back("and q.dropped (+) = 'NO' ");
+    account.insert(account.end(), {"and u.username =" + u, "order by 1 ; "});
+    // 12c grants INHERIT PRIVILEGES (and TRANSLATE SQL) on a user: its type says so.
+    std::vector<std::string> objects = {
+        std::string("select p.owner,p.table_name,p.privilege,p.grantable,") +
+            (nine ? "p.hierarchy" : "'NO'") +
+            (version == 0 || version >= 120 ? ",decode(p.type,'USER','USER',nvl(o.object_type,'-'))"
+                                            : ",nvl(o.object_type,'-')"),
+        "from dba_tab_privs p, dba_objects o", "where p.grantee = " + u,
+        "and o.owner (+) = p.owner and o.object_name (+) = p.table_name and o.object_type (+) = 'DIRECTORY'"};
+    for (const std::string& line : kept("p.owner", "p.table_name")) objects.push_back(line);
+    objects.push_back("order by 1,2,3;");
+    std::vector<std::string> columns = {"select c.owner,c.table_name,c.column_name,c.privilege,c.grantable",
+                                        "from dba_col_privs c", "where c.grantee = " + u};
+    for (const std::string& line : kept("c.owner", "c.table_name")) columns.push_back(line);
+    columns.push_back("order by 1,2,3,4;");
     std::vector<std::vector<std::string>> reads = {
-        {"select u.username,u.account_status,u.default_tablespace,",
-         "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
-         "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) ", "and u.username =" + u,
-         "order by 1 ; "},
+        account,
         {nine ? "select granted_role,admin_option,default_role" : "select granted_role,adm,def",
          "from dba_role_privs", "where grantee = " + u + " order by 1;"},
         {nine ? "select privilege,admin_option " : "select privilege,adm ", "from dba_sys_privs",
          "where grantee = " + u + " order by 1;"},
-        {std::string("select p.owner,p.table_name,p.privilege,p.grantable,") +
-             (nine ? "p.hierarchy" : "'NO'") + ",nvl(o.object_type,'-')",
-         "from dba_tab_privs p, dba_objects o", "where p.grantee = " + u,
-         "and o.owner (+) = p.owner and o.object_name (+) = p.table_name and o.object_type (+) = 'DIRECTORY'",
-         "order by 1,2,3;"},
-        {"select owner,table_name,column_name,privilege,grantable", "from dba_col_privs",
-         "where grantee = " + u + " order by 1,2,3,4;"}};
+        objects, columns};
     if (version >= 110) reads.push_back({"select dbms_metadata.get_ddl('USER'," + u + ") from dual;"});
     return reads;
 }
 
 Status OracleUserRebuild(const std::string& user, int version, const OracleUserRows& rows,
-                         std::vector<std::string>& ddl) {
+                         std::vector<std::string>& ddl, std::vector<std::string>& grants) {
     ddl.clear();
+    grants.clear();
     if (rows.user.empty())
         return Status::Error("The definition of user " + user + " could not be read: the user is not dropped.");
     bool brokenVerifier = false;
@@ -261,8 +285,8 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
     }
     const std::vector<std::string>& first = rows.user[0];
     const std::string u = Name(user);
-    // Past the drop (a user already gone is no failure), the first error ends the script: no grant
-    // goes to a user that was not made again.
+    // Past the drop (a user already gone is no failure), an error ends the script: no grant goes to a
+    // user that was not made again.
     ddl = {"drop user " + u + " cascade ;", "whenever sqlerror exit failure", "CREATE USER " + u + " " + identified,
            "DEFAULT TABLESPACE " + Name(Field(first, 2)), "TEMPORARY TABLESPACE " + Name(Field(first, 3))};
     ddl.insert(ddl.end(), quotas.begin(), quotas.end());
@@ -272,11 +296,14 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
     for (const std::string& line : AccountLines(OraAccountFromStatus(Field(first, 1)), byPassword))
         ddl.push_back(line);
     ddl.push_back(";");
+    // The grants run apart, each on its own: one Oracle refuses (a SYS object the login may not grant)
+    // costs that grant alone, never the user or the import of its schema.
     std::vector<OraHeldGrant> roles;
     for (const std::vector<std::string>& row : rows.roles) {
         if (Field(row, 0).empty()) continue;
         const std::string role = RoleName(Field(row, 0));
-        ddl.push_back("GRANT " + role + " TO " + u + (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : ";"));
+        grants.push_back("GRANT " + role + " TO " + u +
+                         (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : ";"));
         roles.push_back({true, Field(row, 0), Field(row, 1) == "YES", Field(row, 2) == "YES"});
     }
     // Only the user's own defaults are on at its logins, none when it had none; under ALL nothing is
@@ -284,23 +311,25 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
     if (const auto defaults = OraDefaultRoles(roles)) {
         std::string list;
         for (const std::string& role : *defaults) list += (list.empty() ? "" : ",") + RoleName(role);
-        ddl.push_back("ALTER USER " + u + " DEFAULT ROLE " + (list.empty() ? "NONE" : list) + ";");
+        grants.push_back("ALTER USER " + u + " DEFAULT ROLE " + (list.empty() ? "NONE" : list) + ";");
     }
     for (const std::vector<std::string>& row : rows.systemPrivileges)
         if (!Field(row, 0).empty())
-            ddl.push_back("GRANT " + Field(row, 0) + " TO " + u +
-                          (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : " ;"));
+            grants.push_back("GRANT " + Field(row, 0) + " TO " + u +
+                             (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : " ;"));
     // What other users granted it: the drop takes these with it.
     for (const std::vector<std::string>& row : rows.objectPrivileges) {
-        const std::string on = Field(row, 5) == "DIRECTORY" ? "DIRECTORY " + Name(Field(row, 1))
-                                                            : Name(Field(row, 0)) + "." + Name(Field(row, 1));
+        const std::string type = Field(row, 5);
+        const std::string on = type == "DIRECTORY" ? "DIRECTORY " + Name(Field(row, 1))
+                               : type == "USER"    ? "USER " + Name(Field(row, 1))
+                                                   : Name(Field(row, 0)) + "." + Name(Field(row, 1));
         std::string option = Field(row, 3) == "YES" ? " WITH GRANT OPTION" : "";
         if (Field(row, 4) == "YES") option += " WITH HIERARCHY OPTION";
-        ddl.push_back("GRANT " + Field(row, 2) + " ON " + on + " TO " + u + option + ";");
+        grants.push_back("GRANT " + Field(row, 2) + " ON " + on + " TO " + u + option + ";");
     }
     for (const std::vector<std::string>& row : rows.columnPrivileges)
-        ddl.push_back("GRANT " + Field(row, 3) + " (" + Name(Field(row, 2)) + ") ON " + Name(Field(row, 0)) +
-                      "." + Name(Field(row, 1)) + " TO " + u +
-                      (Field(row, 4) == "YES" ? " WITH GRANT OPTION" : "") + ";");
+        grants.push_back("GRANT " + Field(row, 3) + " (" + Name(Field(row, 2)) + ") ON " +
+                         Name(Field(row, 0)) + "." + Name(Field(row, 1)) + " TO " + u +
+                         (Field(row, 4) == "YES" ? " WITH GRANT OPTION" : "") + ";");
     return Status::Ok();
 }

@@ -67,9 +67,11 @@ std::string OraIdentifiedClause(const std::string& hash, const std::string& plac
 // this order: the user with one row per quota (username, account_status, default and temporary
 // tablespace, profile, quota tablespace, quota bytes, password); the roles granted to it (role,
 // admin option, default role); its system privileges (privilege, admin option); the object privileges
-// it was granted (owner, object, privilege, grantable, hierarchy option, "DIRECTORY" for a directory);
-// its column privileges (owner, table, column, privilege, grantable). From Oracle 11g (`version` 110),
-// where dba_users shows no password hash, a sixth read gives the user's DDL as the server writes it.
+// it was granted (owner, object, privilege, grantable, hierarchy option, "DIRECTORY" for a directory,
+// from 12c "USER" for a user); its column privileges (owner, table, column, privilege, grantable).
+// From 10g what cannot be given again is not read: quotas on dropped tablespaces, grants on objects in
+// the recycle bin. From Oracle 11g (`version` 110), where dba_users shows no password hash, a sixth
+// read gives the user's DDL as the server writes it.
 std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, int version);
 
 // What those reads answered, row by row, each value as text.
@@ -80,13 +82,15 @@ struct OracleUserRows {
 };
 
 // The script that drops `user` and makes it again as it was: identified as before (by its hash,
-// externally, or globally as its distinguished name), its tablespaces and every quota in its own unit,
-// profile, account lock and expired password, the roles with their admin option and exactly its
-// default roles, its system, object and column privileges with their admin and grant options. After
-// the drop sqlplus stops at the first error, so nothing runs after a CREATE that failed. Refused,
-// with `ddl` empty: no user row, no way to identify it again (no hash, a global user without its name),
-// a verifier from the server's DDL that is not one unbroken value of its form (read back in pieces),
-// a name with a control character or a double quote, a privilege that is no dictionary word, a
-// quota that is no number.
+// externally under the principal or certificate name it had, or globally as its distinguished name),
+// its tablespaces and every quota in its own unit, profile, account lock and expired password, the
+// roles with their admin option and exactly its default roles, its system, object and column
+// privileges with their admin and grant options. `ddl` drops and creates the user and stops at its
+// first error after the drop; `grants` gives the roles and privileges in a run of its own after it,
+// which goes on past an error, so a grant Oracle refuses costs that grant alone. Refused, with both
+// empty: no user row, no way to identify it again (no hash, a global user without its name), a
+// verifier from the server's DDL that is not one unbroken value of its form (read back in pieces), a
+// name with a control character or a double quote, a privilege that is no dictionary word, a quota
+// that is no number.
 Status OracleUserRebuild(const std::string& user, int version, const OracleUserRows& rows,
-                         std::vector<std::string>& ddl);
+                         std::vector<std::string>& ddl, std::vector<std::string>& grants);

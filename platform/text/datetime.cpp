@@ -29,8 +29,9 @@ size_t RunLength(const std::string& pattern, size_t p, char c) {
 
 }  // namespace
 
-DateTime Now() {
-    auto now = std::chrono::system_clock::now();
+DateTime Now() { return LocalDateTime(std::chrono::system_clock::now()); }
+
+DateTime LocalDateTime(std::chrono::system_clock::time_point now) {
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     localtime_r(&t, &tm);

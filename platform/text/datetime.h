@@ -3,6 +3,7 @@
 // set and read from any thread.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 struct DateTime {
@@ -19,6 +20,8 @@ struct DateTime {
 
 // The current local date and time.
 DateTime Now();
+// A moment as local date and time (a file's last write).
+DateTime LocalDateTime(std::chrono::system_clock::time_point when);
 
 // A count of seconds as "h:m:s" without leading zeros (125 seconds give "0:2:5").
 std::string DurationText(long long seconds);

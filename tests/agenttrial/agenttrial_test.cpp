@@ -73,7 +73,8 @@ result size:n page:n
 row 102400 | 2
 [isql]
 match headeronly
-| This is a database dump of database ID 5, name 'pubs2', from lsize=20000 x
+| This is a database dump of database ID 5, name 'pubs2', from Dec 17 2026 11:01PM. ASE version: x
+| segmap: 0x00000003 lstart=0 vstart=[vpgdevno=4 vpvpn=0] lsize=20000 unrsvd=1
 [isql]
 match load database pubs2
 gather slots 3 load

@@ -84,6 +84,15 @@ std::string Section(const std::string& body) {
     return std::string(kServer) + "\n[isql]\npassword secret\n" + body;
 }
 
+// The Backup Server's answer to the header read of a dump file that is not there yet.
+const char* kNoDumpFile = R"([isql]
+password secret
+match load Tran
+match headeronly
+| Backup Server: 4.141.2.40: [11] The 'open' call failed: error number 2 (No such file or directory).
+msg 8009 16 1 Error encountered by Backup Server.  Please refer to Backup Server messages for details.
+)";
+
 const char* kDumpOutput = R"(match Dump Database
 delay 20
 | Backup Server: 4.41.1.1: Database sales: 10240 kilobytes DUMPED.
@@ -368,7 +377,7 @@ TEST_F(BackupWindowTest, RunDatesEveryFileTheStatementNames) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
-        StandinFixture clients(Section(kDumpOutput));
+        StandinFixture clients(kNoDumpFile + Section(kDumpOutput));
         TFBackupLoad w("BackupLoad1");
         SaveTypedAndPick(w, dialogs_, c.op, "dated" + std::to_string(++n), "sales", c.lines, "YY");
         const auto script = RunToTheEnd(w, clients);
@@ -383,7 +392,7 @@ TEST_F(BackupWindowTest, RunDatesEveryFileTheStatementNames) {
 // Each Run of a dated definition is dated when it starts: a Dump Tran run again a minute later writes
 // a file of its own, not the earlier run's, so no dump of the log chain is overwritten.
 TEST_F(BackupWindowTest, TwoRunsAMinuteApartWriteTwoFiles) {
-    StandinFixture clients(Section(kDumpOutput));
+    StandinFixture clients(kNoDumpFile + Section(kDumpOutput));
     TFBackupLoad w("BackupLoad1");
     DateTime now{2026, 1, 12, 23, 0, 0, 0};
     w.SetClock([&now] { return now; });
@@ -400,29 +409,61 @@ TEST_F(BackupWindowTest, TwoRunsAMinuteApartWriteTwoFiles) {
                             "Dump Tran sales TO '" + (dir_ / "t.trn") + ".2301'"}));
 }
 
-// A dated ASE load asks for the date of the dump it loads, its Backup Server's folder being out of
-// reach, before anything runs: the dump of last night, not one of the run's own moment; given up, it
-// runs nothing.
-TEST_F(BackupWindowTest, ADatedLoadAsksWhichDumpBeforeAnythingRuns) {
-    StandinFixture clients(Section("match Load Database\n| Backup Server: LOAD is complete (database sales).\n"));
+// A dated ASE load at 03:00 on a suffix of the day, its Backup Server's folder out of reach: the server
+// reads the header of each day's dump back from the run's, and the window proposes the one of this
+// cycle by its own date (last night's, not last month's under today's name), which the DBA may change.
+// Given up, nothing is ended or loaded; taken, that dump is loaded, its header not read again.
+TEST_F(BackupWindowTest, ADatedLoadProposesTheDumpOfThisCycleByItsDate) {
+    const std::string header =
+        "match headeronly\nmatch '" + (dir_ / "s.dmp.") +
+        "%s'\n"
+        "| This is a database dump of database ID 5, name 'sales', from %s. ASE version: x\n"
+        "| segmap: 0x00000003 lstart=0 lsize=20000 unrsvd=1\n";
+    const auto dated = [&](const std::string& value, const std::string& date) {
+        std::string section = "\n[isql]\npassword secret\n" + header;
+        section.replace(section.find("%s"), 2, value);
+        section.replace(section.find("%s"), 2, date);
+        return section;
+    };
+    StandinFixture clients(
+        dated("18", "Nov 18 2026 11:01PM") + dated("17", "Dec 17 2026 11:01PM") +
+        "\n[isql]\npassword secret\nmatch headeronly\nmsg 8009 16 1 Error encountered by "
+        "Backup Server.\n" +
+        Section("match Load Database\n| Backup Server: LOAD is complete (database sales).\n"));
     TFBackupLoad w("BackupLoad1");
-    w.SetClock([] { return DateTime{2026, 1, 13, 3, 0, 0, 0}; });
+    w.SetClock([] { return DateTime{2026, 12, 18, 3, 0, 0, 0}; });
     SaveTypedAndPick(w, dialogs_, "LD", "nightly", "sales",
-                     {"Load Database sales", "From '" + (dir_ / "s.dmp") + "'"}, "YYMMDD");
-    const size_t before = clients.Log().size();
+                     {"Load Database sales", "From '" + (dir_ / "s.dmp") + "'"}, "DD");
+    const auto loads = [&] {
+        size_t n = 0;
+        for (const auto& rec : clients.Log())
+            if (const auto f = rec.File("BackupLoad19.sql"))
+                n += Has(*f, "From '" + (dir_ / "s.dmp")) && !Has(*f, "headeronly") ? 1 : 0;
+        return n;
+    };
     dialogs_.Answer(DialogAnswer::Cancel());
     w.SBRunClick();
-    EXPECT_EQ(clients.Log().size(), before);
-    EXPECT_EQ(dialogs_.Last().text.find("the date of the dump to load") != std::string::npos, true)
+    EXPECT_NE(dialogs_.Last().text.find("the date of the dump to load"), std::string::npos)
         << dialogs_.Last().text;
-    dialogs_.Answer(DialogAnswer::Accept("260112"));
+    EXPECT_EQ(dialogs_.Last().value, "17");
+    EXPECT_EQ(loads(), 0u);
+    for (const auto& rec : clients.Log())
+        if (const auto f = rec.File("BackupLoad19.sql")) EXPECT_FALSE(Has(*f, "kill")) << "killed";
+    const size_t before = clients.Log().size();
+    dialogs_.Answer(DialogAnswer::Accept());
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     TickUntilEnded(w);
     EXPECT_EQ(w.StatusText(0), "Process Complete");
     const auto script = clients.Log().back().File("BackupLoad19.sql");
     ASSERT_TRUE(script);
-    EXPECT_TRUE(Has(*script, "From '" + (dir_ / "s.dmp") + ".260112'"));
+    EXPECT_TRUE(Has(*script, "From '" + (dir_ / "s.dmp") + ".17'"));
+    // The two days read again, the load's header check taken from the read that found it.
+    size_t reads = 0;
+    const auto log = clients.Log();
+    for (size_t i = before; i < log.size(); ++i)
+        if (const auto f = log[i].File("BackupLoad19.sql")) reads += Has(*f, "headeronly") ? 1 : 0;
+    EXPECT_EQ(reads, 2u);
 }
 
 // A load naming sales while the Database box says hr is refused before anything runs: no session of
@@ -849,13 +890,14 @@ TEST_F(BackupWindowTest, ALogLoadsIntoTheDatabaseTheLoadBeforeLeft) {
         data_.ServerTypeSlot = c.type;
         data_.OsqlSlot = clientstandin::ToolPath("osql");
         const std::string section = "[" + c.tool + "]\npassword secret\n";
-        StandinFixture clients(section + "match sysusers\n" + c.refused + "\n\n" + section +
-                               "match master..sysdatabases\nresult one\nrow 1\n\n" + section +
-                               "match restore headeronly\nresult BackupType:n Position:n DatabaseName "
-                               "BackupFinishDate\nrow 2 | 1 | sales | 2026-01-11 12:00:00.000\n\n" +
-                               section +
-                               "match Load Tran\n" + c.loaded + "\n\n" + section + "match Restore Log\n" +
-                               c.loaded + "\n");
+        StandinFixture clients(
+            section + "match sysusers\n" + c.refused + "\n\n" + section +
+            "match master..sysdatabases\nresult one\nrow 1\n\n" + section +
+            "match restore headeronly\nresult BackupType:n Position:n DatabaseName "
+            "BackupFinishDate FirstLSN:n LastLSN:n\nrow 2 | 1 | sales | 2026-01-11 12:00:00.000 "
+            "| 900 | 1200\n\n" +
+            section + "match msdb..restorehistory\nresult lsn\nrow 1000\n\n" + section +
+            "match Load Tran\n" + c.loaded + "\n\n" + section + "match Restore Log\n" + c.loaded + "\n");
         TFBackupLoad w("BackupLoad1");
         const bool ase = c.tool == "isql";
         (ase ? w.RBLoadTranS : w.RBLoadTranM)->setChecked(true);
@@ -1000,12 +1042,13 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
             checked = true;
         }
     EXPECT_TRUE(checked);
-    // The users copied anew and put in place of the older copies before any session is killed; after
-    // the load, every table put back in one transaction between 'allow updates' on and back, then the
-    // copies dropped.
-    ASSERT_GE(kill - order.begin(), 2);
-    EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
+    // The users copied anew before any session is killed, and put in place of the older copies just
+    // before the load; after the load, every table put back in one transaction between 'allow updates'
+    // on and back, then the copies dropped.
+    ASSERT_GE(kill - order.begin(), 1);
+    EXPECT_EQ(kill[-1], "use tempdb");
     const Lines expected = {kKillOf17,
+                            "use tempdb",
                             "Load Database sales",
                             "select value from master..sysconfigures where name like 'allow updates%'",
                             "exec sp_configure 'allow updates', 1",
@@ -1017,7 +1060,7 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
 }
 
 // The users' copy fails on the server (tempdb full): the run ends there, before anything of the
-// database changes: no older copy is replaced, no session killed, nothing loaded.
+// database changes: no older copy is replaced, no session killed, nothing loaded; what it copied goes.
 TEST_F(BackupWindowTest, AFailedCopyEndsTheRunBeforeAnythingChanges) {
     StandinFixture clients(std::string(kServer) +
                            "\n[isql]\npassword secret\nmatch into tempdb..sales_users_new\n"
@@ -1036,11 +1079,15 @@ TEST_F(BackupWindowTest, AFailedCopyEndsTheRunBeforeAnythingChanges) {
         if (const auto s = rec.File("BackupLoad19.sql")) {
             std::string text;
             for (const std::string& l : *s) text += l + "\n";
-            sent.push_back(text);
+            // The database switch each run makes alone first.
+            if (text != "use master\ngo\n") sent.push_back(text);
         }
-    ASSERT_FALSE(sent.empty());
-    EXPECT_NE(sent.back().find("select * into tempdb..sales_users_new from sales..sysusers"), std::string::npos)
-        << sent.back();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_NE(sent[sent.size() - 2].find("select * into tempdb..sales_users_new from sales..sysusers"),
+              std::string::npos)
+        << sent[sent.size() - 2];
+    EXPECT_NE(sent.back().find("drop table tempdb..sales_users_new\n"), std::string::npos) << sent.back();
+    EXPECT_EQ(sent.back().find("drop table tempdb..sales_users\n"), std::string::npos) << sent.back();
     for (const std::string& script : sent) {
         for (const char* change : {"sp_rename", "kill "}) EXPECT_EQ(script.find(change), std::string::npos) << script;
         // The load is not sent; its header was read before the copies.
@@ -1197,14 +1244,16 @@ password secret
     const auto kill = std::find(order.begin(), order.end(),
                                 "if exists (select 1 from master..sysprocesses where spid = 51");
     ASSERT_NE(kill, order.end());
-    ASSERT_GE(order.end() - kill, 5);
-    // Both tables copied anew, then put in place of the older copies, before the kill.
-    EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
+    ASSERT_GE(order.end() - kill, 6);
+    // Both tables copied anew before the kill, and put in place of the older copies after it, just
+    // before the restore.
+    EXPECT_EQ(kill[-1], "use tempdb");
+    EXPECT_EQ(kill[1], "use tempdb");
     // The newest backup of the pattern, its date in the file literal, not over the WITH option; the set
     // read is named.
-    EXPECT_EQ(kill[1], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
+    EXPECT_EQ(kill[2], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
     // 'allow updates' on, the copies put back, the setting back, in one run.
-    EXPECT_EQ(kill[3], "exec sp_configure 'allow updates', 1");
+    EXPECT_EQ(kill[4], "exec sp_configure 'allow updates', 1");
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
 }
 
@@ -1363,6 +1412,7 @@ password secret
 
 [impdp]
 password secret
+| Processing object type SCHEMA_EXPORT/TABLE/TABLE
 | . . imported "HR2"."EMP"                               8.5 KB      14 rows
 | Job "SA"."SYS_IMPORT_SCHEMA_01" successfully completed
 
@@ -1851,16 +1901,22 @@ TEST_F(BackupWindowTest, OraclePasswordIsKeptScrambledForTheNextRun) {
 // with the tool's words, before any session is killed or the user dropped.
 TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
     struct Case {
-        std::string type, tool, section, check;
+        std::string type, tool, section, check, said;
     };
     const Case cases[] = {
         {"ORA102", "impdp",
          "[impdp]\npassword secret\nmatch SQLFILE=\n| ORA-39001: invalid argument value\n"
          "| ORA-31640: unable to open dump file \"/srv/dp/SCOTT.dmp\" for read\nexit 1\n",
-         "SQLFILE=BackupLoad19.sql.check"},
+         "SQLFILE=BackupLoad19.sql.check", "ORA-31640"},
         {"ORA81", "imp",
          "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00002: failed to open SCOTT.dmp for read\nexit 1\n",
-         "SHOW=Y"},
+         "SHOW=Y", "IMP-00002"},
+        // A dump that reads but does not hold the user, which imp says as a warning only.
+        {"ORA81", "imp",
+         "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00034: Warning: FromUser \"SCOTT\" not found in "
+         "export file\n"
+         "| Import terminated successfully with warnings.\n",
+         "SHOW=Y", "The dump holds no user SCOTT (IMP-00034"},
     };
     TempDir serverDir("velmora-dp-");
     ScopedServerDir env(serverDir.path());
@@ -1893,8 +1949,7 @@ TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
         EXPECT_FALSE(w.RunInProgress());
         EXPECT_NE(dialogs_.Messages().back().find("the user is not dropped"), std::string::npos)
             << dialogs_.Messages().back();
-        EXPECT_NE(dialogs_.Messages().back().find(c.tool == "imp" ? "IMP-00002" : "ORA-31640"),
-                  std::string::npos);
+        EXPECT_NE(dialogs_.Messages().back().find(c.said), std::string::npos) << dialogs_.Messages().back();
         const auto log = clients.Log();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back().tool, c.tool);

@@ -542,6 +542,86 @@ TEST_F(JobWindowTest, ALoadJobOfADumpNamedByTheHourIsRefusedWhenSaved) {
     EXPECT_NE(rows[1].find("~nightly~"), std::string::npos) << rows[1];
 }
 
+// An ASE transaction dump of a definition dated by the day writes one file a day, which ASE writes
+// anew: a schedule running it more often (every 15 minutes) is refused when the schedule is saved, and
+// when the job is moved onto such a definition while it has one; once a day is kept, and a suffix of
+// the hour and minute takes any schedule.
+TEST_F(JobWindowTest, ATransactionDumpRunMoreOftenThanItsFileNameChangesIsRefusedWhenSaved) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    NewRepo("velmora.sdb", "SYBASE");
+    for (const char* row :
+         {"\"daily\",\"DT\",\"SYB\",\"S1\",\"pubs2\",\"Dump Tran pubs2 To '/d/pubs2.trn'\",\"F\",\"N\","
+          "\"N\",\"YYMMDD\",\"\",\"\"",
+          "\"quarter\",\"DT\",\"SYB\",\"S1\",\"pubs2\",\"Dump Tran pubs2 To '/d/pubs2.trn'\",\"F\",\"N\","
+          "\"N\",\"YYMMDDHHMI\",\"\",\"\""})
+        ASSERT_EQ(Kvo({std::string("insert into qj_bnr_sqlsyb values (") + row + ")"}, "velmora.sdb"),
+                  Lines{"Rows Affected: 1"});
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    FillJob(*w, "DUMP_TRAN", "S1", "logs");
+    Type(w->CBPParam1, "quarter");
+    w->CBPParam1Change();
+    Type(w->EPParam2, "logs.log");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    const std::string id = w->CBPJobID->currentText().toStdString();
+    // Every 15 minutes: the hour and minute name a file each.
+    Show(*w, w->TSSchedule);
+    Type(w->CBSJobID, id);
+    w->CBSJobIDChange();
+    Settle(*w);
+    w->RBOccursEvery->setChecked(true);
+    w->EFreq->setValue(15);
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    // The job moved onto the daily definition while it runs every 15 minutes: refused, kept as it was.
+    Show(*w, w->TSProcess);
+    Type(w->CBPJobID, id);
+    w->CBPJobIDChange();
+    Settle(*w);
+    Type(w->CBPParam1, "daily");
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find(
+                  "The job runs every 15 minutes, but its dump's date suffix YYMMDD names one file for a "
+                  "day"),
+              std::string::npos)
+        << dialogs_.Messages()[0];
+    EXPECT_NE(dialogs_.Messages()[0].find("YYMMDDHHMI"), std::string::npos) << dialogs_.Messages()[0];
+    ASSERT_EQ(Kvo({"select * from qj_procs where jobid=" + id}).size(), 3u);
+    EXPECT_NE(Kvo({"select * from qj_procs where jobid=" + id})[1].find("~quarter~"), std::string::npos);
+    // Once a day suits the daily file: the job moves, and a schedule of every 15 minutes is then refused.
+    Show(*w, w->TSSchedule);
+    Type(w->CBSJobID, id);
+    w->CBSJobIDChange();
+    Settle(*w);
+    w->RBOccurOnce->setChecked(true);
+    w->DateTimePicker1->setTime(QTime(23, 0));
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    Show(*w, w->TSProcess);
+    Type(w->CBPJobID, id);
+    w->CBPJobIDChange();
+    Settle(*w);
+    Type(w->CBPParam1, "daily");
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].find("runs every"), std::string::npos) << dialogs_.Messages()[0];
+    Show(*w, w->TSSchedule);
+    Type(w->CBSJobID, id);
+    w->CBSJobIDChange();
+    Settle(*w);
+    w->RBOccursEvery->setChecked(true);
+    w->EFreq->setValue(15);
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("names one file for a day"), std::string::npos)
+        << dialogs_.Messages()[0];
+    const Lines schedule = Kvo({"select * from qj_schs where jobid=" + id});
+    ASSERT_EQ(schedule.size(), 3u);
+    EXPECT_NE(schedule[1].find("~99~"), std::string::npos) << schedule[1];
+}
+
 TEST_F(JobWindowTest, HostileValuesAreRefusedOrReportedAndNothingIsLost) {
     NewRepo("brisajob.sdb", "BRISABASE");
     TFBrisaJobMain* w = Open();
@@ -923,6 +1003,9 @@ match prefix select max(jobid)
   columns INT
   row \N
 end
+match prefix select * from qj_procs
+  columns jobid INT
+end
 match prefix select col_length('qj_hosts','host_pass')
   columns INT
   row 133
@@ -1006,8 +1089,12 @@ TEST_F(ServerJobWindowTest, AScheduleIsInsertedOnlyWhereTheJobHasNone) {
     stub_->ClearLog();
     Click(*w, &TFBrisaJobMain::SBAddClick);
     EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
-    const Lines sent = stub_->Statements();
+    // The job's process read first (a dump the schedule may not suit), then the one insert.
+    Lines sent;
+    for (const std::string& statement : stub_->Statements())
+        if (statement.rfind("use ", 0) != 0) sent.push_back(statement);
     ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].rfind("select * from qj_procs where jobid=7", 0), 0u) << sent[0];
     EXPECT_EQ(sent[1].rfind("insert into qj_schs select 7,'D','0 1 2 3 4 5 6','00:00:00','23:59:00',1,"
                             "'00:00:00','*',0,'",
                             0),
@@ -1016,7 +1103,9 @@ TEST_F(ServerJobWindowTest, AScheduleIsInsertedOnlyWhereTheJobHasNone) {
     EXPECT_NE(sent[1].find("\r\nwhere not exists (select 1 from qj_schs where jobid=7)"), std::string::npos)
         << sent[1];
     // A server that finds the job's row: no row goes in.
-    stub_->WriteScript("match regex ^use\nend\nmatch prefix insert into qj_schs select\n  rowcount 0\nend\n");
+    stub_->WriteScript(
+        "match regex ^use\nend\nmatch prefix select * from qj_procs\n  columns jobid INT\nend\n"
+        "match prefix insert into qj_schs select\n  rowcount 0\nend\n");
     TFBrisaJobMain* other = Open();
     ASSERT_NE(other, nullptr);
     Show(*other, other->TSSchedule);

@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -1324,6 +1326,7 @@ match v$session
 result SID SERIAL
 row 31 | 7
 [imp]
+| . importing SCOTT's objects into SCOTT
 | Import terminated successfully without warnings.
 )";
 
@@ -1359,14 +1362,17 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
         std::string load;
     };
     const Case cases[] = {
-        {"SYB", "157",
-         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql84",
-          "91.sql85", "91.sql85", "91.sql86"},
+        // The copies put in place of the older ones after the kill, just before the load.
+        {"SYB",
+         "157",
+         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8",
+          "91.sql84", "91.sql85", "91.sql85", "91.sql86"},
          "Load Database pubs2 From '/d/pubs2.dmp'"},
         // The newest set of the file, not the oldest.
-        {"SQL", "20000",
-         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
-          "91.sql86"},
+        {"SQL",
+         "20000",
+         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8",
+          "91.sql85", "91.sql85", "91.sql86"},
          "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
     };
     for (const Case& c : cases) {
@@ -1391,7 +1397,8 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
 
 // Each failure point of a load keeping its users (ASE, SQL Server 2000) and of an Oracle whole-user
 // import: the job fails with the server's reason, and after the failed step no session is killed, no
-// user or grant is deleted, no copy or user dropped, nothing loaded.
+// user or grant is deleted, no user or copy in place dropped (only those the failed run made), nothing
+// loaded.
 TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
     struct Case {
         const char* name;
@@ -1445,9 +1452,16 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
         ASSERT_NE(failed, runs.end());
         for (auto later = failed + 1; later != runs.end(); ++later) {
             SCOPED_TRACE(later->first);
-            for (const char* changes : {"kill ", "delete from", "drop user", "drop table", "load database",
-                                        "restore database", "FROMUSER="})
-                EXPECT_EQ(UpperCase(later->second).find(UpperCase(changes)), std::string::npos) << later->second;
+            const std::string text = UpperCase(later->second);
+            for (const char* changes :
+                 {"kill ", "delete from", "drop user", "load database", "restore database", "FROMUSER="})
+                EXPECT_EQ(text.find(UpperCase(changes)), std::string::npos) << later->second;
+            // Only the copies the failed run made may go, never those in place.
+            for (size_t at = text.find("DROP TABLE "); at != std::string::npos;
+                 at = text.find("DROP TABLE ", at + 1)) {
+                const size_t end = text.find_first_of(" \n", at + 11);
+                EXPECT_EQ(text.substr(end - 4, 4), "_NEW") << later->second;
+            }
         }
     }
 }
@@ -1515,9 +1529,10 @@ TEST_F(SlotWorkerTest, CopiesLeftByAFailedPutBackAreNeverOverwritten) {
     RecordingPost retry;
     const FinishedJobRecord record = RunLoad("SYB", "157", LoadDefinition("SYB"), retry);
     EXPECT_EQ(record.status, "Error");
-    EXPECT_EQ(record.message, "An earlier load left copies of the users of pubs2 in tempdb: pubs2_users, pubs2_grants. "
-                              "They may be the only copy of the users it had: put them back or drop them, then run "
-                              "again.");
+    EXPECT_EQ(record.message,
+              "An earlier load of pubs2 was started after its users were copied to tempdb and did "
+              "not put them back: pubs2_users, pubs2_grants. They may be the only copy of the users "
+              "it had: put them back or drop them, then run again.");
     for (const auto& r : Scripts(from)) {
         if (UpperCase(r.second).find("HEADERONLY") != std::string::npos) continue;
         for (const char* changes : {"kill ", "select * into", "drop table", "sp_rename", "load database"})
@@ -1627,7 +1642,8 @@ TEST_F(SlotWorkerTest, AWholeUserImportMakesTheUserAgainWithItsWholeVerifier) {
         SCOPED_TRACE(refused ? "the CREATE refused" : "whole");
         standin_.SetScenario(
             ddl + (refused ? "[sqlplus]\nmatch create user\nora 2153 invalid VALUES password string\n" : "") +
-            "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at Thu Dec 17 03:00:14 2026\n" +
+            "[impdp]\n| Processing object type SCHEMA_EXPORT/USER\n"
+            "| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at Thu Dec 17 03:00:14 2026\n" +
             kLoadServer);
         const size_t from = standin_.Log().size();
         CurrentJob job = AseJob(2, "91", "IMPORT", "I", "load.out");
@@ -1659,6 +1675,93 @@ TEST_F(SlotWorkerTest, AWholeUserImportMakesTheUserAgainWithItsWholeVerifier) {
     }
 }
 
+// A whole-user import whose user held a grant Oracle refuses to give again (EXECUTE on a SYS package,
+// which the job's login may not grant): the user is made again, the grants it can be given are given,
+// the refused one is said, and its schema is imported all the same.
+TEST_F(SlotWorkerTest, AGrantOracleRefusesCostsThatGrantAloneNotTheUserOrItsImport) {
+    standin_.SetScenario(std::string("[sqlplus]\nmatch dba_tab_privs\nresult O T P G H K\n"
+                                     "row HR | EMPLOYEES | SELECT | NO | NO | -\n"
+                                     "row SYS | DBMS_LOCK | EXECUTE | NO | NO | -\n"
+                                     "[sqlplus]\nmatch GRANT EXECUTE ON SYS.DBMS_LOCK\n"
+                                     "ora 1031 insufficient privileges\n"
+                                     "[imp]\nmatch show=y\n| . importing SCOTT's objects into SCOTT\n"
+                                     "| Import terminated successfully without warnings.\n") +
+                         kLoadServer);
+    CurrentJob job = AseJob(2, "91", "IMPORT", "I", "load.out");
+    job.serverType = "ORA";
+    job.version = "92";
+    job.login = "system";
+    RecordingPost post;
+    const FinishedJobRecord record = RunPlanned(job, LoadDefinition("ORA"), post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    EXPECT_NE(record.message.find("ORA-01031"), std::string::npos) << record.message;
+    const auto runs = Scripts();
+    const auto granted = std::find_if(runs.begin(), runs.end(), [](const auto& r) {
+        return r.second.find("GRANT SELECT ON HR.EMPLOYEES TO SCOTT;") != std::string::npos;
+    });
+    ASSERT_NE(granted, runs.end());
+    // The grants run on their own, after the user was made again, and nothing stops them at an error.
+    EXPECT_EQ(granted->second.find("whenever sqlerror exit"), std::string::npos) << granted->second;
+    EXPECT_NE(granted->second.find("GRANT EXECUTE ON SYS.DBMS_LOCK TO SCOTT;"), std::string::npos);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_NE(runs.back().second.find("FROMUSER=SCOTT"), std::string::npos) << runs.back().second;
+    EXPECT_EQ(UpperCase(runs.back().second).find("SHOW=Y"), std::string::npos) << runs.back().second;
+    const Lines log = post.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("Not granted to SCOTT again: ORA-01031: insufficient privileges") != std::string::npos;
+    }));
+}
+
+// A whole-user import of a dump that does not hold the user: its read says so only as a warning (imp's
+// IMP-00034, Data Pump's ORA-39165 in a job completed with errors), and the user is not dropped: the
+// run fails before anything is ended, dropped or imported.
+TEST_F(SlotWorkerTest, AWholeUserImportOfADumpWithoutTheUserDropsNothing) {
+    const struct Case {
+        const char* name;
+        std::string version, read;
+        Lines lines;
+    } cases[] = {
+        {"imp",
+         "92",
+         "[imp]\nmatch show=y\n| IMP-00034: Warning: FromUser \"SCOTT\" not found in export file\n"
+         "| Import terminated successfully with warnings.\n",
+         {"USERID=SCOTT/********@ORA1", "FILE=/exp/x.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"}},
+        {"impdp",
+         "190",
+         "[impdp]\nmatch sqlfile=\n| ORA-39165: Schema SCOTT was not found.\n"
+         "| Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" completed with 1 error(s) at Thu Dec 17 03:00:14 "
+         "2026\n"
+         "exit 5\n[sqlplus]\nmatch get_ddl\nlong \\n   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES "
+         "'F894844C34402B67'\n",
+         {"USERID=SCOTT/********@ORA1", "DIRECTORY=DATA_PUMP_DIR", "DUMPFILE=x.dmp", "SCHEMAS=SCOTT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.read + kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(2, "91", "IMPORT", "I", "load.out");
+        job.serverType = "ORA";
+        job.version = c.version;
+        job.login = "system";
+        DumpLoadDefinition def = LoadDefinition("ORA");
+        def.lines = c.lines;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find("SCOTT"), std::string::npos) << record.message;
+        const auto runs = Scripts(from);
+        for (const auto& r : runs) {
+            SCOPED_TRACE(r.first);
+            for (const char* changes : {"drop user", "kill session", "v$session"})
+                EXPECT_EQ(r.second.find(changes), std::string::npos) << r.second;
+        }
+        ASSERT_FALSE(runs.empty());
+        EXPECT_NE(UpperCase(runs.back().second).find(c.version == "92" ? "SHOW=Y" : "SQLFILE="),
+                  std::string::npos)
+            << runs.back().second;
+    }
+}
+
 // A dated nightly restore reads the newest dump of its pattern that the server's folder holds, found
 // before anything else runs, not a dump of the run's own moment.
 TEST_F(SlotWorkerTest, ADatedRestoreReadsTheNewestDumpOfItsPattern) {
@@ -1678,9 +1781,10 @@ TEST_F(SlotWorkerTest, ADatedRestoreReadsTheNewestDumpOfItsPattern) {
     const auto runs = Scripts();
     ASSERT_GE(runs.size(), 3u);
     EXPECT_EQ(runs[0].first, "91.dir8");
-    const auto header = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == "91.sql80"; });
-    ASSERT_NE(header, runs.end());
-    EXPECT_NE(header->second.find("restore headeronly from DISK='/b/p.bak.240315'"), std::string::npos);
+    // The newest file's sets read once, by the search: the date it was written and the set restored.
+    EXPECT_EQ(runs[1].first, "91.dir8");
+    EXPECT_NE(runs[1].second.find("restore headeronly from DISK='/b/p.bak.240315'"), std::string::npos);
+    for (const auto& r : runs) EXPECT_NE(r.first, "91.sql80");
     EXPECT_NE(runs.back().second.find("Restore Database pubs2 From DISK='/b/p.bak.240315' WITH replace, FILE = 2"),
               std::string::npos)
         << runs.back().second;
@@ -1696,7 +1800,9 @@ TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
         "Server messages for details.\n";
     const std::string evening =
         "[isql]\nmatch headeronly\nmatch '/d/pubs2.dmp.261216'\n"
-        "| This is a database dump of database ID 5, name 'pubs2', from lsize=20000 x\n";
+        "| This is a database dump of database ID 5, name 'pubs2', from Dec 16 2026 11:01PM. ASE version: "
+        "x\n"
+        "| segmap: 0x00000003 lstart=0 vstart=[vpgdevno=4 vpvpn=0] lsize=20000 unrsvd=100\n";
     DumpLoadDefinition def = LoadDefinition("SYB");
     def.suffix = "YYMMDD";
     // Job `id`'s load at 03:00 on the server of `scenario`; `from` gets where its client runs start.
@@ -1716,8 +1822,9 @@ TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
         Lines names;
         for (const auto& [name, text] : runs) names.push_back(name);
         // The header read that found the dump is the header check: it is not read a third time.
-        EXPECT_EQ(names, (Lines{"91.dir8", "91.dir8", "91.sql88", "91.sql81", "91.sql83", "91.sql83", "91.sql83",
-                                "91.kill", "91.sql8", "91.sql84", "91.sql85", "91.sql85", "91.sql86"}));
+        EXPECT_EQ(names,
+                  (Lines{"91.dir8", "91.dir8", "91.sql88", "91.sql81", "91.sql83", "91.sql83", "91.kill",
+                         "91.sql83", "91.sql8", "91.sql84", "91.sql85", "91.sql85", "91.sql86"}));
         ASSERT_GE(runs.size(), 9u);
         EXPECT_NE(runs[0].second.find("Load Database pubs2 From '/d/pubs2.dmp.261217' with headeronly\n"),
                   std::string::npos)
@@ -1760,6 +1867,7 @@ TEST_F(SlotWorkerTest, ADatedDataPumpImportReadsEachDaysDumpBackFirst) {
     settings_.clients.sqlPlus = ToolPath("sqlplus");
     standin_.SetScenario(
         "[sqlplus]\nmatch get_dumpfile_info('scott.dmp.261216', 'DPDIR'\n"
+        "| dumpfile created Wed Dec 16 23:01:05 2026\n"
         "[sqlplus]\nmatch get_dumpfile_info\n"
         "ora 39001 invalid argument value\nora 31640 unable to open dump file for read\n"
         "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 03:00\n");
@@ -1788,6 +1896,313 @@ TEST_F(SlotWorkerTest, ADatedDataPumpImportReadsEachDaysDumpBackFirst) {
     EXPECT_TRUE(dated);
 }
 
+// A nightly dated load at 03:00 on a suffix whose names come round again (DD monthly, MMDD yearly):
+// the run's own day names last cycle's dump, still there. Each kind takes the dump written last at or
+// before the run by its own date (ASE's header, SQL Server's BackupFinishDate, Data Pump's dump file
+// header, the file's time for imp): last night's, never last month's. None of this cycle: the run
+// fails naming what it found, with nothing ended or loaded.
+TEST_F(SlotWorkerTest, ADatedLoadTakesTheDumpOfThisCycleByItsOwnDate) {
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    // A local file written at `when` (local time).
+    const auto written = [&](const std::string& name, const DateTime& when) {
+        ASSERT_TRUE(WriteTextLines(mine + "/" + name, {"exp bytes"}).ok());
+        std::tm tm{};
+        tm.tm_year = when.year - 1900;
+        tm.tm_mon = when.month - 1;
+        tm.tm_mday = when.day;
+        tm.tm_hour = when.hour;
+        tm.tm_min = when.minute;
+        tm.tm_isdst = -1;
+        const timeval times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+        ASSERT_EQ(::utimes((mine + "/" + name).c_str(), times), 0);
+    };
+    written("scott.dmp.18", {2026, 11, 18, 23, 1, 0, 0});
+    written("scott.dmp.17", {2026, 12, 17, 23, 1, 0, 0});
+    const std::string aseHeader =
+        "[isql]\nmatch headeronly\nmatch '/d/pubs2.dmp.%s'\n"
+        "| This is a database dump of database ID 5, name 'pubs2', from %s. ASE version: x\n"
+        "| segmap: 0x00000003 lstart=0 vstart=[vpgdevno=4 vpvpn=0] lsize=20000 unrsvd=1\n";
+    const auto ase = [&](const std::string& value, const std::string& date) {
+        std::string section = aseHeader;
+        section.replace(section.find("%s"), 2, value);
+        section.replace(section.find("%s"), 2, date);
+        return section;
+    };
+    const std::string unreadable =
+        "[isql]\nmatch headeronly\nmsg 8009 16 1 Error encountered by Backup Server.\n";
+    const auto mss = [](const std::string& value, const std::string& finished) {
+        return "[osql]\nmatch restore headeronly\nmatch '/b/p.bak." + value +
+               "'\nresult BackupName BackupType:n Position:n DatabaseName BackupFinishDate\n"
+               "row pubs2 full | 1 | 1 | pubs2 | " +
+               finished + "\n";
+    };
+    const auto pump = [](const std::string& value, const std::string& created) {
+        return "[sqlplus]\nmatch get_dumpfile_info('scott.dmp." + value + "'\n| dumpfile created " +
+               created + "\n";
+    };
+    const DateTime night{2026, 12, 18, 3, 0, 0, 0};
+    const struct Case {
+        const char* name;
+        std::string server, version, suffix;
+        DateTime when;
+        std::string scenario;
+        Lines lines;         // an Oracle definition's; empty: the kind's load
+        std::string loaded;  // what the load's script or parameter file names; empty: the run fails
+    } cases[] = {
+        {"ASE DD",
+         "SYB",
+         "157",
+         "DD",
+         night,
+         ase("18", "Nov 18 2026 11:01PM") + ase("17", "Dec 17 2026 11:01PM") + unreadable,
+         {},
+         "Load Database pubs2 From '/d/pubs2.dmp.17'"},
+        {"ASE MMDD on 1 January",
+         "SYB",
+         "157",
+         "MMDD",
+         {2027, 1, 1, 3, 0, 0, 0},
+         ase("0101", "Jan  1 2026 12:30AM") + ase("1231", "Dec 31 2026 11:01PM") + unreadable,
+         {},
+         "Load Database pubs2 From '/d/pubs2.dmp.1231'"},
+        {"SQL Server DD",
+         "SQL",
+         "20000",
+         "DD",
+         night,
+         "[osql]\nmatch xp_dirtree\nresult subdirectory depth:n file:n\nrow p.bak.17 | 1 | 1\nrow p.bak.18 "
+         "| 1 | 1\n" +
+             mss("18", "2026-11-18 23:01:05.000") + mss("17", "2026-12-17 23:01:05.000"),
+         {},
+         "Restore Database pubs2 From DISK='/b/p.bak.17' WITH replace, FILE = 1"},
+        {"imp DD",
+         "ORA",
+         "92",
+         "DD",
+         night,
+         "[imp]\n| Import terminated successfully without warnings.\n",
+         {"USERID=scott/pw@orcl", "FILE=" + mine + "/scott.dmp", "FROMUSER=scott"},
+         "FILE=" + mine + "/scott.dmp.17"},
+        {"Data Pump DD",
+         "ORA",
+         "190",
+         "DD",
+         night,
+         pump("18", "Wed Nov 18 23:01:05 2026") + pump("17", "Thu Dec 17 23:01:05 2026") +
+             "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 03:00\n",
+         {"USERID=system/pw@orcl", "DIRECTORY=dpdir", "DUMPFILE=scott.dmp", "SCHEMAS=SCOTT"},
+         "DUMPFILE=scott.dmp.17"},
+        {"ASE DD, only last month's",
+         "SYB",
+         "157",
+         "DD",
+         night,
+         ase("18", "Nov 18 2026 11:01PM") + unreadable,
+         {},
+         ""},
+    };
+    int id = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.scenario + kLoadServer);
+        const size_t from = standin_.Log().size();
+        const bool oracle = c.server == "ORA";
+        CurrentJob job =
+            oracle ? OracleJob(std::to_string(++id), "I", mine + "/I.log", c.version)
+                   : AseJob(1, std::to_string(++id),
+                            c.server == "SQL" ? "RESTORE_DATABASE" : "LOAD_DATABASE", "LD", "load.out");
+        job.serverType = c.server;
+        job.version = c.version;
+        DumpLoadDefinition def = oracle ? OracleDefinition(c.lines) : LoadDefinition(c.server);
+        def.agu = "N";
+        def.suffix = c.suffix;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post, c.when);
+        const std::vector<clientstandin::LogRecord> log = standin_.Log();
+        // Every line sent since the run began but the reads of the dumps.
+        Lines sent;
+        for (size_t i = from; i < log.size(); ++i)
+            for (const auto& [file, lines] : log[i].files)
+                for (const std::string& l : lines)
+                    if (l.find("headeronly") == std::string::npos && l.find("SHOW=Y") == std::string::npos)
+                        sent.push_back(Trim(l));
+        if (c.loaded.empty()) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_NE(record.message.find("/d/pubs2.dmp.18 (written 2026-11-18 23:01, a cycle before"),
+                      std::string::npos)
+                << record.message;
+            for (size_t i = from; i < log.size(); ++i)
+                for (const auto& [file, lines] : log[i].files)
+                    for (const std::string& l : lines) {
+                        EXPECT_EQ(l.find("kill"), std::string::npos) << l;
+                        EXPECT_TRUE(l.find("Load Database") == std::string::npos ||
+                                    l.find("headeronly") != std::string::npos)
+                            << l;
+                    }
+            continue;
+        }
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        EXPECT_NE(std::find(sent.begin(), sent.end(), c.loaded), sent.end()) << c.loaded;
+    }
+}
+
+// A dated SQL Server backup reads the sets of the file it writes first: a file whose sets are of an
+// earlier cycle (DD's file of last month) is started anew (INIT), so a rolling set rolls instead of
+// growing a full backup a cycle until the disk is full; one holding this cycle's sets (the day's log
+// backups) is appended to, and so is a file not there yet. An INIT or NOINIT of the DBA's own stands.
+TEST_F(SlotWorkerTest, ADatedBackupStartsAFileOfAnEarlierCycleAndAppendsToThisOnes) {
+    const auto sets = [](const std::string& file, const std::string& finished) {
+        return "[osql]\nmatch restore headeronly\nmatch '" + file +
+               "'\nresult BackupName BackupType:n Position:n DatabaseName BackupFinishDate\n"
+               "row pubs2 | 1 | 1 | pubs2 | " + finished + "\n";
+    };
+    const std::string missing =
+        "[osql]\nmatch restore headeronly\nmsg 3201 16 2 Cannot open backup device '/b/x'. Operating system "
+        "error 2(The system cannot find the file specified.).\n";
+    const struct Case {
+        const char* name;
+        std::string kind, line, suffix;
+        DateTime when;
+        std::string scenario, sent;
+    } cases[] = {
+        {"a full backup over last month's", "DD", "Backup Database pubs2 To DISK='/b/p.bak'", "DD",
+         {2026, 12, 18, 23, 0, 0, 0}, sets("/b/p.bak.18", "2026-11-18 23:01:05.000") + missing,
+         "Backup Database pubs2 To DISK='/b/p.bak.18' with INIT"},
+        {"the day's log backups", "DT", "Backup Log pubs2 To DISK='/b/p.trn'", "YYMMDD",
+         {2026, 12, 18, 10, 15, 0, 0}, sets("/b/p.trn.261218", "2026-12-18 10:00:04.000") + missing,
+         "Backup Log pubs2 To DISK='/b/p.trn.261218'"},
+        {"a file not there yet", "DD", "Backup Database pubs2 To DISK='/b/p.bak'", "DD",
+         {2026, 12, 18, 23, 0, 0, 0}, missing, "Backup Database pubs2 To DISK='/b/p.bak.18'"},
+        {"the DBA's NOINIT", "DD", "Backup Database pubs2 To DISK='/b/p.bak' WITH NOINIT", "DD",
+         {2026, 12, 18, 23, 0, 0, 0}, sets("/b/p.bak.18", "2026-11-18 23:01:05.000"),
+         "Backup Database pubs2 To DISK='/b/p.bak.18' WITH NOINIT"},
+    };
+    int id = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.scenario + "[osql]\nmatch pubs2..sysusers\nresult one\nrow 1\n" + kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(1, std::to_string(++id), c.kind == "DD" ? "BACKUP_DATABASE" : "BACKUP_TRAN",
+                                c.kind, "backup.out");
+        job.serverType = "SQL";
+        job.version = "20080";
+        DumpLoadDefinition def;
+        def.name = "nightly";
+        def.devtype = "F";
+        def.dbname = "pubs2";
+        def.lines = {c.line};
+        def.suffix = c.suffix;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post, c.when);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const auto runs = Scripts(from);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back().first, std::to_string(id) + ".sql8");
+        EXPECT_NE(runs.back().second.find(c.sent + "\ngo"), std::string::npos) << runs.back().second;
+    }
+}
+
+// ASE writes a dump file anew: a dated transaction dump every 15 minutes to a file of the day would
+// write each over the one before, and a load after last night's full dump would stop at the first
+// gap. The dump reads the file first: one of this cycle is not written over, the run refused naming it
+// and a suffix that writes each beside the others; last cycle's (a rolling set) or none is.
+TEST_F(SlotWorkerTest, AnAseTransactionDumpNeverWritesOverOneOfItsCycle) {
+    const auto header = [](const std::string& file, const std::string& date) {
+        return "[isql]\nmatch headeronly\nmatch '" + file +
+               "'\n| This is a log dump of database ID 5, name 'pubs2', from " + date + ". ASE version: x\n";
+    };
+    const std::string missing =
+        "[isql]\nmatch headeronly\n| Backup Server: 4.141.2.40: [11] The 'open' call failed for "
+        "database/archive "
+        "device while working on stripe device '/d/x' with error number 2 (No such file or directory).\n"
+        "msg 8009 16 1 Error encountered by Backup Server.  Please refer to Backup Server messages for "
+        "details.\n";
+    const struct Case {
+        const char* name;
+        std::string suffix;
+        std::string scenario, file;
+        bool dumped;
+    } cases[] = {
+        {"10:15 over the day's 10:00 dump", "YYMMDD",
+         header("/d/pubs2.trn.261218", "Dec 18 2026 10:00AM") + missing, "/d/pubs2.trn.261218", false},
+        {"the day's first dump", "YYMMDD", missing, "/d/pubs2.trn.261218", true},
+        {"over last month's, a rolling set", "DD",
+         header("/d/pubs2.trn.18", "Nov 18 2026 10:00AM") + missing, "/d/pubs2.trn.18", true},
+    };
+    int id = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.scenario + "[isql]\nmatch pubs2..sysusers\nresult one\nrow 1\n" + kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(1, std::to_string(++id), "DUMP_TRAN", "DT", "dump.out");
+        job.version = "157";
+        DumpLoadDefinition def;
+        def.name = "logs";
+        def.devtype = "F";
+        def.dbname = "pubs2";
+        def.lines = {"Dump Tran pubs2 To '/d/pubs2.trn'"};
+        def.suffix = c.suffix;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post, DateTime{2026, 12, 18, 10, 15, 0, 0});
+        const auto runs = Scripts(from);
+        const bool dumped = std::any_of(runs.begin(), runs.end(), [&](const auto& r) {
+            return r.second.find("Dump Tran pubs2 To '" + c.file + "'\ngo") != std::string::npos;
+        });
+        EXPECT_EQ(dumped, c.dumped);
+        if (c.dumped) {
+            EXPECT_EQ(record.status, "Successful") << record.message;
+            continue;
+        }
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find(c.file), std::string::npos) << record.message;
+        EXPECT_NE(record.message.find("YYMMDDHHMI"), std::string::npos) << record.message;
+    }
+}
+
+// A dated log restore at 11:00 of a file holding the day's four log backups, after last night's full
+// restore: each set the database has not had is applied, in order, not the newest alone (which the
+// server would refuse as too recent, the chain stuck).
+TEST_F(SlotWorkerTest, ALogRestoreAppliesTheDaysChainInOrder) {
+    standin_.SetScenario(
+        std::string(
+            "[osql]\nmatch xp_dirtree\nresult subdirectory depth:n file:n\nrow p.trn.261218 | 1 | 1\n"
+            "[osql]\nmatch restore headeronly\nmatch '/b/p.trn.261218'\n"
+            "result BackupType:n Position:n DatabaseName BackupFinishDate FirstLSN:n LastLSN:n\n"
+            "row 2 | 1 | pubs2 | 2026-12-18 10:00:00.000 | 41000000000000009900001 | "
+            "41000000000000012300001\n"
+            "row 2 | 2 | pubs2 | 2026-12-18 10:15:00.000 | 41000000000000012300001 | "
+            "41000000000000012400001\n"
+            "row 2 | 3 | pubs2 | 2026-12-18 10:30:00.000 | 41000000000000012400001 | "
+            "41000000000000012500001\n"
+            "row 2 | 4 | pubs2 | 2026-12-18 10:45:00.000 | 41000000000000012500001 | "
+            "41000000000000012600001\n"
+            "[osql]\nmatch msdb..restorehistory\nmatch 'pubs2'\nresult lsn\nrow "
+            "41000000000000010000001\n") +
+        kLoadServer);
+    CurrentJob job = AseJob(1, "95", "RESTORE_TRAN", "LT", "load.out");
+    job.serverType = "SQL";
+    job.version = "20080";
+    DumpLoadDefinition def;
+    def.name = "logs";
+    def.devtype = "F";
+    def.dbname = "pubs2";
+    def.lines = {"Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY"};
+    def.suffix = "YYMMDD";
+    RecordingPost post;
+    const FinishedJobRecord record = RunPlanned(job, def, post, DateTime{2026, 12, 18, 11, 0, 0, 0});
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const auto runs = Scripts();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().first, "95.sql8");
+    std::string expected;
+    for (int set = 1; set <= 4; ++set)
+        expected +=
+            "Restore Log pubs2 From DISK='/b/p.trn.261218' WITH NORECOVERY, FILE = " + std::to_string(set) +
+            "\ngo\n";
+    EXPECT_NE(runs.back().second.find(expected), std::string::npos) << runs.back().second;
+}
+
 // A stop while a step runs starts nothing more.
 TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
     standin_.SetScenario(std::string("[isql]\nmatch headeronly\nhang\n") + kLoadServer);
@@ -1806,6 +2221,41 @@ TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
     EXPECT_EQ(post.Records()[0].status, "Error");
     EXPECT_EQ(post.Records()[0].message, "agent_stopped..");
     EXPECT_EQ(Scripts().back().first, "91.sql80");
+    pid_t pid = -1;
+    for (const std::string& line : post.LogLines())
+        if (line.rfind("ex2>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));
+    ASSERT_GT(pid, 0);
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+// A stop while the sessions are ended, after the users were copied: nothing more starts, no copy is
+// put in place (a later run would take copies in place for users only they still hold), and the log
+// names the copies left, of users the database still has.
+TEST_F(SlotWorkerTest, StopAfterTheCopiesPutsNoneInPlaceAndNamesThem) {
+    standin_.SetScenario(std::string("[isql]\nmatch master..sysprocesses where spid = 12\nhang\n") +
+                         kLoadServer);
+    std::atomic<bool> release{false};
+    settings_.release = &release;
+    RecordingPost post;
+    CurrentJob job = AseJob(2, "91", "LOAD_DATABASE", "LD", "load.out");
+    std::thread worker([&] { RunPlanned(job, LoadDefinition("SYB"), post); });
+    EXPECT_TRUE(WaitFor([&] {
+        const auto runs = Scripts();
+        return !runs.empty() && runs.back().first == "91.kill";
+    }, std::chrono::seconds(10)));
+    release = true;
+    worker.join();
+    ASSERT_EQ(post.Records().size(), 1u);
+    EXPECT_EQ(post.Records()[0].message, "agent_stopped..");
+    const auto runs = Scripts();
+    EXPECT_EQ(runs.back().first, "91.kill");
+    for (const auto& r : runs) EXPECT_EQ(r.second.find("sp_rename"), std::string::npos) << r.second;
+    const Lines log = post.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("(pubs2_alias_new, pubs2_users_new, pubs2_attrib_new, pubs2_grants_new): nothing was "
+                      "loaded") != std::string::npos;
+    }));
     pid_t pid = -1;
     for (const std::string& line : post.LogLines())
         if (line.rfind("ex2>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));

@@ -43,7 +43,7 @@ class FakeRunner : public DumpLoadRunner {
         asked.push_back(question);
         return confirm;
     }
-    std::vector<std::string> LocalFiles(const std::string&) override { return {}; }
+    std::vector<LocalFile> LocalFiles(const std::string&) override { return {}; }
     bool AsksDumpDate() const override { return false; }
     std::string DumpDate(const std::string&, const std::string& proposed) override { return proposed; }
     void Say(PlanStep, const std::string& text) override { said.push_back(text); }
@@ -135,10 +135,10 @@ TEST(DumpLoadWalk, AFailedStepStopsEveryLaterOne) {
         const std::string after = runner.After(failedAt, c.step == PlanStep::SizeQuery ? "" : c.text);
         EXPECT_EQ(after.find("kill "), std::string::npos) << after;
         EXPECT_EQ(after.find("delete from"), std::string::npos) << after;
-        if (c.step == PlanStep::EndSessions) {
+        if (c.step == PlanStep::EndSessions || c.step == PlanStep::CopyUsers) {
             // Nothing loaded: only this run's copies go, those of the users the database still has.
             std::string dropped;
-            for (const std::string& l : DropCopiesSql(plan)) dropped += l + "\n";
+            for (const std::string& l : DropCopiesSql(plan, true)) dropped += l + "\n";
             EXPECT_EQ(after, dropped);
         } else {
             EXPECT_EQ(after.find("drop table tempdb..sales_"), std::string::npos) << after;
@@ -169,8 +169,9 @@ TEST(DumpLoadWalk, TheWholeWalk) {
     std::vector<PlanStep> steps;
     for (const auto& [s, sql] : runner.ran)
         if (steps.empty() || steps.back() != s) steps.push_back(s);
-    EXPECT_EQ(steps, (std::vector<PlanStep>{PlanStep::SizeQuery, PlanStep::ReadDump,
-                                            PlanStep::ListSessions, PlanStep::CopyUsers, PlanStep::EndSessions,
+    // The copies are put in place after the sessions were ended, just before the load.
+    EXPECT_EQ(steps, (std::vector<PlanStep>{PlanStep::SizeQuery, PlanStep::ReadDump, PlanStep::ListSessions,
+                                            PlanStep::CopyUsers, PlanStep::EndSessions, PlanStep::CopyUsers,
                                             PlanStep::Online, PlanStep::RestoreUsers, PlanStep::DropCopies}));
     ASSERT_EQ(runner.asked.size(), 1u);
     EXPECT_EQ(runner.asked[0],
@@ -231,4 +232,140 @@ TEST(DumpLoadWalk, ADataPumpJobCompletedWithErrorsGotThrough) {
         EXPECT_EQ(ClientRunFailed(r), c.failed);
         EXPECT_EQ(c.failed ? r.errorLines : r.warnings, c.said);
     }
+}
+
+// An ASE load onto a server without the database: its size query answers no row, and the walk says
+// the database is missing, before any session is ended or anything copied; a size that does not read
+// keeps its own text.
+TEST(DumpLoadWalk, AnAseLoadWithoutItsDatabaseSaysSo) {
+    const struct Case {
+        const char* name;
+        Lines sizeRows;
+        std::string why;
+    } cases[] = {
+        {"no database", {}, "the server has no database sales: create it (for load) first"},
+        {"no number", {"NULL~2"}, "the size of sales did not read as a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRunner runner;
+        runner.answers.push_back({PlanStep::SizeQuery, "", Rows(c.sizeRows)});
+        Answering(runner);
+        DumpLoadRunPlan plan = AseLoad();
+        WalkState state;
+        const WalkOutcome out = WalkBeforeLoad(plan, runner, state);
+        EXPECT_EQ(out.end, WalkEnd::Failed);
+        EXPECT_TRUE(out.refused);
+        EXPECT_EQ(out.why, c.why);
+        EXPECT_EQ(runner.ran.back().first, PlanStep::SizeQuery);
+        EXPECT_TRUE(runner.asked.empty());
+    }
+}
+
+// The copies of the users to keep take the place of any older ones only just before the load: a run
+// stopped or failed before it leaves no copy in place, so the next run is not refused for copies of
+// users the database still has. A failure drops the copies it made; a stop, which sends nothing more,
+// names them. Copies a later run finds in place were made for a load that was started, and its
+// refusal says so.
+TEST(DumpLoadWalk, CopiesArePutInPlaceOnlyForALoadThatStarts) {
+    const std::string placed = "exec sp_rename 'sales_users_new', 'sales_users'";
+    const auto ranText = [](const FakeRunner& runner) {
+        std::string text;
+        for (const auto& [s, sql] : runner.ran)
+            for (const std::string& l : sql) text += l + "\n";
+        return text;
+    };
+    {
+        SCOPED_TRACE("stopped while the sessions are ended");
+        FakeRunner runner;
+        StepAnswer stopped;
+        stopped.stopped = true;
+        runner.answers.push_back({PlanStep::EndSessions, "", stopped});
+        Answering(runner);
+        DumpLoadRunPlan plan = AseLoad();
+        WalkState state;
+        EXPECT_EQ(WalkBeforeLoad(plan, runner, state).end, WalkEnd::Stopped);
+        EXPECT_EQ(runner.ran.back().first, PlanStep::EndSessions);
+        EXPECT_EQ(ranText(runner).find(placed), std::string::npos);
+        ASSERT_FALSE(runner.said.empty());
+        EXPECT_NE(runner.said.back().find("nothing was loaded"), std::string::npos) << runner.said.back();
+        EXPECT_NE(runner.said.back().find("sales_users_new"), std::string::npos) << runner.said.back();
+    }
+    {
+        SCOPED_TRACE("a kill refused");
+        FakeRunner runner;
+        runner.answers.push_back(
+            {PlanStep::EndSessions, "", Error("Msg 6102, Level 14, State 1: no permission")});
+        Answering(runner);
+        DumpLoadRunPlan plan = AseLoad();
+        WalkState state;
+        EXPECT_EQ(WalkBeforeLoad(plan, runner, state).end, WalkEnd::Failed);
+        // Only the copies this run made go: the users the database still has.
+        const std::string after = runner.After(PlanStep::EndSessions, "");
+        EXPECT_NE(after.find("drop table tempdb..sales_users_new"), std::string::npos) << after;
+        EXPECT_EQ(after.find("drop table tempdb..sales_users\n"), std::string::npos) << after;
+        EXPECT_EQ(ranText(runner).find(placed), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("the load starts");
+        FakeRunner runner;
+        Answering(runner);
+        DumpLoadRunPlan plan = AseLoad();
+        WalkState state;
+        ASSERT_EQ(WalkBeforeLoad(plan, runner, state).end, WalkEnd::Done);
+        // The last run before the load puts the copies in place, after the sessions were ended.
+        ASSERT_GE(runner.ran.size(), 2u);
+        EXPECT_EQ(runner.ran[runner.ran.size() - 2].first, PlanStep::EndSessions);
+        std::string last;
+        for (const std::string& l : runner.ran.back().second) last += l + "\n";
+        EXPECT_NE(last.find(placed), std::string::npos) << last;
+    }
+    {
+        SCOPED_TRACE("copies in place from an earlier load");
+        FakeRunner runner;
+        runner.answers.push_back({PlanStep::CopyUsers, "tempdb..sysobjects", Rows({"sales_users"})});
+        Answering(runner);
+        DumpLoadRunPlan plan = AseLoad();
+        WalkState state;
+        const WalkOutcome out = WalkBeforeLoad(plan, runner, state);
+        EXPECT_EQ(out.end, WalkEnd::Failed);
+        EXPECT_EQ(out.why,
+                  "An earlier load of sales was started after its users were copied to tempdb and did not "
+                  "put them back: sales_users. They may be the only copy of the users it had: put them "
+                  "back or drop them, then run again.");
+        EXPECT_EQ(runner.ran.back().first, PlanStep::CopyUsers);
+    }
+}
+
+// A log restore naming no set: the server's restore point read, the chain the database has not had
+// restored in order and named in the question; sets after a gap are named as left out, a warning of
+// the run.
+TEST(DumpLoadWalk, ALogRestoreNamesTheChainAndWhatAGapLeaves) {
+    DumpLoadRequest r;
+    r.kind = "SQL";
+    r.version = 20190;
+    r.op = "LT";
+    r.lines = {"Restore Log sales From DISK='/b/s.trn' WITH NORECOVERY"};
+    r.box = "sales";
+    DumpLoadRunPlan plan;
+    ASSERT_TRUE(PlanDumpLoadRun(r, plan).ok());
+    FakeRunner runner;
+    runner.answers.push_back({PlanStep::CheckDatabase, "", Rows({"1"})});
+    runner.answers.push_back({PlanStep::ReadDump, "restorehistory", Rows({"1000"})});
+    runner.answers.push_back(
+        {PlanStep::ReadDump, "headeronly",
+         Rows({"BackupType~Position~DatabaseName~BackupFinishDate~FirstLSN~LastLSN",
+               "2~1~sales~2026-12-18 10:00:00.000~900~1100", "2~2~sales~2026-12-18 10:15:00.000~1100~1200",
+               "2~4~sales~2026-12-18 10:45:00.000~1300~1400"})});
+    WalkState state;
+    ASSERT_EQ(WalkBeforeLoad(plan, runner, state).end, WalkEnd::Done);
+    EXPECT_EQ(plan.statement,
+              (Lines{"Restore Log sales From DISK='/b/s.trn' WITH NORECOVERY, FILE = 1", "go",
+                     "Restore Log sales From DISK='/b/s.trn' WITH NORECOVERY, FILE = 2"}));
+    ASSERT_EQ(runner.asked.size(), 1u);
+    EXPECT_EQ(runner.asked[0],
+              "Start Process ?\nRestoring log backup sets 1, 2 of sales, the last finished "
+              "2026-12-18 10:15:00.000.");
+    EXPECT_EQ(state.warnings,
+              Lines{"Log backup set 4 of the file follows a gap after LSN 1200: not restored"});
 }

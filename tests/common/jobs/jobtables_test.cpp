@@ -1,6 +1,7 @@
 // The job vocabulary as data: schedules, job types, statement text per repository kind, answer
 // lines, the repository record and the password rule.
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 #include "common/jobs/jobtypes.h"
@@ -155,6 +156,49 @@ TEST(Schedule, ReadsBothTimeForms) {
         {"ab:cd:ef", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ReadDayTime(text), expected) << text;
+}
+
+// The least time between two runs of a schedule: its frequency where its window holds two runs, else
+// the days between its due days; none for one that runs once.
+TEST(Schedule, TheLeastTimeBetweenTwoRuns) {
+    const auto every = [](const std::string& n, bool hours, DayTime start, DayTime end) {
+        ScheduleInput in;
+        in.every = n;
+        in.hours = hours;
+        in.start = start;
+        in.end = end;
+        return in;
+    };
+    ScheduleInput once = every("1", false, 0, 0);
+    once.onceAt = true;
+    ScheduleInput weekly = once;
+    weekly.occurrence = Occurrence::Weekly;
+    weekly.days = {false, true, false, false, true, false, false};  // Monday and Thursday
+    ScheduleInput oneDay = weekly;
+    oneDay.days = {false, false, false, false, false, true, false};
+    ScheduleInput single = once;
+    single.occurrence = Occurrence::Once;
+    ScheduleInput monthly = once;
+    monthly.occurrence = Occurrence::Monthly;
+    ScheduleInput onceDay = every("15", false, 0, 23 * 3600 + 59 * 60);
+    onceDay.occurrence = Occurrence::Once;
+    const struct Case {
+        const char* name;
+        ScheduleInput in;
+        std::optional<int> gap;
+    } cases[] = {
+        {"every 15 minutes all day", every("15", false, 0, 23 * 3600 + 59 * 60), 15},
+        {"every 2 hours", every("2", true, 8 * 3600, 18 * 3600), 120},
+        {"every 15 minutes past midnight", every("15", false, 23 * 3600 + 50 * 60, 10 * 60), 15},
+        {"a window too short for two", every("30", false, 10 * 3600, 10 * 3600 + 20 * 60), 24 * 60},
+        {"once a day", once, 24 * 60},
+        {"Monday and Thursday", weekly, 3 * 24 * 60},
+        {"Friday only", oneDay, 7 * 24 * 60},
+        {"monthly", monthly, 28 * 24 * 60},
+        {"a single run", single, std::nullopt},
+        {"every 15 minutes on one day", onceDay, 15},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShortestRunGap(c.in), c.gap) << c.name;
 }
 
 TEST(JobTypes, CarryTheirPanels) {

@@ -382,20 +382,24 @@ TEST(DumpLoadPlan, ADatedLoadTakesTheNewestDumpOfItsPattern) {
     struct Case {
         std::string tokens;
         Lines names;
-        std::string newest;
+        Lines values;  // newest due first
     };
     const Case cases[] = {
         // Later than 03:00 in the hour and minute is yesterday's.
-        {"HHMI", {"s.bak.2200", "s.bak.2300", "s.bak.1300", "other.bak.2359", "s.bak.23x0"}, "2300"},
-        {"HHMI", {"s.bak.2300", "s.bak.0200"}, "0200"},
-        {"YYMMDD", {"s.bak.251231", "s.bak.260112", "s.bak.260111"}, "260112"},
-        {"DDMMYY", {"s.bak.311225", "s.bak.120126", "s.bak.110126"}, "120126"},
-        {"HHMI", {"s.bak"}, ""},
+        {"HHMI",
+         {"s.bak.2200", "s.bak.2300", "s.bak.1300", "other.bak.2359", "s.bak.23x0"},
+         {"2300", "2200", "1300"}},
+        {"HHMI", {"s.bak.2300", "s.bak.0200", "s.bak.2500"}, {"0200", "2300"}},
+        {"YYMMDD", {"s.bak.251231", "s.bak.260112", "s.bak.260111"}, {"260112", "260111", "251231"}},
+        {"DDMMYY", {"s.bak.311225", "s.bak.120126", "s.bak.110126"}, {"120126", "110126", "311225"}},
+        // A name of the day: the run's own day first, though it may hold last month's dump.
+        {"DD", {"s.bak.12", "s.bak.13", "s.bak.31", "s.bak.13"}, {"13", "12", "31"}},
+        {"HHMI", {"s.bak"}, {}},
     };
     for (const Case& c : cases) {
         DumpFilePattern p = pattern;
         p.digits = c.tokens.size();
-        EXPECT_EQ(NewestDumpDate(p, c.tokens, c.names, r.when).value_or(""), c.newest) << c.tokens << " " << c.names[0];
+        EXPECT_EQ(DatedDumpValues(p, c.tokens, c.names, r.when), c.values) << c.tokens << " " << c.names[0];
     }
     DateStatement(plan, "2300");
     EXPECT_EQ(plan.statement, Lines{"Restore Database sales From DISK='/b/s.bak.2300' WITH replace"});
@@ -407,6 +411,91 @@ TEST(DumpLoadPlan, ADatedLoadTakesTheNewestDumpOfItsPattern) {
     r = Request("SQL", 20080, "DD", {"Backup Database sales TO DISK='/b/s.bak'"}, "sales");
     r.suffix = {"HHMI", "0300"};
     EXPECT_NE(Planned(r).steps.front(), PlanStep::FindDump);
+}
+
+// A dated dump is the one of this cycle by its own date: a name that comes round again (DD monthly,
+// MMDD yearly, HHMI daily) may still hold the dump of the cycle before, which a load at 03:00 must not
+// take for last night's. A day's leeway for a server keeping another clock; a name of the year never
+// comes round.
+TEST(DumpLoadPlan, ADatedDumpIsOfItsCycleByItsOwnDate) {
+    const DateTime night{2026, 12, 18, 3, 0, 0, 0};
+    const struct Case {
+        std::string tokens, value;
+        DateTime written, now;
+        std::string due;  // DatedDumpDue
+        bool thisCycle;
+    } cases[] = {
+        {"DD", "18", {2026, 11, 18, 23, 1, 0, 0}, night, "2026-12-18 00:00", false},
+        {"DD", "18", {2026, 12, 18, 2, 10, 0, 0}, night, "2026-12-18 00:00", true},
+        {"DD", "17", {2026, 12, 17, 23, 1, 0, 0}, night, "2026-12-17 00:00", true},
+        {"DD", "17", {2026, 12, 16, 23, 30, 0, 0}, night, "2026-12-17 00:00", true},
+        {"DD", "19", {2026, 11, 19, 23, 1, 0, 0}, night, "2026-11-19 00:00", true},
+        {"DD", "31", {2026, 10, 31, 23, 1, 0, 0}, night, "2026-10-31 00:00", true},
+        {"DD", "31", {2026, 8, 31, 23, 1, 0, 0}, night, "2026-10-31 00:00", false},
+        {"MMDD", "0101", {2026, 1, 1, 0, 30, 0, 0}, {2027, 1, 1, 3, 0, 0, 0}, "2027-01-01 00:00", false},
+        {"MMDD", "1231", {2026, 12, 31, 23, 1, 0, 0}, {2027, 1, 1, 3, 0, 0, 0}, "2026-12-31 00:00", true},
+        {"MMDD", "0229", {2024, 2, 29, 23, 1, 0, 0}, {2027, 1, 1, 3, 0, 0, 0}, "2024-02-29 00:00", true},
+        {"DDMMYY", "171226", {2026, 12, 17, 23, 1, 0, 0}, night, "2026-12-17 00:00", true},
+        {"YYMMDD", "261217", {2025, 12, 17, 23, 1, 0, 0}, night, "2026-12-17 00:00", true},
+        {"HHMI", "2300", {2026, 12, 17, 23, 1, 0, 0}, night, "2026-12-17 23:00", true},
+        {"HHMI", "2300", {2026, 12, 16, 23, 1, 0, 0}, night, "2026-12-17 23:00", false},
+        {"MM", "12", {2026, 12, 1, 2, 0, 0, 0}, night, "2026-12-01 00:00", true},
+        {"MM", "12", {2025, 12, 1, 2, 0, 0, 0}, night, "2026-12-01 00:00", false},
+        {"DD", "32", {2026, 12, 1, 2, 0, 0, 0}, night, "", false},
+        {"YYMMDD", "261219", {2026, 12, 19, 2, 0, 0, 0}, night, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens + " " + c.value);
+        const std::optional<DateTime> due = DatedDumpDue(c.tokens, c.value, c.now);
+        EXPECT_EQ(due ? DumpDateText(*due) : "", c.due);
+        EXPECT_EQ(DumpCycleProblem(c.tokens, c.value, c.written, c.now).empty(), c.thisCycle)
+            << DumpCycleProblem(c.tokens, c.value, c.written, c.now);
+    }
+    EXPECT_EQ(DumpCycleProblem("DD", "18", {2026, 11, 18, 23, 1, 0, 0}, night),
+              "written 2026-11-18 23:01, a cycle before 2026-12-18 00:00 its name stands for");
+}
+
+// The date a dump was written, as each server tells it: ASE's header line, SQL Server's
+// BackupFinishDate, the creation date Data Pump's dump file header holds.
+TEST(DumpLoadPlan, TheDateADumpWasWrittenAsEachServerTellsIt) {
+    const struct Case {
+        std::string text, date;
+    } cases[] = {
+        {"2026-12-17 23:01:05.000", "2026-12-17 23:01"},
+        {"2026-12-17T23:01:05", "2026-12-17 23:01"},
+        {"Dec 17 2026 11:01PM", "2026-12-17 23:01"},
+        {"Dec  7 2026 12:05AM", "2026-12-07 00:05"},
+        {"Jan  1 2026 10:00:00:000AM", "2026-01-01 10:00"},
+        {"Thu Dec 17 23:01:05 2026", "2026-12-17 23:01"},
+        {"Feb 29 2025 11:01PM", ""},
+        {"lsize=20000 x", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DateTime> d = ServerDateTime(c.text);
+        EXPECT_EQ(d ? DumpDateText(*d) : "", c.date) << c.text;
+    }
+    const Lines header = {
+        "Backup Server: 6.28.1.1: Dumpfile name 'pubs2263510B2A8 ' section number 1 mounted on disk file "
+        "'/d/pubs2.dmp.17'",
+        "This is a database dump of database ID 5, name 'pubs2', from Dec 17 2026 11:01PM. ASE version: "
+        "Adaptive "
+        "Server Enterprise/16.0. Backup Server version: Backup Server/16.0. Database page size is 2048.",
+        "Database contains 51200 pages; checkpoint RID=(Rid pageid = 0x404; row num = 0xa); next object "
+        "ID=3031."};
+    EXPECT_EQ(DumpDateText(AseHeaderDumpDate(header).value_or(DateTime{})), "2026-12-17 23:01");
+    EXPECT_EQ(
+        DumpDateText(AseHeaderDumpDate({"This is a log dump of database ID 5, name 'pubs2', from Dec 18 "
+                                        "2026 10:15AM. ASE version: x"})
+                         .value_or(DateTime{})),
+        "2026-12-18 10:15");
+    EXPECT_FALSE(
+        AseHeaderDumpDate({"This is a database dump of database ID 5, name 'sales', from lsize=20000 x"}));
+    EXPECT_EQ(DumpDateText(DataPumpDumpDate({"dumpfile created Thu Dec 17 23:01:05 2026",
+                                             "PL/SQL procedure successfully completed."})
+                               .value_or(DateTime{})),
+              "2026-12-17 23:01");
+    EXPECT_FALSE(DataPumpDumpDate({"PL/SQL procedure successfully completed."}));
 }
 
 // Where nothing lists the dump's folder, a dated load reads one name a day: the run's day and the
@@ -494,9 +583,257 @@ TEST(DumpLoadPlan, ADataPumpProbeReadsTheDatedFilesHeader) {
         DumpLoadRunPlan plan = Planned(r);
         DateStatement(plan, "261216");
         const Lines sql = DataPumpProbeSql(plan);
-        ASSERT_EQ(sql.size(), 10u);
-        EXPECT_EQ(sql[4], "  dbms_datapump.get_dumpfile_info('" + c.file + "', '" + c.directory + "', info, kind);");
-        EXPECT_EQ(sql[6], "    raise_application_error(-20001, '" + c.file + " is no Data Pump dump');");
+        ASSERT_EQ(sql.size(), 19u);
+        EXPECT_EQ(sql[6], "  dbms_datapump.get_dumpfile_info('" + c.file + "', '" + c.directory +
+                              "', info, kind);");
+        EXPECT_EQ(sql[8], "    raise_application_error(-20001, '" + c.file + " is no Data Pump dump');");
+        // The file's creation date printed, to take the dump by its own date.
+        EXPECT_EQ(sql[0], "set serveroutput on");
+        EXPECT_EQ(sql[13], "      dbms_output.put_line('dumpfile created ' || info(i).value);");
         EXPECT_EQ(sql.back(), "/");
     }
+}
+
+// A whole-user import drops its user only once the dump's read names it: imp imports its objects into
+// the user, Data Pump processed object types and found every schema; a user missing from the dump,
+// which both tools say only as a warning, or a read that names another user, drops nothing.
+TEST(DumpLoadPlan, AWholeUserImportsReadMustNameTheUser) {
+    const struct Case {
+        const char* name;
+        bool dataPump;
+        Lines lines;
+        bool named;
+        std::string why;
+    } cases[] = {
+        {"imp: the user's objects",
+         false,
+         {"Export file created by EXPORT:V09.02.00 via conventional path",
+          ". importing SCOTT's objects into SCOTT", "Import terminated successfully without warnings."},
+         true,
+         ""},
+        {"imp: another user's objects into it", false, {". importing HR's objects into SCOTT"}, true, ""},
+        {"imp: into another user", false, {". importing SCOTT's objects into SCOTTY"}, false, ""},
+        {"imp: not in the dump",
+         false,
+         {"IMP-00034: Warning: FromUser \"SCOTT\" not found in export file",
+          "Import terminated successfully with warnings."},
+         false,
+         "IMP-00034: Warning: FromUser \"SCOTT\" not found in export file"},
+        {"imp: nothing read", false, {"Import terminated successfully without warnings."}, false, ""},
+        {"impdp: its objects",
+         true,
+         {"Processing object type SCHEMA_EXPORT/USER", "Processing object type SCHEMA_EXPORT/TABLE/TABLE",
+          "Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" successfully completed at 03:00"},
+         true,
+         ""},
+        {"impdp: not in the dump",
+         true,
+         {"ORA-39165: Schema SCOTT was not found.", "Processing object type SCHEMA_EXPORT/USER",
+          "Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" completed with 1 error(s) at 03:00"},
+         false,
+         "ORA-39165: Schema SCOTT was not found."},
+        {"impdp: nothing processed",
+         true,
+         {"Job \"SYSTEM\".\"SYS_SQL_FILE_SCHEMA_01\" successfully completed"},
+         false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::string why = "left over";
+        EXPECT_EQ(DumpReadNamesUser(c.lines, c.dataPump, "SCOTT", why), c.named) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
+}
+
+// A dated dump or backup reads the file it writes first: an ASE transaction dump (ASE writes the file
+// anew) as a load of it with headeronly, its dump options left out; a SQL Server backup by RESTORE
+// HEADERONLY of its devices, unless the DBA's own INIT or NOINIT decides. A backup into a file of an
+// earlier cycle starts it (INIT).
+TEST(DumpLoadPlan, ADatedDumpReadsTheFileItWritesFirst) {
+    const struct Case {
+        std::string kind, op;
+        Lines lines;
+        std::string suffix;
+        Lines read;  // empty: no read
+    } cases[] = {
+        {"SYB",
+         "DT",
+         {"Dump Tran pubs2 To '/d/p.trn' AT BS2 with compression = 1, retaindays = 3"},
+         "YYMMDD",
+         {"load Tran pubs2 from '/d/p.trn.261218' AT BS2 with headeronly"}},
+        {"SYB",
+         "DT",
+         {"dump transaction pubs2", "  to '/d/a.trn'", "  stripe on '/d/b.trn'", "with standby_access"},
+         "DD",
+         {"load transaction pubs2", "  from '/d/a.trn.18'", "  stripe on '/d/b.trn.18' with headeronly"}},
+        {"SYB", "DT", {"Dump Tran pubs2 To '/d/p.trn'"}, "", {}},
+        {"SYB", "DD", {"Dump Database pubs2 To '/d/p.dmp'"}, "YYMMDD", {}},
+        {"SQL",
+         "DD",
+         {"Backup Database pubs2 To DISK='/b/p.bak' WITH COMPRESSION"},
+         "DD",
+         {"restore headeronly from DISK='/b/p.bak.18'"}},
+        {"SQL",
+         "DT",
+         {"Backup Log pubs2 To DISK='/b/a.trn', DISK='/b/b.trn' MIRROR TO DISK='/m/a.trn'"},
+         "DD",
+         {"restore headeronly from DISK='/b/a.trn.18', DISK='/b/b.trn.18'"}},
+        {"SQL", "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH INIT"}, "DD", {}},
+        {"SQL", "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH noinit, stats = 10"}, "DD", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        DumpLoadRequest r = Request(c.kind, c.kind == "SQL" ? 20080 : 157, c.op, c.lines, "pubs2");
+        r.suffix = {c.suffix, c.suffix == "DD" ? "18" : c.suffix.empty() ? "" : "261218"};
+        const DumpLoadRunPlan plan = Planned(r);
+        EXPECT_EQ(ReadsWrittenFile(plan), !c.read.empty());
+        const bool reads =
+            std::find(plan.steps.begin(), plan.steps.end(), PlanStep::ReadDump) != plan.steps.end();
+        EXPECT_EQ(reads, !c.read.empty()) << StepsText(plan);
+        if (c.read.empty()) continue;
+        Lines sql;
+        ASSERT_TRUE(ReadDumpSql(plan, sql).ok());
+        EXPECT_EQ(sql, c.read);
+    }
+    DumpLoadRequest r =
+        Request("SQL", 20080, "DD", {"Backup Database pubs2 To DISK='/b/p.bak' WITH STATS = 5"}, "pubs2");
+    r.suffix = {"DD", "18"};
+    DumpLoadRunPlan plan = Planned(r);
+    plan.startsFile = true;
+    DateStatement(plan, "18");
+    EXPECT_EQ(plan.statement, Lines{"Backup Database pubs2 To DISK='/b/p.bak.18' WITH STATS = 5, INIT"});
+    // The newest set of the file decides; a set whose date does not read keeps the file as it is.
+    const std::vector<Lines> sets = {{"BackupType", "Position", "BackupFinishDate"},
+                                     {"1", "1", "2026-11-18 23:01:05.000"},
+                                     {"2", "2", "2026-11-19 10:00:00.000"}};
+    EXPECT_EQ(DumpDateText(NewestBackupSetFinished(sets).value_or(DateTime{})), "2026-11-19 10:00");
+    EXPECT_FALSE(NewestBackupSetFinished({sets[0], sets[1], {"2", "3", "NULL"}}));
+    EXPECT_EQ(
+        DumpOverwriteProblem(Planned(Request("SYB", 157, "DT", {"Dump Tran pubs2 To '/d/p.trn'"}, "pubs2")),
+                             "/d/p.trn.261218", {2026, 12, 18, 10, 0, 0, 0})
+            .find("The dump file /d/p.trn.261218 holds a dump of pubs2 written 2026-12-18 10:00"),
+        0u);
+}
+
+// A log restore naming no set applies the chain the file holds from the point the database was
+// restored to: the sets it has had left out, the rest in order, each but the last WITH NORECOVERY.
+// Sets after a gap are named, not applied; a file that starts after the restore point, or holds
+// nothing new, restores nothing.
+TEST(DumpLoadPlan, ALogRestoreAppliesTheChainTheDatabaseHasNotHad) {
+    // Last night's full backup ended at LSN 1000; the day's log backups follow on from it.
+    const std::vector<Lines> day = {
+        {"BackupType", "Position", "DatabaseName", "BackupFinishDate", "FirstLSN", "LastLSN"},
+        {"2", "1", "pubs2", "2026-12-18 10:00:00.000", "900", "41000000000000012300001"},
+        {"2", "2", "pubs2", "2026-12-18 10:15:00.000", "41000000000000012300001",
+         "41000000000000012400001"},
+        {"2", "3", "pubs2", "2026-12-18 10:30:00.000", "41000000000000012400001",
+         "41000000000000012500001"},
+        {"2", "4", "pubs2", "2026-12-18 10:45:00.000", "41000000000000012500001",
+         "41000000000000012600001"},
+    };
+    std::vector<Lines> gap = day;
+    gap.erase(gap.begin() + 3);
+    struct Case {
+        const char* name;
+        std::vector<Lines> rows;
+        std::string restored;
+        std::vector<int> chain, left;
+        std::string refusal;
+    } cases[] = {
+        {"after last night's full backup", day, "1000", {1, 2, 3, 4}, {}, ""},
+        {"after the 10:15 set", day, "41000000000000012400001", {3, 4}, {}, ""},
+        {"a set missing", gap, "1000", {1, 2}, {4}, ""},
+        {"all in already",
+         day,
+         "41000000000000012600001",
+         {},
+         {},
+         "Every log backup of the file is in pubs2 already"},
+        {"the file starts later",
+         {day[0], day[3], day[4]},
+         "1000",
+         {},
+         {},
+         "The log backups of the file begin at LSN 41000000000000012400001 (set 3), after LSN 1000"},
+        {"no restore point", day, "", {}, {}, "The server's restore history has no record"},
+        {"no LSNs",
+         {{"BackupType", "Position", "DatabaseName"}, {"2", "1", "pubs2"}},
+         "1000",
+         {},
+         {},
+         "Log backup set 1 of the file did not read with its LSNs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DumpLoadRunPlan plan = Planned(Request(
+            "SQL", 20080, "LT", {"Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY"}, "pubs2"));
+        std::vector<BackupSet> chain, left;
+        const Status st = ChooseLogChain(plan, c.rows, c.restored, chain, left);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(st.message().rfind(c.refusal, 0), 0u) << st.message();
+            EXPECT_TRUE(chain.empty());
+            continue;
+        }
+        ASSERT_TRUE(st.ok()) << st.message();
+        std::vector<int> positions, after;
+        for (const BackupSet& s : chain) positions.push_back(s.position);
+        for (const BackupSet& s : left) after.push_back(s.position);
+        EXPECT_EQ(positions, c.chain);
+        EXPECT_EQ(after, c.left);
+    }
+    EXPECT_EQ(
+        RestoredLsnSql(Planned(Request("SQL", 20000, "LT", {"Restore Log [o'x] From DISK='/b/p'"}, "o'x"))),
+        (Lines{"select top 1 convert(varchar(40), b.last_lsn)",
+               "from msdb..restorehistory r, msdb..backupset b",
+               "where r.backup_set_id = b.backup_set_id and r.destination_database_name = 'o''x'",
+               "order by r.restore_history_id desc"}));
+    // The statements sent: each set in a batch of its own; the DBA's RECOVERY or STANDBY only on the last.
+    const struct Sent {
+        std::string line;
+        Lines expected;
+    } sent[] = {
+        {"Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY",
+         {"Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY, FILE = 3", "go",
+          "Restore Log pubs2 From DISK='/b/p.trn' WITH NORECOVERY, FILE = 4"}},
+        {"Restore Log pubs2 From DISK='/b/p.trn' WITH STANDBY = '/u/undo.dat', STATS = 10",
+         {"Restore Log pubs2 From DISK='/b/p.trn' WITH STATS = 10, NORECOVERY, FILE = 3", "go",
+          "Restore Log pubs2 From DISK='/b/p.trn' WITH STANDBY = '/u/undo.dat', STATS = 10, FILE = 4"}},
+        {"Restore Log pubs2 From DISK='/b/p.trn'",
+         {"Restore Log pubs2 From DISK='/b/p.trn' with NORECOVERY, FILE = 3", "go",
+          "Restore Log pubs2 From DISK='/b/p.trn' with FILE = 4"}},
+    };
+    for (const Sent& c : sent) {
+        DumpLoadRunPlan plan = Planned(Request("SQL", 20080, "LT", {c.line}, "pubs2"));
+        std::vector<BackupSet> chain, left;
+        ASSERT_TRUE(ChooseLogChain(plan, day, "41000000000000012400001", chain, left).ok());
+        ReadLogChain(plan, chain);
+        EXPECT_EQ(plan.statement, c.expected) << c.line;
+    }
+}
+
+// A dated ASE transaction dump job run more often than its file's name changes would write each dump
+// over the one before: refused at saving, naming a suffix of the hour and minute. Dumps of the
+// database, other servers, a time suffix, or a job that runs once keep every schedule.
+TEST(DumpLoadPlan, ATransactionDumpRunMoreOftenThanItsFileNameChangesIsRefused) {
+    const struct Case {
+        std::string kind, op, tokens;
+        std::optional<int> gap;
+        bool refused;
+    } cases[] = {
+        {"SYB", "DT", "YYMMDD", 15, true},       {"SYBASE", "DT", "DD", 60, true},
+        {"SYB", "DT", "YYMMDD", 24 * 60, false}, {"SYB", "DT", "YYMMDDHH", 15, true},
+        {"SYB", "DT", "YYMMDDHH", 60, false},    {"SYB", "DT", "YYMMDDHHMI", 15, false},
+        {"SYB", "DT", "MM", 7 * 24 * 60, true},  {"SYB", "DT", "YYMMDD", std::nullopt, false},
+        {"SYB", "DD", "YYMMDD", 15, false},      {"SQL", "DT", "YYMMDD", 15, false},
+        {"SYB", "DT", "", 15, false},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = DatedDumpScheduleProblem(c.kind, c.op, c.tokens, c.gap);
+        EXPECT_EQ(!problem.empty(), c.refused) << c.kind << " " << c.op << " " << c.tokens << ": " << problem;
+    }
+    EXPECT_EQ(DatedDumpScheduleProblem("SYB", "DT", "YYMMDD", 15),
+              "The job runs every 15 minutes, but its dump's date suffix YYMMDD names one file for a day: "
+              "ASE writes a dump file anew, so each transaction dump would replace the one before, which a "
+              "load needs. Choose a suffix naming the hour and minute (YYMMDDHHMI), or run the job no more "
+              "often than its suffix names.");
 }

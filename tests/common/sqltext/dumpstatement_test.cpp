@@ -295,3 +295,25 @@ TEST(DumpStatement, HeaderOnlyInTheLoadsOwnClause) {
         EXPECT_EQ(out, c.expect) << c.lines[0];
     }
 }
+
+// Options taken out of a statement's WITH clause, each with its value and one comma, the clause whole
+// when none is left; the same word inside a literal or another statement stays.
+TEST(DumpStatement, OptionsTakenOutOfTheWithClause) {
+    const std::vector<std::string> out = {"recovery", "norecovery", "standby"};
+    struct Case {
+        Lines lines, expected;
+    };
+    const Case cases[] = {
+        {{"restore log s from disk='/b/l' with norecovery"}, {"restore log s from disk='/b/l'"}},
+        {{"restore log s from disk='/b/l' with stats = 5, standby = '/u/undo,1.dat', checksum"},
+         {"restore log s from disk='/b/l' with stats = 5, checksum"}},
+        {{"restore log s from disk='/b/recovery' with recovery, standby = 'x', stopat = 'Dec 18 2026 "
+          "10:00AM'"},
+         {"restore log s from disk='/b/recovery' with stopat = 'Dec 18 2026 10:00AM'"}},
+        {{"restore log s from disk='/b/l'", "with stats = 5,", "  norecovery"},
+         {"restore log s from disk='/b/l'", "with stats = 5", ""}},
+        {{"restore log s from disk='/b/l'"}, {"restore log s from disk='/b/l'"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithoutStatementOptions(c.lines, "RESTORE", out), c.expected) << c.lines[0];
+}

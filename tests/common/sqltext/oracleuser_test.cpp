@@ -71,18 +71,29 @@ TEST(OracleUserRebuild, AsItWas) {
          Of(User("OPEN", "", {{"USERS", "0"}}, "OPS$JOE"), {"  CREATE USER \"OPS$JOE\" IDENTIFIED EXTERNALLY"}),
          {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
           "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+        // The principal or certificate a Kerberos or SSL user logs in as stays its own.
+        {"11g and later: a Kerberos principal", 190,
+         Of(User("OPEN", "", {{"USERS", "0"}}, "KUSER"),
+            {"", "   CREATE USER \"KUSER\" IDENTIFIED EXTERNALLY AS 'kuser@EXAMPLE.COM'",
+             "      DEFAULT TABLESPACE \"USERS\""}),
+         {"CREATE USER KUSER IDENTIFIED EXTERNALLY AS 'kuser@EXAMPLE.COM'", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+        {"11g and later: a certificate's name with a quote", 122,
+         Of(User("OPEN", "", {{"USERS", "0"}}, "APP"),
+            {"  CREATE USER \"APP\" IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE'",
+             "  DEFAULT TABLESPACE \"USERS\""}),
+         {"CREATE USER APP IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE'", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
     };
     for (const Case& c : cases) {
-        Lines ddl;
+        Lines ddl, grants;
         const std::string user = c.rows.user[0][0];
-        const Status st = OracleUserRebuild(user, c.version, c.rows, ddl);
+        const Status st = OracleUserRebuild(user, c.version, c.rows, ddl, grants);
         ASSERT_TRUE(st.ok()) << c.name << ": " << st.message();
         EXPECT_EQ(ddl[0], "drop user " + user + " cascade ;") << c.name;
         // A user already gone lets the CREATE run; any error after the drop ends the script.
         EXPECT_EQ(ddl[1], "whenever sqlerror exit failure") << c.name;
-        const auto end = std::find(ddl.begin(), ddl.end(), ";");
-        ASSERT_NE(end, ddl.end());
-        EXPECT_EQ(Lines(ddl.begin() + 2, end + 1), c.expected) << c.name;
+        EXPECT_EQ(Lines(ddl.begin() + 2, ddl.end()), c.expected) << c.name;
     }
 }
 
@@ -111,8 +122,9 @@ TEST(OracleUserRebuild, AccountStateByOneRule) {
         const OraAccountControls controls = OraAccountFromStatus(c.status);
         EXPECT_EQ(controls.lock, c.expected.front() == "ACCOUNT LOCK") << c.status;
         EXPECT_EQ(controls.expire, c.expected.size() > 1) << c.status;
-        Lines ddl;
-        ASSERT_TRUE(OracleUserRebuild("SCOTT", 102, Of(User(c.status, "F894844C34402B67")), ddl).ok());
+        Lines ddl, grants;
+        ASSERT_TRUE(
+            OracleUserRebuild("SCOTT", 102, Of(User(c.status, "F894844C34402B67")), ddl, grants).ok());
         const auto unlock = std::find_if(ddl.begin(), ddl.end(),
                                          [](const std::string& l) { return l.rfind("ACCOUNT ", 0) == 0; });
         const auto end = std::find(ddl.begin(), ddl.end(), ";");
@@ -124,7 +136,8 @@ TEST(OracleUserRebuild, AccountStateByOneRule) {
 }
 
 // The roles keep their admin option and only the user's own defaults are on at its logins; the
-// privileges other users granted it come back with their grant option.
+// privileges other users granted it come back with their grant option, a 12c grant on a user ON USER.
+// They are given in a script of their own after the CREATE: one Oracle refuses costs that grant alone.
 TEST(OracleUserRebuild, RolesAndWhatOthersGranted) {
     OracleUserRows rows;
     rows.user = User("OPEN", "H1");
@@ -133,12 +146,15 @@ TEST(OracleUserRebuild, RolesAndWhatOthersGranted) {
     rows.objectPrivileges = {{"HR", "EMPLOYEES", "SELECT", "NO", "NO", "-"},
                              {"HR", "Emp Hist", "UPDATE", "YES", "NO", "-"},
                              {"SYS", "DATA_PUMP_DIR", "READ", "NO", "NO", "DIRECTORY"},
-                             {"HR", "EMP_V", "SELECT", "NO", "YES", "-"}};
+                             {"HR", "EMP_V", "SELECT", "NO", "YES", "-"},
+                             {"APPOWNER", "APPOWNER", "INHERIT PRIVILEGES", "NO", "NO", "USER"},
+                             {"SYS", "DBMS_LOCK", "EXECUTE", "NO", "NO", "-"}};
     rows.columnPrivileges = {{"HR", "EMPLOYEES", "SALARY", "UPDATE", "YES"}};
-    Lines ddl;
-    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl).ok());
-    const auto after = std::find(ddl.begin(), ddl.end(), ";") + 1;
-    EXPECT_EQ(Lines(after, ddl.end()),
+    rows.serverDdl = {"CREATE USER \"SCOTT\" IDENTIFIED BY VALUES 'F894844C34402B67'"};
+    Lines ddl, grants;
+    ASSERT_TRUE(OracleUserRebuild("SCOTT", 190, rows, ddl, grants).ok());
+    EXPECT_EQ(ddl.back(), ";");
+    EXPECT_EQ(grants,
               (Lines{"GRANT CONNECT TO SCOTT;", "GRANT DBA TO SCOTT WITH ADMIN OPTION ;",
                      "GRANT \"secret role\" TO SCOTT;", "ALTER USER SCOTT DEFAULT ROLE CONNECT;",
                      "GRANT CREATE TABLE TO SCOTT ;", "GRANT UNLIMITED TABLESPACE TO SCOTT WITH ADMIN OPTION ;",
@@ -146,15 +162,17 @@ TEST(OracleUserRebuild, RolesAndWhatOthersGranted) {
                      "GRANT UPDATE ON HR.\"Emp Hist\" TO SCOTT WITH GRANT OPTION;",
                      "GRANT READ ON DIRECTORY DATA_PUMP_DIR TO SCOTT;",
                      "GRANT SELECT ON HR.EMP_V TO SCOTT WITH HIERARCHY OPTION;",
+                     "GRANT INHERIT PRIVILEGES ON USER APPOWNER TO SCOTT;",
+                     "GRANT EXECUTE ON SYS.DBMS_LOCK TO SCOTT;",
                      "GRANT UPDATE (SALARY) ON HR.EMPLOYEES TO SCOTT WITH GRANT OPTION;"}));
     // Roles granted, none of them a default: none is on at a login.
     rows.roles = {{"DBA", "NO", "NO"}};
-    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl).ok());
-    EXPECT_NE(std::find(ddl.begin(), ddl.end(), "ALTER USER SCOTT DEFAULT ROLE NONE;"), ddl.end());
+    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl, grants).ok());
+    EXPECT_NE(std::find(grants.begin(), grants.end(), "ALTER USER SCOTT DEFAULT ROLE NONE;"), grants.end());
     // Every role a default one (DEFAULT ROLE ALL): the rebuilt user keeps ALL, no list is written.
     rows.roles = {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}};
-    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl).ok());
-    for (const std::string& line : ddl) EXPECT_EQ(line.find("DEFAULT ROLE"), std::string::npos) << line;
+    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl, grants).ok());
+    for (const std::string& line : grants) EXPECT_EQ(line.find("DEFAULT ROLE"), std::string::npos) << line;
 }
 
 // What cannot be written again refuses the rebuild, the user left as it is.
@@ -185,14 +203,17 @@ TEST(OracleUserRebuild, RefusedBeforeTheDrop) {
         {"a quota that is no number", 92, Of(User("OPEN", "H1", {{"USERS", "1e9"}})), "The quota \"1e9\" of user SCOTT"},
     };
     for (const Case& c : cases) {
-        Lines ddl = {"left over"};
-        const Status st = OracleUserRebuild("SCOTT", c.version, c.rows, ddl);
+        Lines ddl = {"left over"}, grants = {"left over"};
+        const Status st = OracleUserRebuild("SCOTT", c.version, c.rows, ddl, grants);
         EXPECT_EQ(st.message().rfind(c.refusal, 0), 0u) << c.name << ": " << st.message();
         EXPECT_TRUE(ddl.empty()) << c.name;
+        EXPECT_TRUE(grants.empty()) << c.name;
     }
 }
 
-// The reads by version: the short flag names before 9i, the server's DDL from 11g.
+// The reads by version: the short flag names before 9i; from 10g no quota on a dropped tablespace and
+// no grant on an object in the recycle bin, neither of which Oracle takes again; from 12c a grant on a
+// user by its type; the server's DDL from 11g.
 TEST(OracleUserRebuild, ReadsByVersion) {
     EXPECT_EQ(OracleUserReads("O'X", 92).size(), 5u);
     EXPECT_EQ(OracleUserReads("O'X", 92)[1][0], "select granted_role,admin_option,default_role");
@@ -200,6 +221,31 @@ TEST(OracleUserRebuild, ReadsByVersion) {
     EXPECT_EQ(OracleUserReads("O'X", 92)[0][4], "and u.username ='O''X'");
     EXPECT_EQ(OracleUserReads("O'X", 190).back(),
               Lines{"select dbms_metadata.get_ddl('USER','O''X') from dual;"});
+    const std::string recycled = "and not exists (select 1 from dba_recyclebin r where r.owner = ";
+    const struct Case {
+        int version;
+        bool dropped;    // quotas of dropped tablespaces and recycled objects left out
+        bool userGrant;  // a grant's type read
+    } cases[] = {
+        {92, false, false}, {102, true, false}, {112, true, false}, {121, true, true}, {190, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::vector<Lines> reads = OracleUserReads("SCOTT", c.version);
+        const Lines& user = reads[0];
+        EXPECT_EQ(std::count(user.begin(), user.end(), "and q.dropped (+) = 'NO' "), c.dropped ? 1 : 0);
+        EXPECT_EQ(
+            reads[3][0].find(",decode(p.type,'USER','USER',nvl(o.object_type,'-'))") != std::string::npos,
+            c.userGrant)
+            << reads[3][0];
+        EXPECT_EQ(std::count(reads[3].begin(), reads[3].end(),
+                             recycled + "p.owner and r.object_name = p.table_name)"),
+                  c.dropped ? 1 : 0);
+        EXPECT_EQ(std::count(reads[4].begin(), reads[4].end(),
+                             recycled + "c.owner and r.object_name = c.table_name)"),
+                  c.dropped ? 1 : 0);
+        EXPECT_EQ(reads[3].back(), "order by 1,2,3;");
+        EXPECT_EQ(reads[4].back(), "order by 1,2,3,4;");
+    }
 }
 
 // The verifier of 11g and later comes from the server's DDL as sqlplus prints it under the settings
@@ -233,8 +279,8 @@ TEST(OracleUserRebuild, TheVerifierWholeOrRefusedBeforeTheDrop) {
         {"empty part", {ddlOf(kS + ";")}, ""},
     };
     for (const Case& c : cases) {
-        Lines ddl = {"left over"};
-        const Status st = OracleUserRebuild("SCOTT", 190, Of(User("OPEN", ""), c.serverDdl), ddl);
+        Lines ddl = {"left over"}, grants;
+        const Status st = OracleUserRebuild("SCOTT", 190, Of(User("OPEN", ""), c.serverDdl), ddl, grants);
         if (c.verifier.empty()) {
             EXPECT_EQ(st.message(),
                       "The password verifier of user SCOTT did not read back as one whole value: the user is not "
