@@ -19,6 +19,7 @@
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/triggerswitches.h"
 
 using odbcstub::StubFixture;
 
@@ -412,23 +413,11 @@ TEST(MigrationRunTest, ATriggerTheDbaDisabledStaysDisabled) {
         const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
         ASSERT_TRUE(r.status.ok()) << r.status.message();
         EXPECT_EQ(r.targetRows, 4);
-        const auto sent = stub.StatementsOf("TGT");
-        std::vector<std::string> switched;
-        size_t off = 0, on = 0, firstInsert = 0, lastInsert = 0;
-        for (size_t i = 0; i < sent.size(); ++i) {
-            if (sent[i].find("tr_audit") != std::string::npos ||
-                sent[i].find("tr_old") != std::string::npos) {
-                switched.push_back(sent[i]);
-                (switched.size() == 1 ? off : on) = i;
-            }
-            if (sent[i].find("insert into") != std::string::npos) {
-                if (firstInsert == 0) firstInsert = i;
-                lastInsert = i;
-            }
-        }
-        EXPECT_EQ(switched, (std::vector<std::string>{k.off, k.on}));
-        EXPECT_LT(off, firstInsert);
-        EXPECT_GT(on, lastInsert);
+        const TriggerSwitches switched =
+            FindTriggerSwitches(stub.StatementsOf("TGT"), {"tr_audit", "tr_old"});
+        EXPECT_EQ(switched.statements, (std::vector<std::string>{k.off, k.on}));
+        EXPECT_LT(switched.first, switched.firstInsert);
+        EXPECT_GT(switched.last, switched.lastInsert);
     }
 }
 

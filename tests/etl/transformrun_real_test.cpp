@@ -16,6 +16,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/triggerswitches.h"
 
 namespace {
 
@@ -362,23 +363,11 @@ TEST_F(EtlStubRunTest, ATriggerTheDbaDisabledStaysDisabled) {
         const EtlRunReport report = RunTransformation(env_, {"people map"}, {"3", "Y", "N", "Y"});
         ASSERT_TRUE(report.status.ok()) << report.status.message();
         EXPECT_EQ(report.insertedRows, 7);
-        std::vector<std::string> switched;
-        size_t off = 0, on = 0, firstInsert = 0, lastInsert = 0;
-        const std::vector<std::string> sent = stub_.StatementsOf("TGT");
-        for (size_t i = 0; i < sent.size(); ++i) {
-            if (sent[i].find("people_audit") != std::string::npos ||
-                sent[i].find("people_old") != std::string::npos) {
-                switched.push_back(sent[i]);
-                (switched.size() == 1 ? off : on) = i;
-            }
-            if (sent[i].find("insert into") != std::string::npos) {
-                if (firstInsert == 0) firstInsert = i;
-                lastInsert = i;
-            }
-        }
-        EXPECT_EQ(switched, (std::vector<std::string>{c.off + "\r\n", c.on + "\r\n"}));
-        EXPECT_LT(off, firstInsert);
-        EXPECT_GT(on, lastInsert);
+        const TriggerSwitches switched =
+            FindTriggerSwitches(stub_.StatementsOf("TGT"), {"people_audit", "people_old"});
+        EXPECT_EQ(switched.statements, (std::vector<std::string>{c.off + "\r\n", c.on + "\r\n"}));
+        EXPECT_LT(switched.first, switched.firstInsert);
+        EXPECT_GT(switched.last, switched.lastInsert);
     }
 }
 
