@@ -236,14 +236,6 @@ std::vector<std::string> MigrationIdentitySql(const MigrationChoices& c) {
     return Naming(c.targetKind, c.targetVersion, {c.targetDatabase}, lines);
 }
 
-std::vector<std::string> MigrationTriggerSql(const MigrationChoices& c, bool disable) {
-    return Naming(
-        c.targetKind, c.targetVersion, {c.targetOwner, c.targetTable},
-        {TableTriggersSwitchSql(
-            TransferKind(c.targetKind),
-            MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable, c.targetVersion), disable)});
-}
-
 std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& c) {
     return EnabledForeignKeysSql(c.targetOwner, c.targetTable);
 }
@@ -361,13 +353,7 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
         setup.push_back(
             Naming(c.targetKind, c.targetVersion, {c.targetDatabase},
                    {UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase, c.targetVersion)}));
-    if (c.switchConstraints && tsql) {
-        setup.push_back(MigrationTriggerSql(c, true));
-        restore.push_back(MigrationTriggerSql(c, false));
-        restored.push_back({"the triggers", c.targetTable, ""});
-    } else if (c.switchConstraints && targetOracle) {
-        // The enabled foreign keys and triggers, each by name: a trigger that numbers or stamps rows
-        // would rewrite the copied ones.
+    if (c.switchConstraints && targetOracle) {
         rows.clear();
         if (!RunOn(connection, MigrationForeignKeySql(c), true, cancel, rows, errors))
             return answer("the target's constraints could not be read.");
@@ -377,16 +363,23 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
             restore.push_back({MigrationConstraintSql(c, *r[1], *r[0], false)});
             restored.push_back({"the foreign key " + *r[0], *r[1], *r[0]});
         }
+    }
+    if (c.switchConstraints && (tsql || targetOracle)) {
+        // The enabled triggers, each by name: a trigger that numbers or stamps rows would rewrite the
+        // copied ones, and one the DBA disabled is never named, so it stays disabled.
+        const std::string word = TransferKind(c.targetKind);
         rows.clear();
-        if (!RunOn(connection, EnabledTriggersSql(c.targetOwner, c.targetTable), true, cancel, rows,
-                   errors))
+        if (!RunOn(connection, TargetTriggersSql(word, c.targetVersion, c.targetOwner, c.targetTable),
+                   targetOracle, cancel, rows, errors))
             return answer("the target's triggers could not be read.");
-        for (const OdbcRow& r : rows) {
-            if (r.size() < 2 || !r[0] || !r[1]) continue;
-            setup.push_back({TriggerSwitchSql(*r[0], *r[1], true)});
-            restore.push_back({TriggerSwitchSql(*r[0], *r[1], false)});
+        for (const TargetTrigger& t : TargetTriggersOf(rows)) {
+            if (t.disabled) continue;
+            setup.push_back(
+                TargetTriggerSwitchSql(word, c.targetVersion, c.targetOwner, c.targetTable, t, true));
+            restore.push_back(
+                TargetTriggerSwitchSql(word, c.targetVersion, c.targetOwner, c.targetTable, t, false));
             restored.push_back(
-                {"the trigger " + QuoteIdentifier("ORA", *r[0]) + "." + QuoteIdentifier("ORA", *r[1]),
+                {"the trigger " + MigrationTargetName(c.targetKind, t.owner, t.name, c.targetVersion),
                  c.targetTable, ""});
         }
     }

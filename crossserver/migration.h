@@ -95,10 +95,8 @@ std::string MigrationTargetName(const std::string& kindWord, const std::string& 
                                 const std::string& table, int version = 0);
 // ASE and SQL Server: the identity test of the target table.
 std::vector<std::string> MigrationIdentitySql(const MigrationChoices& choices);
-// ASE and SQL Server: triggers off or on; SQL Server's names ALL of them.
-std::vector<std::string> MigrationTriggerSql(const MigrationChoices& choices, bool disable);
-// Oracle: the enabled foreign keys of the target table, and the ALTER of one of them. Its enabled
-// triggers go off and on too, each by name (common/transfer/targetswitch.h).
+// Oracle: the enabled foreign keys of the target table, and the ALTER of one of them. The enabled
+// triggers of every kind's target go off and on too, each by name (common/transfer/targetswitch.h).
 std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& choices);
 std::string MigrationConstraintSql(const MigrationChoices& choices, const std::string& table,
                                    const std::string& constraint, bool disable);

@@ -12,6 +12,7 @@
 #include "common/session/datasourcelookup.h"
 #include "common/session/datasourcerows.h"
 #include "common/session/password.h"
+#include "common/session/serverversion.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
 
@@ -19,19 +20,6 @@ RegistrationState& Registration() {
     static RegistrationState state;
     return state;
 }
-
-namespace {
-
-// The text between the first and the second "/", empty when there is no second one.
-std::string BetweenSlashes(const std::string& t) {
-    const size_t first = t.find('/');
-    if (first == std::string::npos) return {};
-    const size_t second = t.find('/', first + 1);
-    if (second == std::string::npos) return {};
-    return t.substr(first + 1, second - first - 1);
-}
-
-}  // namespace
 
 Status CheckRowValues(const DsnRow& row) {
     const std::pair<const char*, const std::string*> fields[] = {{"Server", &row.server},
@@ -243,20 +231,9 @@ std::string TestStatement(const std::string& group) {
 }
 
 std::string VersionText(const std::string& group, const std::string& row, const std::string& previous) {
-    const std::string t = UpperCase(row);
-    if (group == "SYBASE" || group == "SQLSERVER") {
-        if (Pos("MICROSOFT", t) > 0) return Trim(SubString(t, Pos("SERVER", t) + 7, 5));
-        if (Pos("ADAPTIVE", t) > 0) return Trim(BetweenSlashes(t));
-        return previous;
-    }
-    if (group == "ORACLE") {
-        const int at = Pos("RELEASE", t);
-        // A banner without a release number names no version.
-        if (at == 0) return previous;
-        return Trim(SubString(t, at + 8, 7));
-    }
-    if (group == "REPSYBASE") return Trim(BetweenSlashes(t));
-    return previous;
+    // The connect's and the agent's reading of the same answer: one rule for what a server says.
+    const std::optional<std::string> read = ParseVersionText(group, row);
+    return read ? Trim(*read) : previous;
 }
 
 std::optional<std::string> ResultLine(const std::vector<std::string>& lines) {

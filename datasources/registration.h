@@ -104,7 +104,8 @@ std::string VersionStatement(const std::string& group);
 // The connection test's statement ("REPSYBASE": the first of the two script lines).
 std::string TestStatement(const std::string& group);
 
-// FoundVersion from the first answer row (upper-cased here); `previous` where the text names none.
+// FoundVersion from the first answer row, upper-cased and trimmed, as the connect and the agent read
+// it (ParseVersionText); `previous` where the text names none.
 std::string VersionText(const std::string& group, const std::string& row, const std::string& previous);
 
 // What the engine refused in the answer of a change: its lines that are neither a count line, a

@@ -682,13 +682,8 @@ class MappingRun {
         const std::string& table = plan_.targetTable;
         std::string answer;
         if (parameters_.constraints == "Y") {
-            if (kind_ == "O") {
-                if (!SwitchOracleOff()) return false;
-            } else if (IsTsqlKind(kind_)) {
-                const std::string off = SwitchTriggersSql(kind_, owner, table, true, version_);
-                if (!SendShown(Named(kind_, version_, owner, table, off), false, &answer))
-                    return Refused(off, answer);
-                triggersOff_ = true;
+            if (kind_ == "O" || IsTsqlKind(kind_)) {
+                if (!SwitchOff()) return false;
             } else {
                 // No statement of a server we do not know is guessed at: the user reads that the
                 // triggers fire, and nothing is enabled afterwards.
@@ -718,15 +713,22 @@ class MappingRun {
         return false;
     }
 
-    // Oracle: the table's enabled foreign keys and triggers off, each by name.
-    bool SwitchOracleOff() {
+    // The table's enabled triggers off, each by name, and on Oracle its enabled foreign keys: one
+    // the DBA disabled is never named, so it stays disabled. Both are read before anything is
+    // switched.
+    bool SwitchOff() {
         const std::string& owner = plan_.targetOwner;
         const std::string& table = plan_.targetTable;
-        Add(EtlPane::Msg, "DISABLE CONSTRAINT for " + owner);
-        const TransferRunResult keys = Noted(target_->Run(EnabledForeignKeysSql(owner, table)));
-        if (keys.errorFlag != 0 || keys.cancelled)
-            return Refused("the read of the foreign keys of " + table, AnswerOf(keys));
-        const TransferRunResult triggers = Noted(target_->Run(EnabledTriggersSql(owner, table)));
+        const std::string word = KindWord(kind_);
+        TransferRunResult keys;
+        if (kind_ == "O") {
+            Add(EtlPane::Msg, "DISABLE CONSTRAINT for " + owner);
+            keys = Noted(target_->Run(EnabledForeignKeysSql(owner, table)));
+            if (keys.errorFlag != 0 || keys.cancelled)
+                return Refused("the read of the foreign keys of " + table, AnswerOf(keys));
+        }
+        const TransferRunResult triggers =
+            Noted(target_->Run(TargetTriggersSql(word, version_, owner, table)));
         if (triggers.errorFlag != 0 || triggers.cancelled)
             return Refused("the read of the triggers of " + table, AnswerOf(triggers));
         std::string answer;
@@ -737,12 +739,12 @@ class MappingRun {
             if (!SendShown({off}, false, &answer)) return Refused(off, answer);
             disabledKeys_.push_back({t, k});
         }
-        for (const OdbcRow& row : triggers.rows) {
-            if (row.size() < 2 || !row[0] || !row[1]) continue;
-            const std::string o = Trim(*row[0]), name = Trim(*row[1]);
-            const std::string off = TriggerSwitchSql(o, name, true);
-            if (!SendShown({off}, false, &answer)) return Refused(off, answer);
-            disabledTriggers_.push_back({o, name});
+        for (const TargetTrigger& trigger : TargetTriggersOf(triggers.rows)) {
+            if (trigger.disabled) continue;
+            const std::vector<std::string> off =
+                TargetTriggerSwitchSql(word, version_, owner, table, trigger, true);
+            if (!SendShown(off, false, &answer)) return Refused(off.back(), answer);
+            disabledTriggers_.push_back(trigger);
         }
         return true;
     }
@@ -775,15 +777,7 @@ class MappingRun {
         const std::string& owner = plan_.targetOwner;
         const std::string& table = plan_.targetTable;
         std::string answer;
-        if (triggersOff_) {
-            triggersOff_ = false;
-            if (!SendShown(Named(kind_, version_, owner, table,
-                                 SwitchTriggersSql(kind_, owner, table, false, version_)),
-                           true, &answer))
-                LeftDisabled(LeftDisabledMessage("the triggers",
-                                                 QualifiedName(kind_, owner, table, version_), answer));
-        }
-        if (!disabledKeys_.empty() || !disabledTriggers_.empty())
+        if (kind_ == "O" && (!disabledKeys_.empty() || !disabledTriggers_.empty()))
             Add(EtlPane::Msg, "ENABLE CONSTRAINT for " + owner);
         for (const auto& [t, k] : disabledKeys_) {
             if (SendShown({ForeignKeySwitchSql(owner, t, k, false)}, true, &answer)) continue;
@@ -802,10 +796,12 @@ class MappingRun {
             LeftDisabled(LeftDisabledMessage("the foreign key " + k, QualifiedName("O", owner, t, 0), answer,
                                              orphans, parent));
         }
-        for (const auto& [o, name] : disabledTriggers_) {
-            if (!SendShown({TriggerSwitchSql(o, name, false)}, true, &answer))
-                LeftDisabled(LeftDisabledMessage("the trigger " + QualifiedName("O", o, name, 0),
-                                                 QualifiedName("O", owner, table, 0), answer));
+        for (const TargetTrigger& trigger : disabledTriggers_) {
+            if (!SendShown(TargetTriggerSwitchSql(KindWord(kind_), version_, owner, table, trigger, false),
+                           true, &answer))
+                LeftDisabled(LeftDisabledMessage(
+                    "the trigger " + QualifiedName(kind_, trigger.owner, trigger.name, version_),
+                    QualifiedName(kind_, owner, table, version_), answer));
         }
         disabledKeys_.clear();
         disabledTriggers_.clear();
@@ -977,9 +973,8 @@ class MappingRun {
     std::string refusedBySource_;  // why the source's columns were refused, once they were
     std::string targetKind_;  // the kind word the values are written for
     bool prepared_ = false;
-    bool triggersOff_ = false;
-    std::vector<std::pair<std::string, std::string>> disabledKeys_;      // table, key
-    std::vector<std::pair<std::string, std::string>> disabledTriggers_;  // owner, trigger
+    std::vector<std::pair<std::string, std::string>> disabledKeys_;  // table, key
+    std::vector<TargetTrigger> disabledTriggers_;
     std::string prepareRefused_;            // the preparation step the target refused, and why
     std::vector<std::string> leftDisabled_;  // what this mapping could not switch on again
     std::string targetLost_;  // the failed login's error, once one failed
@@ -1019,11 +1014,6 @@ std::string PrepareTableSql(const std::string& kind, const std::string& owner, c
     if (parameters.truncate == "Y") return "truncate table " + name;
     if (parameters.del == "Y") return "delete " + name;
     return {};
-}
-
-std::string SwitchTriggersSql(const std::string& kind, const std::string& owner, const std::string& table,
-                              bool disable, int version) {
-    return TableTriggersSwitchSql(KindWord(kind), QualifiedName(kind, owner, table, version), disable);
 }
 
 Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName, EtlMappingPlan& plan) {

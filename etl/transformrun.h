@@ -3,12 +3,12 @@
 // in committed batches, all on one connection a mapping keeps: one prepared INSERT with parameter
 // arrays where the target's driver takes them, else framed text batches. A batch commits only when every
 // INSERT went in; a failed batch is counted, saved to files in its text form and never sent again,
-// and the run then ends as a failure. Before the first row the run may disable the target's triggers
-// (and on Oracle its enabled foreign keys) and empty the table, once a run however many mappings
-// fill it; a step the target refuses ends the run before any row goes in. Whatever it disabled is
-// enabled again at every end (done, cancelled, failed, no rows), and what cannot be fails the run;
-// a numbered column (an identity, a serial) is set past the rows that went in.
-// Each mapping leaves its log, the run its summary in etl9.log.
+// and the run then ends as a failure. Before the first row the run may disable the target's enabled
+// triggers, each by name (and on Oracle its enabled foreign keys), and empty the table, once a run however
+// many mappings fill it; a step the target refuses ends the run before any row goes in. Whatever it
+// disabled is enabled again at every end (done, cancelled, failed, no rows), and what cannot be fails the
+// run; a numbered column (an identity, a serial) is set past the rows that went in. Each mapping leaves its
+// log, the run its summary in etl9.log.
 //
 // The source and the target are interfaces, so the run is tested with fakes and with real drivers.
 //
@@ -154,10 +154,6 @@ std::vector<std::string> IdentityProbeSql(const std::string& kind, const std::st
 // Names as the target of the normalised `version` (0: not known) reads them.
 std::string PrepareTableSql(const std::string& kind, const std::string& owner, const std::string& table,
                             const RunParameters& parameters, int version = 0);
-// ASE and SQL Server: the table's triggers off or on (TableTriggersSwitchSql). Oracle's go one by
-// one, as its foreign keys do (common/transfer/targetswitch.h).
-std::string SwitchTriggersSql(const std::string& kind, const std::string& owner, const std::string& table,
-                              bool disable, int version = 0);
 
 // Runs the named transformation's mappings in stored order with `parameters`.
 EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<std::string>& mappings,

@@ -22,27 +22,64 @@ std::vector<std::string> EnabledForeignKeysSql(const std::string& owner, const s
             "and constraint_type = 'R' and status = 'ENABLED' order by 1"};
 }
 
-std::vector<std::string> EnabledTriggersSql(const std::string& owner, const std::string& table) {
-    return {"select owner,trigger_name", "from all_triggers", "where table_owner = " + QuotedStr(owner),
-            "and table_name = " + QuotedStr(table), "and status = 'ENABLED' order by 1,2"};
-}
-
 std::string ForeignKeySwitchSql(const std::string& owner, const std::string& table,
                                 const std::string& constraint, bool disable) {
     return "ALTER TABLE " + OraTable(owner, table) + (disable ? " DISABLE" : " ENABLE") + " CONSTRAINT " +
            Ora(constraint);
 }
 
-std::string TriggerSwitchSql(const std::string& owner, const std::string& trigger, bool disable) {
-    return "ALTER TRIGGER " + OraTable(owner, trigger) + (disable ? " DISABLE" : " ENABLE");
+std::vector<std::string> TargetTriggersSql(const std::string& kindWord, int version,
+                                           const std::string& owner, const std::string& table) {
+    if (kindWord == "ORA")
+        return {"select owner,trigger_name,case when status = 'ENABLED' then 0 else 1 end",
+                "from all_triggers", "where table_owner = " + QuotedStr(owner),
+                "and table_name = " + QuotedStr(table), "order by 1,2"};
+    if (kindWord != "SYB" && kindWord != "SQL") return {};
+    const std::string id = "object_id(" + ObjectNameLiteral(kindWord, version, owner, table) + ")";
+    const auto whole = [&](const std::string& e) { return WholeNameSql(kindWord, e); };
+    if (kindWord == "SQL" && version >= 20050)
+        return {"select " + whole("schema_name(o.schema_id)") + "," + whole("o.name") +
+                    ",convert(int,tr.is_disabled)",
+                "from sys.triggers tr, sys.objects o",
+                "where o.object_id = tr.object_id and tr.parent_id = " + id, "order by 2"};
+    if (kindWord == "SQL")
+        return {"select " + whole("user_name(o.uid)") + "," + whole("o.name") +
+                    ",objectproperty(o.id,'ExecIsTriggerDisabled')",
+                "from sysobjects o", "where o.type = 'TR' and o.parent_obj = " + id, "order by 2"};
+    // A trigger of the table that no action names any more (replaced before 16.0) never fires: it is
+    // left alone.
+    const std::string linked =
+        "exists (select 1 from sysconstraints c where c.tableid = t.id and c.constrid = o.id";
+    return {"select " + whole("user_name(o.uid)") + "," + whole("o.name") + ",",
+            "case when (t.instrig = o.id and t.sysstat2 & 1048576 != 0)",
+            "or (t.deltrig = o.id and t.sysstat2 & 2097152 != 0)",
+            "or (t.updtrig = o.id and t.sysstat2 & 4194304 != 0)",
+            "or " + linked + " and c.status & 1024 != 0) then 1 else 0 end",
+            "from sysobjects t, sysobjects o",
+            "where t.id = " + id + " and o.type = 'TR'",
+            "and (o.id = t.instrig or o.id = t.updtrig or o.id = t.deltrig or " + linked + "))",
+            "order by 2"};
 }
 
-std::string TableTriggersSwitchSql(const std::string& kindWord, const std::string& qualified,
-                                   bool disable) {
+std::vector<TargetTrigger> TargetTriggersOf(const std::vector<OdbcRow>& rows) {
+    std::vector<TargetTrigger> triggers;
+    for (const OdbcRow& row : rows) {
+        TargetTrigger t{Cell(row, 0), Cell(row, 1), Cell(row, 2) != "0"};
+        if (!t.name.empty()) triggers.push_back(std::move(t));
+    }
+    return triggers;
+}
+
+std::vector<std::string> TargetTriggerSwitchSql(const std::string& kindWord, int version,
+                                                const std::string& owner, const std::string& table,
+                                                const TargetTrigger& trigger, bool disable) {
+    if (kindWord == "ORA")
+        return {"ALTER TRIGGER " + OraTable(trigger.owner, trigger.name) +
+                (disable ? " DISABLE" : " ENABLE")};
     if (kindWord != "SYB" && kindWord != "SQL") return {};
-    // A bare DISABLE TRIGGER is error 102 on SQL Server; ASE takes the bare form.
-    return "ALTER TABLE " + qualified + (disable ? " DISABLE TRIGGER" : " ENABLE TRIGGER") +
-           (kindWord == "SQL" ? " ALL" : "");
+    return WithQuotedIdentifiers(
+        kindWord, version, {owner, table, trigger.owner, trigger.name},
+        {TriggerSwitchSql(kindWord, version, owner, table, trigger.owner, trigger.name, !disable)});
 }
 
 std::vector<std::string> ForeignKeyColumnsSql(const std::string& owner, const std::string& constraint) {

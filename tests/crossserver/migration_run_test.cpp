@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "common/transfer/columnreaders.h"
+#include "common/transfer/targetswitch.h"
 #include "common/transfer/typemappings.h"
 #include "crossserver/findcolumn.h"
 #include "crossserver/migration.h"
@@ -18,6 +19,7 @@
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/triggerswitches.h"
 
 using odbcstub::StubFixture;
 
@@ -217,6 +219,14 @@ std::string TargetColumns(const std::string& rows, const std::string& owner = ""
 const std::string kIdTarget =
     "server TGT\n" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + "end\n";
 
+// The target table's triggers as the catalogue read matching `read` gives them: tr_audit enabled,
+// tr_old disabled by the DBA before the run.
+std::string TriggerCatalogue(const std::string& read, const std::string& owner = "dbo") {
+    return "  match regex " + read +
+           "\n    columns owner VARCHAR(30) | name VARCHAR(30) | disabled INTEGER\n" + "    row " + owner +
+           " | tr_audit | 0\n    row " + owner + " | tr_old | 1\n  end\n";
+}
+
 // A source table of one int column holding 1 to `rows`.
 std::string IdSource(int rows) {
     return R"(
@@ -237,7 +247,9 @@ end
 TEST(MigrationRunTest, StopEndsAfterTheCurrentBlockAndSwitchesTriggersBackOn) {
     StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.SetDriverKey("SQL Server", "ParamArrays", "No");
-    stub.WriteScript(IdSource(40) + kIdTarget + R"(
+    // A SQL Server target of unknown version: its triggers read as every version takes it.
+    stub.WriteScript(IdSource(40) + "server TGT\n" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") +
+                     TriggerCatalogue("ExecIsTriggerDisabled") + "end\n" + R"(
 match any
   rowcount 1
 end
@@ -259,9 +271,9 @@ end
     EXPECT_EQ(texts.back(), "Stopped");
     const auto sent = stub.StatementsOf("TGT");
     ASSERT_GE(sent.size(), 4u);
-    EXPECT_EQ(sent.back(), "ALTER TABLE dbo.[order] ENABLE TRIGGER ALL\r\n");
+    EXPECT_EQ(sent.back(), "alter table dbo.[order] enable trigger tr_audit\r\n");
     const auto disable =
-        std::find(sent.begin(), sent.end(), "ALTER TABLE dbo.[order] DISABLE TRIGGER ALL\r\n");
+        std::find(sent.begin(), sent.end(), "alter table dbo.[order] disable trigger tr_audit\r\n");
     const auto truncate = std::find(sent.begin(), sent.end(), "truncate table dbo.[order]\r\n");
     ASSERT_NE(disable, sent.end());
     ASSERT_NE(truncate, sent.end());
@@ -340,7 +352,7 @@ TEST(MigrationRunTest, ARefusedTruncateStopsTheRunBeforeAnyRow) {
     stub.WriteScript(IdSource(4) + R"(
 server TGT
 )" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") +
-                     R"(
+                     TriggerCatalogue("ExecIsTriggerDisabled") + R"(
   match prefix truncate table
     error 42000 4712 [FreeTDS][SQL Server]Cannot truncate table 'dbo.order' because it is being referenced by a FOREIGN KEY constraint.
   end
@@ -362,7 +374,51 @@ end
     const auto sent = stub.StatementsOf("TGT");
     for (const std::string& s : sent) EXPECT_EQ(s.find("insert"), std::string::npos) << s;
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), "ALTER TABLE dbo.[order] ENABLE TRIGGER ALL\r\n");
+    EXPECT_EQ(sent.back(), "alter table dbo.[order] enable trigger tr_audit\r\n");
+}
+
+// A table with one trigger the DBA disabled and one enabled ends as it began: only the enabled one
+// goes off for the rows and on again, by name, in the form the target's kind and version take; the
+// disabled one is never named. Each kind's catalogue gives the states.
+TEST(MigrationRunTest, ATriggerTheDbaDisabledStaysDisabled) {
+    struct Case {
+        std::string kind;
+        int version;
+        std::string read, off, on;
+    };
+    const Case cases[] = {
+        {"SQLSERVER", 20190, "sys\\.triggers", "DISABLE TRIGGER dbo.tr_audit ON dbo.[order]\r\n",
+         "ENABLE TRIGGER dbo.tr_audit ON dbo.[order]\r\n"},
+        {"SQLSERVER", 20000, "ExecIsTriggerDisabled",
+         "alter table dbo.[order] disable trigger tr_audit\r\n",
+         "alter table dbo.[order] enable trigger tr_audit\r\n"},
+        {"SYBASE", 160, "t\\.instrig", "alter table dbo.[order] disable trigger tr_audit\r\n",
+         "alter table dbo.[order] enable trigger tr_audit\r\n"},
+        {"SYBASE", 125, "t\\.instrig",
+         "set quoted_identifier on\r\nalter table dbo.\"order\" disable trigger tr_audit\r\n",
+         "set quoted_identifier on\r\nalter table dbo.\"order\" enable trigger tr_audit\r\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind + std::to_string(k.version));
+        StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+        stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+        stub.WriteScript(IdSource(4) + "server TGT\n" +
+                         TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + TriggerCatalogue(k.read) +
+                         "end\nmatch any\n  rowcount 1\nend\n");
+        TempDir dir("velmora-migrate-");
+        MigrationChoices c = AseToSqlServer();
+        c.targetKind = k.kind;
+        c.targetVersion = k.version;
+        c.switchConstraints = true;
+        const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.targetRows, 4);
+        const TriggerSwitches switched =
+            FindTriggerSwitches(stub.StatementsOf("TGT"), {"tr_audit", "tr_old"});
+        EXPECT_EQ(switched.statements, (std::vector<std::string>{k.off, k.on}));
+        EXPECT_LT(switched.first, switched.firstInsert);
+        EXPECT_GT(switched.last, switched.lastInsert);
+    }
 }
 
 // An Oracle key that cannot be enabled again (ORA-02298: rows that break it went in while it was
@@ -377,7 +433,7 @@ server TGT
     row FK_PERSON | T
   end
   match prefix select owner,trigger_name
-    columns owner VARCHAR(30) | trigger_name VARCHAR(30)
+    columns owner VARCHAR(30) | trigger_name VARCHAR(30) | disabled INTEGER
   end
   match prefix select column_name,nullable
     columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10) | T VARCHAR(30) | L INTEGER | P INTEGER | S INTEGER | CL INTEGER | CU VARCHAR(1)
@@ -411,7 +467,8 @@ end
     EXPECT_NE(std::find(final.begin(), final.end(), said), final.end());
 }
 
-// Its enabled foreign keys and triggers go off by name before the rows and on again after them.
+// Its enabled foreign keys and triggers go off by name before the rows and on again after them; the
+// trigger the DBA disabled is never named.
 TEST(MigrationRunTest, OracleTargetGetsPlsqlBlocksAndItsForeignKeysAndTriggersSwitched) {
     StubFixture stub({"Adaptive Server Enterprise", "Oracle in XE"});
     stub.SetDriverKey("Oracle in XE", "ParamArrays", "No");
@@ -435,8 +492,9 @@ server TGT
     row FK_T_1 | T
   end
   match prefix select owner,trigger_name
-    columns owner VARCHAR(30) | trigger_name VARCHAR(30)
-    row SCOTT | T_ID
+    columns owner VARCHAR(30) | trigger_name VARCHAR(30) | disabled INTEGER
+    row SCOTT | T_ID | 0
+    row SCOTT | T_OLD | 1
   end
   match prefix select column_name,nullable
     columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10) | T VARCHAR(30) | L INTEGER | P INTEGER | S INTEGER | CL INTEGER | CU VARCHAR(1)
@@ -459,8 +517,9 @@ end
         (std::vector<std::string>{
             "select constraint_name,table_name\r\nfrom all_constraints\r\nwhere owner = 'SCOTT'\r\n"
             "and table_name = 'T'\r\nand constraint_type = 'R' and status = 'ENABLED' order by 1\r\n",
-            "select owner,trigger_name\r\nfrom all_triggers\r\nwhere table_owner = 'SCOTT'\r\n"
-            "and table_name = 'T'\r\nand status = 'ENABLED' order by 1,2\r\n",
+            "select owner,trigger_name,case when status = 'ENABLED' then 0 else 1 end\r\nfrom "
+            "all_triggers\r\n"
+            "where table_owner = 'SCOTT'\r\nand table_name = 'T'\r\norder by 1,2\r\n",
             "select column_name,nullable,data_default,'NO',NULL,data_type,data_length,data_precision,"
             "data_scale,char_length,char_used,(select value from nls_database_parameters where parameter = "
             "'NLS_CHARACTERSET')\r\nfrom all_tab_columns\r\n"
@@ -982,26 +1041,6 @@ TEST(MigrationHostileTest, AReadRefusedOnEitherSideSendsNoRow) {
     }
 }
 
-// The trigger switch per target kind: SQL Server names ALL of them, ASE takes the bare form.
-TEST(MigrationSqlTest, TriggerStatementsPerTargetKind) {
-    struct Case {
-        std::string kind;
-        bool disable;
-        Lines want;
-    };
-    const Case cases[] = {
-        {"SQLSERVER", true, {"ALTER TABLE joe.orders DISABLE TRIGGER ALL"}},
-        {"SQLSERVER", false, {"ALTER TABLE joe.orders ENABLE TRIGGER ALL"}},
-        {"SYBASE", true, {"ALTER TABLE joe.orders DISABLE TRIGGER"}},
-        {"SYBASE", false, {"ALTER TABLE joe.orders ENABLE TRIGGER"}},
-    };
-    for (const Case& k : cases) {
-        MigrationChoices c = JoesOrders();
-        c.targetKind = k.kind;
-        EXPECT_EQ(MigrationTriggerSql(c, k.disable), k.want) << k.kind << " " << k.disable;
-    }
-}
-
 TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
     MigrationChoices c = JoesOrders();
     c.sourceOwner = "user";
@@ -1012,7 +1051,9 @@ TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
     EXPECT_EQ(MigrationTargetName("SQLSERVER", "user", "order"), "[user].[order]");
     EXPECT_EQ(MigrationTargetName("ORACLE", "USER", "ORDER"), "\"USER\".\"ORDER\"");
     EXPECT_EQ(MigrationTruncateSql(c), "truncate table [user].[order]");
-    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order] DISABLE TRIGGER ALL"}));
+    EXPECT_EQ(TargetTriggerSwitchSql("SQL", c.targetVersion, c.targetOwner, c.targetTable,
+                                     {"user", "select", false}, true),
+              (Lines{"alter table [user].[order] disable trigger [select]"}));
     const Lines identity = MigrationIdentitySql(c);
     EXPECT_EQ(identity[1],
               "From [key]..syscolumns a,[key]..systypes b,[key]..sysobjects c ,master..spt_values mmv");
@@ -1044,8 +1085,10 @@ TEST(MigrationHostileSql, EachSideNamesObjectsForItsVersion) {
     EXPECT_EQ(MigrationSourceSelect(c),
               "set quoted_identifier on\r\nselect * from \"select\".\"user\".\"order\"");
     EXPECT_EQ(MigrationTruncateSql(c), "truncate table \"user\".\"order\"");
-    EXPECT_EQ(MigrationTriggerSql(c, true),
-              (Lines{"set quoted_identifier on", "ALTER TABLE \"user\".\"order\" DISABLE TRIGGER"}));
+    EXPECT_EQ(
+        TargetTriggerSwitchSql("SYB", c.targetVersion, c.targetOwner, c.targetTable,
+                               {"user", "tr order", false}, true),
+        (Lines{"set quoted_identifier on", "alter table \"user\".\"order\" disable trigger \"tr order\""}));
     const Lines identity = MigrationIdentitySql(c);
     EXPECT_EQ(identity[0], "set quoted_identifier on");
     EXPECT_EQ(
@@ -1063,7 +1106,9 @@ TEST(MigrationHostileSql, EachSideNamesObjectsForItsVersion) {
               "set quoted_identifier on");
     c.sourceVersion = c.targetVersion = 157;
     EXPECT_EQ(MigrationSourceSelect(c), "select * from [select].[user].[order]");
-    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order] DISABLE TRIGGER"}));
+    EXPECT_EQ(TargetTriggerSwitchSql("SYB", c.targetVersion, c.targetOwner, c.targetTable,
+                                     {"user", "tr order", false}, true),
+              (Lines{"alter table [user].[order] disable trigger [tr order]"}));
     EXPECT_EQ(MigrationFrame(c, true).leading, (Lines{"use [key]", "go", "set nocount on", "go"}));
 }
 

@@ -47,18 +47,44 @@ TEST(Statements, ExactTexts) {
     EXPECT_EQ(TestStatement("ORACLE"), "select * from v$version;");
 }
 
+// What registration stores is what the connect and the agent read from the same answer: each
+// version's own text, and the texts that name none keep what was found before.
 TEST(VersionText, PerGroup) {
     struct Case {
         std::string group, row, previous, expected;
     } cases[] = {
         {"SQLSERVER", "Microsoft SQL Server  2000 - 8.00.760 (Intel X86)", "", "2000"},
         {"SQLSERVER", "Microsoft SQL Server 2005 - 9.00.1399.06", "", "2005"},
+        {"SQLSERVER", "Microsoft SQL Server 2008 (SP3) - 10.0.5500.0 (X64)", "", "2008"},
+        {"SQLSERVER", "Microsoft SQL Server 2008 R2 (RTM) - 10.50.1600.1 (X64)", "", "2008"},
+        {"SQLSERVER", "Microsoft SQL Server 2012 - 11.0.2100.60 (X64)", "", "2012"},
+        {"SQLSERVER", "Microsoft SQL Server 2014 (SP2) (KB3171021) - 12.0.5000.0 (X64)", "", "2014"},
+        {"SQLSERVER", "Microsoft SQL Server 2016 (SP1) (KB3182545) - 13.0.4001.0 (X64)", "", "2016"},
+        {"SQLSERVER", "Microsoft SQL Server 2017 (RTM) - 14.0.1000.169 (X64)", "", "2017"},
+        {"SQLSERVER", "Microsoft SQL Server 2019 (RTM-CU8) (KB4577194) - 15.0.4073.23 (X64)", "", "2019"},
+        // No "SERVER" after the vendor's name: no version, not five characters from the start.
+        {"SQLSERVER", "Microsoft SQL Azure (RTM) - 12.0.2000.8", "keep", "keep"},
         {"SYBASE", "Adaptive Server Enterprise/12.5.3/EBF 13325/P/NT", "", "12.5.3"},
+        {"SYBASE", "Adaptive Server Enterprise/15.0.3/EBF 17157 ESD#4/P/x86_64/Enterprise Linux/ase1503",
+         "", "15.0.3"},
+        {"SYBASE", "Adaptive Server Enterprise/15.7/EBF 25127 SMP SP130 /P/x86_64/Enterprise Linux", "",
+         "15.7"},
+        {"SYBASE", "Adaptive Server Enterprise/16.0 SP03 PL07/EBF 29704 SMP/P/x86_64/SLES 11.1", "",
+         "16.0 SP03 PL07"},
+        {"SYBASE", "Adaptive Server Enterprise", "keep", "keep"},
         {"SYBASE", "something else", "keep", "keep"},
         {"ORACLE", "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production", "", "9.2.0.1"},
+        {"ORACLE", "Oracle Database 10g Enterprise Edition Release 10.2.0.4.0 - 64bi", "", "10.2.0."},
+        {"ORACLE", "Oracle Database 11g Enterprise Edition Release 11.2.0.4.0 - 64bit Production", "",
+         "11.2.0."},
+        {"ORACLE", "Oracle Database 12c Enterprise Edition Release 12.1.0.2.0 - 64bit Production", "",
+         "12.1.0."},
+        {"ORACLE", "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production", "", "19.0.0."},
         {"ORACLE", "no number here", "keep", "keep"},
-        {"REPSYBASE", "Replication Server/15.7.1/EBF 25405", "", "15.7.1"},
-        {"REPSYBASE", "Replication Server/15.7.1", "", ""},
+        {"REPSYBASE", "Replication Server/15.7.1/EBF 25405 SP100 rs1571sp100/Linux AMD Opteron", "",
+         "15.7.1"},
+        {"REPSYBASE", "Replication Server/12.6/EBF 12345 ESD#9/Sun_svr4/OS 5.8", "", "12.6"},
+        {"REPSYBASE", "Replication Server/15.7.1", "", "15.7.1"},
     };
     for (const Case& c : cases) EXPECT_EQ(VersionText(c.group, c.row, c.previous), c.expected) << c.row;
 }

@@ -16,6 +16,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/triggerswitches.h"
 
 namespace {
 
@@ -42,6 +43,17 @@ void StoreMapping(const std::string& folder, const std::string& source, const st
                                       {"TGT", targetKind, targetOwner, targetDb, {targetTable}}, records)
                     .ok());
     ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(folder).Save("sch", kScope, records).ok());
+}
+
+// The target table's triggers as the catalogue read matching `read` gives them: people_audit enabled,
+// people_old disabled by the DBA before the run.
+std::string TriggerCatalogue(const std::string& read) {
+    return "  match regex " + read +
+           "\n"
+           "    columns owner VARCHAR(30) | name VARCHAR(30) | disabled INT\n"
+           "    row dbo | people_audit | 0\n"
+           "    row dbo | people_old | 1\n"
+           "  end\n";
 }
 
 class EtlStubRunTest : public ::testing::Test {
@@ -269,7 +281,8 @@ TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTrigg
         env_.parameterArrays = arrays;
         const std::string release = tmp_ / ("release" + std::to_string(arrays));
         const std::string rule = arrays ? "match prefix insert into" : "match regex \\n1,'O";
-        Script("  " + rule + "\n    hold " + release + "\n    rowcount 3\n  end\n");
+        Script("  " + rule + "\n    hold " + release + "\n    rowcount 3\n  end\n" +
+               TriggerCatalogue("t\\.instrig"));
         OdbcCancel cancel;
         EtlRunReport report;
         std::thread run([&] {
@@ -289,15 +302,18 @@ TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTrigg
         EXPECT_EQ(report.insertedRows, 0);
         std::vector<std::string> sent;
         for (const std::string& s : stub_.StatementsOf("TGT")) {
-            if (s.find("a.status") == std::string::npos && s.rfind("set string_rtruncation", 0) != 0)
-                sent.push_back(s.substr(0, 40));
+            if (s.find("a.status") == std::string::npos && s.find("t.instrig") == std::string::npos &&
+                s.rfind("set string_rtruncation", 0) != 0)
+                sent.push_back(s.find("trigger people_") == std::string::npos ? s.substr(0, 40) : s);
         }
         // The cancelled frame's transaction is rolled back on the run's connection before the
         // triggers go back on (the array sender's set by the driver's rollback).
         ASSERT_EQ(sent.size(), arrays ? 3u : 4u);
-        EXPECT_EQ(sent[0], "ALTER TABLE dbo.people DISABLE TRIGGER\r\n");
-        if (!arrays) EXPECT_EQ(sent[2], "if @@trancount > 0 rollback tran");
-        EXPECT_EQ(sent.back(), "ALTER TABLE dbo.people ENABLE TRIGGER\r\n");
+        EXPECT_EQ(sent[0], "alter table dbo.people disable trigger people_audit\r\n");
+        if (!arrays) {
+            EXPECT_EQ(sent[2], "if @@trancount > 0 rollback tran");
+        }
+        EXPECT_EQ(sent.back(), "alter table dbo.people enable trigger people_audit\r\n");
         std::vector<std::string> connects;
         for (const odbcstub::LogEntry& e : stub_.Log())
             if (e.connection == "TGT" && e.kind == "CONNECT") connects.push_back(e.text);
@@ -310,6 +326,48 @@ TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTrigg
             }
             EXPECT_EQ(std::count(ends.begin(), ends.end(), "COMMIT"), 0);
         }
+    }
+}
+
+// A table with one trigger the DBA disabled and one enabled ends as it began: only the enabled one
+// goes off for the rows and on again, by name, in the form the target's kind and version take; the
+// disabled one is never named. Each kind's catalogue gives the states.
+TEST_F(EtlStubRunTest, ATriggerTheDbaDisabledStaysDisabled) {
+    struct Case {
+        std::string kind;
+        int version;
+        std::string read, off, on;
+    };
+    const Case cases[] = {
+        {"S", 157, "t\\.instrig", "alter table dbo.people disable trigger people_audit",
+         "alter table dbo.people enable trigger people_audit"},
+        {"S", 125, "t\\.instrig", "alter table dbo.people disable trigger people_audit",
+         "alter table dbo.people enable trigger people_audit"},
+        {"M", 20000, "ExecIsTriggerDisabled", "alter table dbo.people disable trigger people_audit",
+         "alter table dbo.people enable trigger people_audit"},
+        {"M", 20190, "sys\\.triggers", "DISABLE TRIGGER dbo.people_audit ON dbo.people",
+         "ENABLE TRIGGER dbo.people_audit ON dbo.people"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + std::to_string(c.version));
+        const std::string folder = tmp_ / (c.kind + std::to_string(c.version));
+        std::filesystem::create_directories(folder);
+        StoreMapping(folder, "dbo.people", "dbo.people", "sales", "dw", c.kind);
+        env_.folder = folder;
+        env_.lookupTarget = [&](const std::string& name, EtlTargetConnection& t) {
+            t = {c.kind, stub_.ConnectionString("Server=" + name + ";UID=sa;PWD=p"), c.version};
+            return Status::Ok();
+        };
+        Script(TriggerCatalogue(c.read));
+        stub_.ClearLog();
+        const EtlRunReport report = RunTransformation(env_, {"people map"}, {"3", "Y", "N", "Y"});
+        ASSERT_TRUE(report.status.ok()) << report.status.message();
+        EXPECT_EQ(report.insertedRows, 7);
+        const TriggerSwitches switched =
+            FindTriggerSwitches(stub_.StatementsOf("TGT"), {"people_audit", "people_old"});
+        EXPECT_EQ(switched.statements, (std::vector<std::string>{c.off + "\r\n", c.on + "\r\n"}));
+        EXPECT_LT(switched.first, switched.firstInsert);
+        EXPECT_GT(switched.last, switched.lastInsert);
     }
 }
 

@@ -61,6 +61,14 @@ TransferRunResult Failed(const std::string& text) {
     return r;
 }
 
+// The read of a target table's triggers and their states, whatever the kind.
+bool IsTriggerRead(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines)
+        for (const char* word : {"all_triggers", "sys.triggers", "ExecIsTriggerDisabled", "t.instrig"})
+            if (l.find(word) != std::string::npos) return true;
+    return false;
+}
+
 class EtlRunTest : public ::testing::Test {
   protected:
     EtlRunTest() : dir_("velmora-etlrun-") {
@@ -439,7 +447,7 @@ TEST_F(EtlRunTest, IdentityTargetNamesItsColumnsAlsoInAOneRowBatch) {
 
 // An Oracle target's enabled foreign keys and triggers go off by name before the first row (a
 // BEFORE INSERT trigger would renumber or restamp the copied rows) and exactly those come on again,
-// also after a cancel.
+// also after a cancel; a trigger the DBA disabled is never named.
 TEST_F(EtlRunTest, OracleKeysAndTriggersDisabledAreExactlyTheOnesEnabledAfterACancel) {
     Store("O", "SA.ORDERS");
     SevenRows();
@@ -448,8 +456,8 @@ TEST_F(EtlRunTest, OracleKeysAndTriggersDisabledAreExactlyTheOnesEnabledAfterACa
         TransferRunResult r;
         if (lines[0] == "select constraint_name,table_name")
             r.rows = {{"FK_A", "ORDERS"}, {"FK_B", "ORDERS"}};
-        if (lines[0] == "select owner,trigger_name")
-            r.rows = {{"SA", "ORDERS_ID"}, {"AUDIT", "ORDERS_STAMP"}};
+        if (IsTriggerRead(lines))
+            r.rows = {{"SA", "ORDERS_ID", "0"}, {"AUDIT", "ORDERS_STAMP", "0"}, {"SA", "ORDERS_OLD", "1"}};
         return r;
     };
     beforeRow_ = [&](size_t i) {
@@ -463,16 +471,17 @@ TEST_F(EtlRunTest, OracleKeysAndTriggersDisabledAreExactlyTheOnesEnabledAfterACa
     EXPECT_EQ(
         sent,
         (std::vector<std::string>{
-            "select constraint_name,table_name", "select owner,trigger_name",
+            "select constraint_name,table_name",
+            "select owner,trigger_name,case when status = 'ENABLED' then 0 else 1 end",
             "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_A",
             "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_B", "ALTER TRIGGER SA.ORDERS_ID DISABLE",
             "ALTER TRIGGER \"AUDIT\".ORDERS_STAMP DISABLE", "truncate table SA.ORDERS", "begin",
             "ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_A", "ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_B",
             "ALTER TRIGGER SA.ORDERS_ID ENABLE", "ALTER TRIGGER \"AUDIT\".ORDERS_STAMP ENABLE"}));
-    // Only what was enabled is switched: the reads ask for the enabled ones. A reserved word is quoted.
+    // Only what was enabled is switched: the keys' read asks for the enabled ones. A reserved word is
+    // quoted.
     ASSERT_GE(target_.calls.size(), 2u);
     EXPECT_EQ(target_.calls[0].back(), "and constraint_type = 'R' and status = 'ENABLED' order by 1");
-    EXPECT_EQ(target_.calls[1].back(), "and status = 'ENABLED' order by 1,2");
     EXPECT_FALSE(FileExists(dir_ / "etl9.log"));  // a cancelled mapping writes no end lines
 }
 
@@ -487,14 +496,20 @@ TEST_F(EtlRunTest, ARefusedPreparationStepStopsTheRunBeforeAnyRow) {
         std::vector<std::string> restored;
     };
     const Case cases[] = {
-        {"M", "truncate table sa.ORDERS",
+        {"M",
+         "truncate table sa.ORDERS",
          "Cannot truncate table 'sa.ORDERS' because it is being referenced by a FOREIGN KEY constraint.",
          {"3", "Y", "N", "Y"},
-         {"ALTER TABLE sa.ORDERS ENABLE TRIGGER ALL"}},
+         {"alter table sa.ORDERS enable trigger TR_ORDERS"}},
         {"S", "delete sa.ORDERS", "DELETE permission denied on object ORDERS", {"3", "N", "Y", "N"}, {}},
-        {"S", "ALTER TABLE sa.ORDERS DISABLE TRIGGER", "ALTER TABLE permission denied", {"3", "Y", "N", "Y"},
+        {"S",
+         "alter table sa.ORDERS disable trigger TR_ORDERS",
+         "ALTER TABLE permission denied",
+         {"3", "Y", "N", "Y"},
          {}},
-        {"O", "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_B", "ORA-01031: insufficient privileges",
+        {"O",
+         "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_B",
+         "ORA-01031: insufficient privileges",
          {"3", "Y", "N", "Y"},
          {"ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_A"}},
     };
@@ -510,6 +525,7 @@ TEST_F(EtlRunTest, ARefusedPreparationStepStopsTheRunBeforeAnyRow) {
             TransferRunResult r;
             if (lines[0] == "select constraint_name,table_name")
                 r.rows = {{"FK_A", "ORDERS"}, {"FK_B", "ORDERS"}};
+            if (IsTriggerRead(lines)) r.rows = {{"sa", "TR_ORDERS", "0"}};
             if (lines.back() == c.refused) return Failed(c.answer);
             return r;
         };
@@ -562,8 +578,8 @@ TEST_F(EtlRunTest, AKeyOrTriggerNotEnabledAgainFailsTheRunAndIsNamed) {
         {"O", "ALTER TRIGGER SA.ORDERS_ID ENABLE", "ORA-04098: trigger 'SA.ORDERS_ID' is invalid",
          "Left disabled: the trigger SA.ORDERS_ID of SA.ORDERS: ORA-04098: trigger 'SA.ORDERS_ID' is "
          "invalid"},
-        {"M", "ALTER TABLE sa.ORDERS ENABLE TRIGGER ALL", "ALTER TABLE permission denied",
-         "Left disabled: the triggers of sa.ORDERS: ALTER TABLE permission denied"},
+        {"M", "alter table sa.ORDERS enable trigger ORDERS_ID", "ALTER TABLE permission denied",
+         "Left disabled: the trigger sa.ORDERS_ID of sa.ORDERS: ALTER TABLE permission denied"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -575,7 +591,7 @@ TEST_F(EtlRunTest, AKeyOrTriggerNotEnabledAgainFailsTheRunAndIsNamed) {
         target_.answer = [&](const std::vector<std::string>& lines) {
             TransferRunResult r;
             if (lines[0] == "select constraint_name,table_name") r.rows = {{"FK_A", "ORDERS"}};
-            if (lines[0] == "select owner,trigger_name") r.rows = {{"SA", "ORDERS_ID"}};
+            if (IsTriggerRead(lines)) r.rows = {{c.kind == "O" ? "SA" : "sa", "ORDERS_ID", "0"}};
             if (lines[0] == "select a.column_name,r.owner,r.table_name,r.column_name")
                 r.rows = {{"PERSON_ID", "SA", "PERSON", "ID"}};
             if (lines[0] == "select count(*) from SA.ORDERS c") r.rows = {{"2"}};
@@ -599,10 +615,17 @@ TEST_F(EtlRunTest, AKeyOrTriggerNotEnabledAgainFailsTheRunAndIsNamed) {
     }
 }
 
+// Each mapping switches the table's enabled triggers off and on by name; the one the DBA disabled
+// is never named, so it stays disabled.
 TEST_F(EtlRunTest, AseTriggersAreSentAndEnabledAgainAndTablesEmptiedOncePerRun) {
     Store("S");
     Store("S", "sa.ORDERS", "cm2");
     rows_ = {{"1", "a"}};
+    target_.answer = [&](const std::vector<std::string>& lines) {
+        TransferRunResult r;
+        if (IsTriggerRead(lines)) r.rows = {{"sa", "TR_ORDERS", "0"}, {"sa", "TR_OLD", "1"}};
+        return r;
+    };
     ASSERT_TRUE(Run({"1000", "Y", "N", "Y"}, {"cm", "cm2"}).status.ok());
     std::vector<std::string> sent;
     for (const auto& c : target_.calls) {
@@ -610,10 +633,11 @@ TEST_F(EtlRunTest, AseTriggersAreSentAndEnabledAgainAndTablesEmptiedOncePerRun) 
             c[0].rfind("set string_rtruncation", 0) != 0)
             sent.push_back(c[0]);
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{
-                        "ALTER TABLE sa.ORDERS DISABLE TRIGGER", "truncate table sa.ORDERS",
-                        "ALTER TABLE sa.ORDERS ENABLE TRIGGER", "ALTER TABLE sa.ORDERS DISABLE TRIGGER",
-                        "ALTER TABLE sa.ORDERS ENABLE TRIGGER"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"alter table sa.ORDERS disable trigger TR_ORDERS",
+                                              "truncate table sa.ORDERS",
+                                              "alter table sa.ORDERS enable trigger TR_ORDERS",
+                                              "alter table sa.ORDERS disable trigger TR_ORDERS",
+                                              "alter table sa.ORDERS enable trigger TR_ORDERS"}));
     // A second run of the window empties the table again.
     target_.calls.clear();
     ASSERT_TRUE(Run({"1000", "Y", "N", "N"}, {"cm"}).status.ok());
@@ -626,14 +650,21 @@ TEST_F(EtlRunTest, AnAse125TargetGetsItsNamesInDoubleQuotes) {
     targetVersion_ = 125;
     Store("S", "user.order");
     rows_ = {{"1", "a"}};
+    target_.answer = [&](const std::vector<std::string>& lines) {
+        TransferRunResult r;
+        if (IsTriggerRead(lines)) r.rows = {{"user", "tr order", "0"}};
+        return r;
+    };
     ASSERT_TRUE(Run({"1000", "Y", "N", "Y"}, {"cm"}).status.ok());
     using Lines = std::vector<std::string>;
     auto sent = [&](const Lines& lines) {
         return std::find(target_.calls.begin(), target_.calls.end(), lines) != target_.calls.end();
     };
-    EXPECT_TRUE(sent({"set quoted_identifier on", "ALTER TABLE \"user\".\"order\" DISABLE TRIGGER"}));
+    EXPECT_TRUE(
+        sent({"set quoted_identifier on", "alter table \"user\".\"order\" disable trigger \"tr order\""}));
     EXPECT_TRUE(sent({"set quoted_identifier on", "truncate table \"user\".\"order\""}));
-    EXPECT_TRUE(sent({"set quoted_identifier on", "ALTER TABLE \"user\".\"order\" ENABLE TRIGGER"}));
+    EXPECT_TRUE(
+        sent({"set quoted_identifier on", "alter table \"user\".\"order\" enable trigger \"tr order\""}));
     const auto inserts = Inserts();
     ASSERT_FALSE(inserts.empty());
     const Lines& batch = inserts.front();
