@@ -141,7 +141,8 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
         std::vector<std::string> log;
         ReadTextLines(path(logFile), log);
         const ToolVerdict verdict =
-            JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal);
+            JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal, -1,
+                         !exporting && KeepsExistingTables(parameters));
         r.error = verdict.failed;
         // The verdict is the run's outcome: Data Pump's code for a job completed with errors too.
         if (!verdict.failed) r.exitCode = 0;

@@ -1668,12 +1668,21 @@ TEST_F(BackupWindowTest, AnExportWithWarningsKeepsItsDumpAndSaysSo) {
          "| Import terminated successfully with warnings.\n",
          "Process Failed", "last night",
          "The run reported errors:\nIMP-00019: row rejected due to ORACLE error 1653"},
-        // IMP-00015: the object was there.
+        // IMP-00015: a sequence was there, nothing lost; a table was there, its rows were not imported.
         {"warnedimp",
          "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"
+         "|  \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 START WITH 1001\"\n"
          "| Import terminated successfully with warnings.\n",
          "Process Complete", "last night",
-         "The run completed with warnings:\nIMP-00015: following statement failed because the object already exists:"},
+         "The run completed with warnings:\nIMP-00015: following statement failed because the object already "
+         "exists: \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 START WITH 1001\""},
+        {"skippedimp",
+         "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"
+         "|  \"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\"\n"
+         "| Import terminated successfully with warnings.\n",
+         "Process Failed", "last night",
+         "The run reported errors:\nIMP-00015: following statement failed because the object already exists: "
+         "\"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

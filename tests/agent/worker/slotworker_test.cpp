@@ -806,9 +806,32 @@ TEST_F(SlotWorkerTest, BulkToolsAreJudgedByTheirOwnVerdict) {
          "E", "Successful", "warnings..EXP-00091:_Exporting_questionable_statistics.", {"tonight"}},
         {"import with warnings",
          "[imp]\n| IMP-00015: following statement failed because the object already exists:\n"
+         "|  \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 START WITH 1001\"\n"
          "| Import terminated successfully with warnings.\n",
-         "I", "Successful", "warnings..IMP-00015:_following_statement_failed_because_the_object_already_exists:",
+         "I", "Successful",
+         "warnings..IMP-00015:_following_statement_failed_because_the_object_already_exists:"
+         "_\"CREATE_SEQUENCE_\"ORDER_SEQ\"_MINVALUE_1_START_WITH_1001\"",
          {"last night"}},
+        // A table already there keeps its own rows, none of the dump's: no success.
+        {"import skipped a table",
+         "[imp]\n| IMP-00015: following statement failed because the object already exists:\n"
+         "|  \"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\"\n"
+         "| Import terminated successfully with warnings.\n",
+         "I", "Error",
+         "IMP-00015:_following_statement_failed_because_the_object_already_exists:"
+         "_\"CREATE_TABLE_\"EMP\"_(\"EMPNO\"_NUMBER(4,_0))\"",
+         {"last night"}},
+        {"import rolled back",
+         "[imp]\n| IMP-00058: ORACLE error 1653 encountered\n"
+         "| ORA-01653: unable to extend table SCOTT.AUDIT_LOG by 1024 in tablespace USERS\n"
+         "| IMP-00028: partial import of previous table rolled back: 150000 rows rolled back\n"
+         "| Import terminated successfully with warnings.\n",
+         "I", "Error", "IMP-00058:_ORACLE_error_1653_encountered", {"last night"}},
+        // An error exp went on after: what it was writing is missing, the last whole dump stays.
+        {"export went on after an error",
+         "[exp]\n> short\n| EXP-00056: ORACLE error 1403 encountered\n| ORA-01403: no data found\n"
+         "| Export terminated successfully with warnings.\n",
+         "E", "Error", "EXP-00056:_ORACLE_error_1403_encountered", {"last night"}},
         {"export failed",
          "[exp]\n> half\n| EXP-00002: error in writing to export file\n"
          "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
