@@ -137,17 +137,20 @@ bool SlotWorker::OpenSession(const std::string& out) {
     session_ = std::make_unique<OdbcConnection>();
     const Status opened = session_->Connect(*connection, 30);
     if (opened) return true;
-    // Class 08 and a login time-out: the server was not reached at all.
-    bool unreached = false;
-    for (const Diagnostic& d : session_->diagnostics())
-        unreached = unreached || d.state.rfind("08", 0) == 0 || d.state == "HYT00";
+    // Class 08 and a login time-out with no word of the server's: it was not reached at all. A login
+    // it refused comes with the driver's own "Unable to connect" after its reason.
+    const std::vector<Diagnostic> records = session_->diagnostics();
+    const bool unreached =
+        !ServerAnswered(records) && std::any_of(records.begin(), records.end(), [](const Diagnostic& d) {
+            return d.state.rfind("08", 0) == 0 || d.state == "HYT00";
+        });
     session_.reset();
     Log("connecting to " + job_.server);
     Log("outfile " + out);
     // The refusal is what the output file shows.
     result_ = {opened.message()};
     status_ = "Error";
-    const std::string text = StripDriverPrefix(opened.message());
+    const std::string text = records.empty() ? StripDriverPrefix(opened.message()) : FailureReason(records);
     message_ = UnreachedHead({text}, unreached) + (IsWorkerErrorLine(text) ? ReduceErrorMessage(text) : text);
     return false;
 }

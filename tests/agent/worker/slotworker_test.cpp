@@ -471,6 +471,14 @@ TEST_F(SlotWorkerTest, AFailureToReachTheServerNamesItAndItsAddress) {
         {"error 08001 20009 [FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist",
          "cannot connect to ASE1 at dbhost.example:5000: Unable to connect: Adaptive Server is unavailable or does not exist"},
         {"error 28000 4002 [stub][ASE]Login failed.", "Login failed."},
+        // FreeTDS: the server's refusal, then its own "Unable to connect": the server answered.
+        {"error 37000 4002 [FreeTDS][SQL Server]Login failed.\n"
+         "  error 08001 0 [FreeTDS][SQL Server]Unable to connect to data source",
+         "Login failed."},
+        {"error 08S01 20009 [FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does "
+         "not exist\n  error 08001 0 [FreeTDS][SQL Server]Unable to connect to data source",
+         "cannot connect to ASE1 at dbhost.example:5000: Unable to connect: Adaptive Server is unavailable "
+         "or does not exist; Unable to connect to data source"},
     };
     for (const auto& [error, message] : refusals) {
         SCOPED_TRACE(error);
