@@ -23,6 +23,7 @@
 #include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
 #include "common/session/freetdsconfig.h"
+#include "common/session/serverlocation.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
@@ -156,10 +157,10 @@ bool SlotWorker::OpenSession(const std::string& out) {
 }
 
 std::string SlotWorker::UnreachedHead(const std::vector<std::string>& lines, bool unreached) const {
-    unreached = unreached || std::any_of(lines.begin(), lines.end(), IsConnectFailureLine);
+    unreached = unreached || NeverReachedServer(lines);
     if (!unreached) return "";
     const std::string address = settings_.serverAddress ? settings_.serverAddress(current_) : "";
-    return "cannot connect to " + job_.server + (address.empty() ? "" : " at " + address) + ": ";
+    return UnreachedText(job_.server, address) + ": ";
 }
 
 bool SlotWorker::Query(const std::string& sql, std::vector<std::vector<std::string>>& rows,
@@ -499,7 +500,12 @@ void SlotWorker::DumpLoadJob() {
     } else if (!out.errors.empty()) {
         std::vector<std::string> said = last.lines;
         said.insert(said.end(), last.errorLines.begin(), last.errorLines.end());
-        message_ = UnreachedHead(out.errors) + DumpLoadErrorMessage(out.errors.front(), said);
+        // The runner names the server it never reached ahead of the client's line; the record
+        // names it its own way.
+        std::string first = out.errors.front();
+        if (!last.unreached.empty() && first.rfind(last.unreached + ": ", 0) == 0)
+            first.erase(0, last.unreached.size() + 2);
+        message_ = UnreachedHead(out.errors) + DumpLoadErrorMessage(first, said);
     } else if (last.timedOut) {
         message_ = ClientTimeoutMessage(settings_.bound);
     } else if (!last.started && !last.status.ok()) {
@@ -882,6 +888,7 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
     // FreeTDS's clients find the servers entered in the workbench only through this file, the
     // same the workbench writes and names to its own clients.
     if (Status tds = WriteFreeTdsConfigFor(dir, settings.clients); !tds) log(">>" + tds.message());
+    NameServerAddressesFrom(ClientEntryFilesOf(dir, settings.clients));
     // Unset, the runner's default bounds a run, as in the workbench: a hung client would hold its
     // slot for good, while a dump or load still working runs on.
     settings.bound = ClientBoundSetting();

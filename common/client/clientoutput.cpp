@@ -304,6 +304,17 @@ bool IsClientOwnErrorLine(const std::string& line) {
     return false;
 }
 
+bool NeverReachedServer(const std::vector<std::string>& lines) {
+    const auto serverSaid = [](const std::string& line) {
+        const std::string upper = UpperCase(Trim(line));
+        if (upper.rfind("MSG ", 0) == 0 && upper.size() > 4 && IsDigit(upper[4])) return !IsClientOwnErrorLine(upper);
+        if (upper.rfind("SERVER MESSAGE:", 0) == 0) return true;
+        return upper.rfind("ORA-", 0) == 0 && !IsConnectFailureLine(upper);
+    };
+    return std::any_of(lines.begin(), lines.end(), IsConnectFailureLine) &&
+           std::none_of(lines.begin(), lines.end(), serverSaid);
+}
+
 bool IsConnectFailureLine(const std::string& line) {
     const std::string upper = UpperCase(line);
     for (const char* number : {"20002", "20003", "20009", "20012"})
@@ -621,7 +632,9 @@ std::vector<std::string> ErrorMessages(const std::vector<std::string>& errorLine
     for (const std::string& line : errorLines) {
         if (goesOn) {
             messages.back() += " " + Trim(line);
-            goesOn = MessageGoesOnAfter(line, false);
+            // A server's header under a line that introduces it ("cannot connect to SYB1:") goes on
+            // as a header does.
+            goesOn = MessageGoesOnAfter(line, true);
         } else {
             messages.push_back(Trim(line));
             goesOn = MessageGoesOnAfter(line, true);

@@ -130,6 +130,12 @@ bool IsClientOwnErrorLine(const std::string& line);
 // reads such a failure needs the server and the address that were tried.
 bool IsConnectFailureLine(const std::string& line);
 
+// Whether a client's error lines say it never reached its server: a connect failure among them
+// (IsConnectFailureLine) and no message of a server (a "Msg N" that is no client's own, an "ORA-"
+// that is no connect failure): Open Client says "ct_connect(): ... failed" also for a login the
+// server refused with its Msg 4002.
+bool NeverReachedServer(const std::vector<std::string>& lines);
+
 // A count line as dropRowCounts means it: the client's own line, whole, never a value that holds
 // such words ("printer jam, 3 floors affected", "nothing selected.").
 bool IsRowCountLine(const std::string& line);

@@ -20,6 +20,9 @@ namespace {
 std::mutex defaultBoundMutex;
 ClientRunBound defaultBound{std::chrono::seconds(3600), false};
 
+std::mutex addressSourceMutex;
+ServerAddressSource addressSource;
+
 std::mutex freeTdsConfigMutex;
 std::string freeTdsConfig;
 FreeTdsConfigSource freeTdsSource;
@@ -85,6 +88,16 @@ std::string OneLine(const std::string& text) {
     for (const std::string& l : ConsoleLines(text, 3)) line += (line.empty() ? "" : " ") + l;
     if (line.size() > 300) return line.substr(0, 300) + " ...";
     return line;
+}
+
+// A failed run whose client said it never reached the server the options name: the server and its
+// address head its error lines, so every reader (a box, a pane, a first message) names them; the
+// line ends with ":", so the client's first line is read as what it says of that.
+void NoteUnreached(ClientRunResult& result, const ClientRunOptions& options) {
+    if (options.server.empty() || !result.unreached.empty() || !ClientRunFailed(result)) return;
+    if (!NeverReachedServer(result.errorLines)) return;
+    result.unreached = UnreachedText(options.server, ServerAddressNow(options.serverKind, options.server));
+    result.errorLines.insert(result.errorLines.begin(), result.unreached + ":");
 }
 
 // The script is a work file that the client reads at once and that is deleted after the run: it is
@@ -157,6 +170,24 @@ Status CheckScriptsRead(const ClientInvocation& invocation, const std::string& w
 }
 
 }  // namespace
+
+void SetServerAddressSource(ServerAddressSource source) {
+    std::lock_guard<std::mutex> lock(addressSourceMutex);
+    addressSource = std::move(source);
+}
+
+std::string ServerAddressNow(ClientKind kind, const std::string& server) {
+    ServerAddressSource source;
+    {
+        std::lock_guard<std::mutex> lock(addressSourceMutex);
+        source = addressSource;
+    }
+    return source ? source(kind, server) : std::string();
+}
+
+std::string UnreachedText(const std::string& server, const std::string& address) {
+    return "cannot connect to " + server + (address.empty() ? "" : " at " + address);
+}
 
 ClientRunBound DefaultClientBound() {
     std::lock_guard<std::mutex> lock(defaultBoundMutex);
@@ -388,6 +419,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
                                   ::strsignal(run.signal) + ")"
                             : invocation.program + " ended with exit code " + std::to_string(run.exitCode));
     }
+    NoteUnreached(result, options);
     return result;
 }
 
@@ -411,8 +443,13 @@ ClientInvocation ClientScriptInvocation(const ClientScriptRequest& request) {
     return ClientScriptCommand(request.login, scriptOptions);
 }
 
-ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options) {
+ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& given) {
     const ClientLogin& login = request.login;
+    ClientRunOptions options = given;
+    if (options.server.empty()) {
+        options.server = login.server;
+        options.serverKind = login.kind;
+    }
     ClientInvocation invocation = ClientScriptInvocation(request);
 
     // The login travels on standard input, one line per value: a line break in it would become a
@@ -486,8 +523,11 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
         return failed;
     }
 
+    // The server is named once the output's error lines are in (NoteUnreached below).
+    ClientRunOptions commandOptions = options;
+    commandOptions.server.clear();
     ClientRunResult result =
-        RunClientCommand(invocation, options, request.outputFile, ClientErrorWords(login.kind));
+        RunClientCommand(invocation, commandOptions, request.outputFile, ClientErrorWords(login.kind));
     // A stopped client's partial output is still worth showing.
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
     result.lines = output.lines;
@@ -495,6 +535,8 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     result.error = result.error || output.error;
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;
+    // sqlplus says it in its spool ("ORA-12541: TNS:no listener").
+    NoteUnreached(result, options);
     return result;
 }
 
@@ -515,13 +557,16 @@ ClientRunResult RunDatabaseSwitch(const ClientInvocation& invocation, const Clie
             Status::Error(Failure(result.commandLine, "the script cannot be saved: " + saved.message()));
         return result;
     }
-    result = RunClientCommand(invocation, options, outputFile, filter.errors);
+    ClientRunOptions commandOptions = options;
+    commandOptions.server.clear();
+    result = RunClientCommand(invocation, commandOptions, outputFile, filter.errors);
     const ClientOutput output = LoadClientOutput(InDir(options.workDir, outputFile), filter);
     result.lines = output.lines;
     result.error = result.error || output.error;
     std::vector<std::string> errors = output.errorLines;
     errors.insert(errors.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = std::move(errors);
+    NoteUnreached(result, options);
     return result;
 }
 
@@ -533,19 +578,26 @@ bool ClientRunFailed(const ClientRunResult& result) {
 std::vector<std::string> ClientFailureLines(const ClientRunResult& result) {
     if (!ClientRunFailed(result)) return {};
     std::vector<std::string> lines;
+    // The server never reached comes first, then how the run ended.
+    const bool named = !result.unreached.empty() && !result.errorLines.empty();
+    if (named) lines.push_back(result.errorLines.front());
     if (!result.status.ok()) lines.push_back(result.status.message());
-    lines.insert(lines.end(), result.errorLines.begin(), result.errorLines.end());
+    lines.insert(lines.end(), result.errorLines.begin() + (named ? 1 : 0), result.errorLines.end());
     if (lines.empty()) lines.push_back(result.commandLine + " failed");
     return lines;
 }
 
 std::string ClientFailureText(const ClientRunResult& result, size_t maxLines) {
-    if (!result.status.ok()) return result.status.message();
+    // The output's lines may be what is shown: the server is named ahead of them.
+    const std::string unreached = result.unreached.empty() ? "" : result.unreached + ":\n";
+    if (!result.status.ok()) return unreached + result.status.message();
     const std::vector<std::string>& lines = result.lines.empty() ? result.errorLines : result.lines;
     const std::string word = result.commandLine.substr(0, result.commandLine.find(' '));
     const size_t slash = word.rfind('/');
-    std::string text = (slash == std::string::npos ? word : word.substr(slash + 1)) + " failed:";
-    for (size_t i = 0; i < lines.size() && i < maxLines; ++i) text += "\n" + lines[i];
-    if (lines.size() > maxLines) text += "\n... " + std::to_string(lines.size() - maxLines) + " more lines";
+    std::string text = unreached + (slash == std::string::npos ? word : word.substr(slash + 1)) + " failed:";
+    const size_t first = &lines == &result.errorLines && !result.unreached.empty() ? 1 : 0;
+    for (size_t i = first; i < lines.size() && i < maxLines + first; ++i) text += "\n" + lines[i];
+    if (lines.size() > maxLines + first)
+        text += "\n... " + std::to_string(lines.size() - maxLines - first) + " more lines";
     return text;
 }

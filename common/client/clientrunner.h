@@ -54,6 +54,16 @@ std::string FreeTdsConfigFile();
 using FreeTdsConfigSource = std::function<Status(const ClientInvocation&, std::string& path)>;
 void SetFreeTdsConfigSource(FreeTdsConfigSource source);
 
+// Where a server's client entry puts it now ("dbhost:5000"), for the message of a client that could
+// not reach it; empty where no entry gives an address. The workbench and the agent set it to read
+// their client files (common/session's NameServerAddressesFrom); unset, no address is named.
+using ServerAddressSource = std::function<std::string(ClientKind kind, const std::string& server)>;
+void SetServerAddressSource(ServerAddressSource source);
+std::string ServerAddressNow(ClientKind kind, const std::string& server);
+// How every reader names a server that a client or a connection never reached: "cannot connect to
+// SYB1 at dbhost:5000", without " at ..." where no address is known.
+std::string UnreachedText(const std::string& server, const std::string& address);
+
 struct ClientProgress {
     std::chrono::milliseconds elapsed{0};
     long long outputBytes = 0;  // size of the output file so far (0 while there is none)
@@ -92,6 +102,10 @@ struct ClientRunOptions {
     // Descriptors the client keeps open: the folders of the work files it was given through them
     // (StagedFiles::KeepFds).
     std::vector<int> keepFds;
+    // The server the client is to reach, as its client entry names it (RunClientScript: the login's):
+    // a run whose client says it never reached it names the server and its address (`unreached`).
+    std::string server;
+    ClientKind serverKind = ClientKind::Sybase;
 };
 
 ClientRunBound BoundOf(const ClientRunOptions& options);
@@ -121,6 +135,9 @@ struct ClientRunResult {
     // RunClientScript: the database switch run alone first failed, so nothing of the script ran; the
     // last error line (kSwitchFailedLine) says so.
     bool switchFailed = false;
+    // A failed run whose client said it never reached its server (IsConnectFailureLine), where the
+    // options named one: UnreachedText of it, which also heads `errorLines` (with a ":" after it).
+    std::string unreached;
 };
 
 inline constexpr const char* kSwitchFailedLine = "The database switch failed: nothing else was run.";
@@ -133,12 +150,13 @@ inline constexpr const char* kSwitchFailedLine = "The database switch failed: no
 bool ClientRunFailed(const ClientRunResult& result);
 
 // Why a failed run failed, for a pane or a record: the status message when there is one, then the
-// error lines with their messages' text lines (the client's own first). Empty for a run that did
-// not fail.
+// error lines with their messages' text lines (the server never reached, then the client's own
+// first). Empty for a run that did not fail.
 std::vector<std::string> ClientFailureLines(const ClientRunResult& result);
 
-// What a failed run shows in a box: the status message, or the client's name and the first
-// `maxLines` of its output (its error lines when it wrote none), then how many more there were.
+// What a failed run shows in a box: the server it never reached (`unreached`), then the status
+// message, or the client's name and the first `maxLines` of its output (its error lines when it wrote
+// none), then how many more there were.
 std::string ClientFailureText(const ClientRunResult& result, size_t maxLines = 10);
 
 // Runs a prepared invocation. With `outputFile` set (relative to workDir), an old one is deleted
