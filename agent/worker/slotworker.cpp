@@ -10,24 +10,26 @@
 #include "agent/worker/catalogscripts.h"
 #include "agent/worker/createdatabase.h"
 #include "agent/worker/schemascripts.h"
-#include "schema/logins.h"
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
-#include "common/client/dumploadwalk.h"
 #include "common/client/clienttimeout.h"
+#include "common/client/dumploadwalk.h"
 #include "common/install/installfiles.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
 #include "common/odbc/boundedrun.h"
 #include "common/odbc/odbc.h"
+#include "common/odbc/progressprobe.h"
 #include "common/session/clientlocations.h"
 #include "common/session/freetdsconfig.h"
 #include "common/session/serverlocation.h"
+#include "common/sqltext/dumpprogress.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
+#include "schema/logins.h"
 
 const SlotProfile& ProfileOf(int slot) {
     // Slot 2 reports a missing listing as slot 1 does and names its segment line after slot 1.
@@ -367,7 +369,14 @@ class SlotWorker::PlanRunner : public DumpLoadRunner {
                                 script, out, headings);
         if (req.login.program.empty()) return Unstarted("'unable_to_execute.." + PlanStepText(step) + "'");
         DeleteFileIfExists(w_.Path(out));
-        last_ = w_.RunScript(req, StepDigit(step, w_.job_.kind));
+        // A restore's redo prints nothing, however long: the server says whether it still works.
+        std::unique_ptr<ServerProgressProbe> probe;
+        if (step == PlanStep::Load && w_.settings_.connectionString && !w_.settings_.bound.wholeRun)
+            if (const std::optional<std::string> connection = w_.settings_.connectionString(w_.current_))
+                probe = StartServerProgressProbe(
+                    *connection, ServerProgressSql(w_.job_.dumpLoad->kind, w_.job_.dumpLoad->version),
+                    w_.settings_.bound.limit);
+        last_ = w_.RunScript(req, StepDigit(step, w_.job_.kind), probe ? probe->Measurer() : nullptr);
         return Answer(step);
     }
     StepAnswer ReadDumpWithTool(const DumpLoadRunPlan& plan) override {
@@ -446,12 +455,15 @@ ClientRunOptions SlotWorker::RunOptions(pid_t& pid) {
     return options;
 }
 
-ClientRunResult SlotWorker::RunScript(const ClientScriptRequest& request, int digit) {
+ClientRunResult SlotWorker::RunScript(const ClientScriptRequest& request, int digit,
+                                      std::function<long long()> activity) {
     const std::string slot = std::to_string(profile_.slot);
     Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" +
         CommandLineText(ClientScriptInvocation(request)));
     pid_t pid = -1;
-    const ClientRunResult run = RunClientScript(request, RunOptions(pid));
+    ClientRunOptions options = RunOptions(pid);
+    options.activity = std::move(activity);
+    const ClientRunResult run = RunClientScript(request, options);
     if (settings_.clientRecord && pid > 0 && !run.released) settings_.clientRecord->Ended(pid);
     return run;
 }

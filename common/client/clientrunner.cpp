@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include "common/client/clientfiles.h"
+#include "common/client/outputtail.h"
 #include "common/sqltext/sqlscan.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
@@ -37,6 +39,23 @@ Status FreeTdsConfigNow(const ClientInvocation& invocation, std::string& path) {
     }
     return source ? source(invocation, path) : Status::Ok();
 }
+
+// The lines of a console that repeats itself, counted once each: the count grows only with a line not
+// written before.
+class NewLines {
+  public:
+    explicit NewLines(const std::string& path) : tail_(path) {}
+    long long Count() {
+        std::vector<std::string> lines;
+        tail_.Poll(lines);
+        for (const std::string& line : lines) seen_.insert(std::hash<std::string>{}(line));
+        return static_cast<long long>(seen_.size());
+    }
+
+  private:
+    OutputTail tail_;
+    std::unordered_set<size_t> seen_;
+};
 
 std::string InDir(const std::string& dir, const std::string& name) {
     if (dir.empty() || name.empty() || name[0] == '/') return name;
@@ -335,12 +354,22 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     if (bound.limit.count() > 0 && !bound.wholeRun) {
         wait.stallTimeout = bound.limit;
         // Progress is what the client writes: its output file (rows, a tool's log), its console
-        // (Backup Server's messages) and its error file.
+        // (Backup Server's messages) and its error file, and what the caller measures besides.
         const std::string errorPath = options.errorFile.empty() ? "" : InDir(options.workDir, options.errorFile);
-        wait.activity = [outputPath, consolePath, errorPath, hasOutput = !outputFile.empty(),
-                         hasConsole = !options.consoleFile.empty()] {
-            return (hasOutput ? FileSize(outputPath) : 0) + (hasConsole ? FileSize(consolePath) : 0) +
-                   (errorPath.empty() ? 0 : FileSize(errorPath));
+        const bool hasConsole = !options.consoleFile.empty();
+        auto newLines =
+            hasConsole && options.repeatingConsole ? std::make_shared<NewLines>(consolePath) : nullptr;
+        wait.activity = [outputPath, consolePath, errorPath, hasOutput = !outputFile.empty(), hasConsole,
+                         newLines, extra = options.activity] {
+            const long long files = (hasOutput ? FileSize(outputPath) : 0) +
+                                    (errorPath.empty() ? 0 : FileSize(errorPath)) +
+                                    (!hasConsole ? 0
+                                     : newLines  ? newLines->Count()
+                                                 : FileSize(consolePath));
+            if (!extra) return files;
+            // A change of either is a sign of work.
+            return static_cast<long long>(static_cast<unsigned long long>(files) * 1000003ULL ^
+                                          static_cast<unsigned long long>(extra()) * 0x9E3779B97F4A7C15ULL);
         };
     }
     wait.cancelFlag = options.cancel;

@@ -25,8 +25,9 @@
 #include "platform/text/status.h"
 
 // How long a client run may go on. A stall bound ends a run that has shown no progress for `limit`
-// (nothing new in its output, console or error file, nor on its pipes): a dump or a load still
-// working runs on for hours, a hung client is ended. A limit on the whole run ends it `limit` after
+// (nothing new in its output, console or error file, nor on its pipes, nor in the caller's own measure
+// of the work, ClientRunOptions::activity): a dump or a load still working runs on for hours, a hung
+// client is ended. A limit on the whole run ends it `limit` after
 // its start, working or not: what a DBA asks for by setting ClientTimeout (clienttimeout.h).
 struct ClientRunBound {
     std::chrono::milliseconds limit{0};  // 0: no bound
@@ -102,6 +103,14 @@ struct ClientRunOptions {
     // Descriptors the client keeps open: the folders of the work files it was given through them
     // (StagedFiles::KeepFds).
     std::vector<int> keepFds;
+    // Signs of work besides the client's own files and pipes, read every 200 ms or so on the waiting
+    // thread: a measure that changes while the work goes on (the dump file a tool writes, the server's
+    // account of a statement that prints nothing: ServerProgressProbe). A stall bound ends the run
+    // only once this too stood still.
+    std::function<long long()> activity;
+    // The console repeats itself while the work may stand still (Data Pump's STATUS lines): a line it
+    // has not written before is a sign of work, its growth alone is not.
+    bool repeatingConsole = false;
     // The server the client is to reach, as its client entry names it (RunClientScript: the login's):
     // a run whose client says it never reached it names the server and its address (`unreached`).
     std::string server;

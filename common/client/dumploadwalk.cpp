@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/sqltext/dumpprogress.h"
 #include "common/sqltext/oracleuser.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -93,7 +94,8 @@ ClientScriptRequest DumpLoadStepRequest(const ClientLogin& login, const DumpLoad
                                         bool headings) {
     ClientScriptRequest req;
     req.login = login;
-    req.statements = statements;
+    // A backup or restore that prints nothing for hours would pass for a hung client.
+    req.statements = WithProgressReports(plan.kind, statements);
     req.scriptFile = scriptFile;
     req.outputFile = outputFile;
     req.separator = "~";
@@ -112,8 +114,9 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     };
     ClientRunResult r;
     // exp and imp open their dump files themselves: one where another user could plant a link or a
-    // file goes through a work file here (Data Pump's are the server's).
-    std::vector<std::string> lines = parameters;
+    // file goes through a work file here (Data Pump's are the server's). The tool prints its progress:
+    // a big table's rows move for hours without a line of the log.
+    std::vector<std::string> lines = WithToolProgress(parameters, dataPump);
     StagedFiles staged;
     const bool exporting = std::filesystem::path(tool.program).filename().string().rfind("exp", 0) == 0;
     if (!dataPump)
@@ -128,8 +131,26 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
         return r;
     }
     ClientRunOptions options = given;
-    // Data Pump logs on the server; its console carries the same lines.
-    if (dataPump) options.consoleFile = logFile;
+    // Data Pump logs on the server; its console carries the same lines, and its status every minute,
+    // the same lines again while the job stands still.
+    if (dataPump) {
+        options.consoleFile = logFile;
+        options.repeatingConsole = true;
+    }
+    // exp writes its dump as the rows come: the files growing are its work.
+    if (exporting && !staged.outputs.empty()) {
+        std::vector<std::string> written;
+        for (const ClientFile& f : staged.outputs) written.push_back(path(f.client));
+        options.activity = [written, before = given.activity] {
+            long long bytes = 0;
+            for (const std::string& f : written)
+                if (const FileStamp stamp = StampOfFile(f); stamp.exists)
+                    bytes += static_cast<long long>(stamp.size);
+            if (!before) return bytes;
+            return static_cast<long long>(static_cast<unsigned long long>(bytes) * 1000003ULL +
+                                          static_cast<unsigned long long>(before()));
+        };
+    }
     // The folders of the work files the tool reaches through their descriptors.
     const std::vector<int> held = staged.KeepFds();
     options.keepFds.insert(options.keepFds.end(), held.begin(), held.end());

@@ -1201,8 +1201,9 @@ password secret
     // Both tables copied anew, then put in place of the older copies, before the kill.
     EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
     // The newest backup of the pattern, its date in the file literal, not over the WITH option; the set
-    // read is named.
-    EXPECT_EQ(kill[1], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
+    // read is named, and the restore reports its progress.
+    EXPECT_EQ(kill[1],
+              "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3, stats = 10");
     // 'allow updates' on, the copies put back, the setting back, in one run.
     EXPECT_EQ(kill[3], "exec sp_configure 'allow updates', 1");
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);

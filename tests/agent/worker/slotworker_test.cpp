@@ -977,10 +977,12 @@ TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkF
         const clientstandin::LogRecord run = standin_.Log().back();
         EXPECT_EQ(run.args, Lines{"parfile=72.sql8"});
         const std::optional<Lines> parfile = run.File("72.sql8");
-        ASSERT_TRUE(parfile && parfile->size() == 4u);
+        // The tool is asked for its progress: a big table's rows move without a line of the log.
+        ASSERT_TRUE(parfile && parfile->size() == 5u);
         EXPECT_EQ((*parfile)[1].rfind("FILE=", 0), 0u);
         EXPECT_TRUE(IsBesideWorkOf((*parfile)[1].substr(5), shared + "/scott.dmp")) << (*parfile)[1];
         EXPECT_EQ((*parfile)[3], "LOG=72.out8");
+        EXPECT_EQ((*parfile)[4], "FEEDBACK=1000");
         EXPECT_EQ(File(shared + "/scott.dmp"), Lines{"dump bytes"});
         if (kind == "I") {
             EXPECT_EQ(run.File("/scott.dmp"), Lines{"dump bytes"});
@@ -1020,7 +1022,7 @@ TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
         EXPECT_EQ(RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + dump + " OWNER=scott"}), post).status,
                   "Error");
         const std::optional<Lines> parfile = standin_.Log().back().File("75.sql8");
-        ASSERT_TRUE(parfile && parfile->size() == 3u);
+        ASSERT_TRUE(parfile && parfile->size() == 4u);
         const std::string file = (*parfile)[1].substr(5, (*parfile)[1].find(' ') - 5);
         EXPECT_TRUE(IsBesideWorkOf(file, dump)) << (*parfile)[1];
         EXPECT_EQ((*parfile)[1], "FILE=" + file + " OWNER=scott");
@@ -1094,7 +1096,7 @@ TEST_F(SlotWorkerTest, AnImportsIndexFileInASharedFolderGoesThroughAWorkFile) {
         } else {
             EXPECT_EQ(record.status, "Successful") << record.message;
             const std::optional<Lines> parfile = standin_.Log().back().File("76.sql8");
-            ASSERT_TRUE(parfile && parfile->size() == 4u);
+            ASSERT_TRUE(parfile && parfile->size() == 5u);
             const std::string head = "FILE=" + standin_.Path("scott.dmp") + " INDEXFILE=";
             EXPECT_EQ((*parfile)[1].rfind(head, 0), 0u) << (*parfile)[1];
             EXPECT_TRUE(IsBesideWorkOf((*parfile)[1].substr(head.size()), shared + "/idx.sql")) << (*parfile)[1];
@@ -1335,7 +1337,7 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
         {"SQL", "20000",
          {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
           "91.sql86"},
-         "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
+         "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2, stats = 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
@@ -1565,7 +1567,8 @@ TEST_F(SlotWorkerTest, ASqlServerRestoreWithoutItsDatabaseMakesIt) {
         const FinishedJobRecord record = RunPlanned(job, def, post);
         const auto runs = Scripts(from);
         const bool restored = std::any_of(runs.begin(), runs.end(), [](const auto& r) {
-            return r.second.find("Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2\n") !=
+            return r.second.find(
+                       "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2, stats = 10\n") !=
                    std::string::npos;
         });
         if (keep) {
@@ -2085,6 +2088,77 @@ TEST_F(SlotWorkerTest, TheDefaultBoundLetsAWorkingDumpOrLoadRunOnAndEndsAHungOne
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].status, c.status) << records[0].message;
         if (!c.message.empty()) EXPECT_EQ(records[0].message, c.message);
+    }
+}
+
+// A SQL Server restore prints nothing in its redo, however long: the server's account of it (asked
+// over a session of its own) keeps it running while its figures move; one whose figures stand still is
+// ended by the stall bound. The restore is asked for its own progress too.
+TEST_F(SlotWorkerTest, ASilentRestoreRunsOnWhileTheServerSaysItWorks) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("MSS1", "Adaptive Server Enterprise");
+    settings_.connectionString = [](const CurrentJob&) -> std::optional<std::string> {
+        return "DSN={MSS1};UID={sa};PWD={pw}";
+    };
+    settings_.bound = ClientRunBound{std::chrono::seconds(3), false};
+    const std::string probe = "select count(*), sum(convert(bigint, r.percent_complete";
+    const auto answer = [&stub](int n) {
+        stub.WriteScript("match prefix select count(*), sum(convert(bigint, r.percent_complete\n"
+                         "  columns INT | INT | INT | INT | INT\n  row 1 | 100000 | " + std::to_string(n) +
+                         " | 7 | 3\nend\nmatch any\n  rowcount 0\nend\n");
+    };
+    const auto asked = [&stub, &probe] {
+        const Lines statements = stub.Statements();
+        return std::count_if(statements.begin(), statements.end(),
+                             [&probe](const std::string& s) { return s.rfind(probe, 0) == 0; });
+    };
+    for (const bool working : {true, false}) {
+        SCOPED_TRACE(working ? "working" : "standing still");
+        stub.ClearLog();
+        answer(0);
+        std::filesystem::remove(standin_.Path("restored"));
+        standin_.SetScenario(
+            "[osql]\nmatch restore database\n| 100 percent processed.\nhang until restored\n" +
+            std::string(kLoadServer));
+        // The server's figures move at each ask while the restore works; after a dozen asks (past the
+        // bound) the restore ends. Standing still, only a broken bound would see it end (the gate
+        // opens after a generous number of asks, and the test fails).
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            long asks = 0;
+            while (!done) {
+                const long now = asked();
+                if (now != asks) {
+                    asks = now;
+                    if (working) answer(static_cast<int>(asks));
+                    if ((working && asks >= 12) || asks >= 200) WriteTextLines(standin_.Path("restored"), {});
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        CurrentJob job = AseJob(1, "95", "RESTORE_DATABASE", "LD", "load.out");
+        job.serverType = "SQL";
+        job.version = "20050";
+        DumpLoadDefinition def = LoadDefinition("SQL");
+        def.agu = "N";
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        done = true;
+        server.join();
+        const auto runs = Scripts();
+        EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const auto& r) {
+            return r.second.find(
+                       "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2, stats = 10\n") !=
+                   std::string::npos;
+        }));
+        if (working) {
+            EXPECT_EQ(record.status, "Successful") << record.message;
+            EXPECT_GE(asked(), 12);
+        } else {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "client_timeout..3");
+            EXPECT_FALSE(FileExists(standin_.Path("restored")));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -547,6 +548,24 @@ TEST(ClientRunnerTest, TheDefaultBoundEndsAStalledRunNotAWorkingOne) {
         }
     }
     SetDefaultClientBound(before);
+}
+
+// A client silent for longer than the stall bound runs on while the caller's own measure of its work
+// moves (a dump file growing, the server's account of a restore), and is ended once that stands still
+// too.
+TEST(ClientRunnerTest, TheCallersMeasureOfTheWorkKeepsASilentClientRunning) {
+    StandinFixture fx("[osql]\n| 100 percent processed.\nhang\n");
+    ClientRunOptions options = InDir(fx);
+    options.bound = ClientRunBound{std::chrono::seconds(3), false};
+    std::atomic<int> looks{0};
+    // Moves for its first 20 looks (a look each 200 ms or so: past the bound), then stands still.
+    options.activity = [&looks] { return static_cast<long long>(std::min(++looks, 20)); };
+    const ClientRunResult r =
+        RunClientScript(Request(Login(ClientKind::SqlServer, "osql"), {"restore database sales"}), options);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_NE(r.status.message().find("no progress for 3 s"), std::string::npos) << r.status.message();
+    // It was not ended while the measure moved.
+    EXPECT_GE(looks.load(), 20);
 }
 
 TEST(ClientRunnerTest, SlowOutputIsReportedAsItGrows) {

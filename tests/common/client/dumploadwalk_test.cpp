@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "common/client/clientrunner.h"
+#include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
 
 using Lines = std::vector<std::string>;
@@ -199,6 +200,73 @@ TEST(DumpLoadWalk, AStoppedStepEndsTheWalk) {
     EXPECT_EQ(out.end, WalkEnd::Stopped);
     EXPECT_EQ(runner.ran.back().first, PlanStep::ReadDump);
     EXPECT_TRUE(runner.asked.empty());
+}
+
+// exp writes its dump for hours on one big table while its log says nothing: the dump growing is its
+// work. One that stops writing is ended by the stall bound, and last night's dump stays.
+TEST(DumpLoadWalk, AnExportWritingItsDumpRunsOnThoughItsLogIsSilent) {
+    for (const bool writing : {true, false}) {
+        SCOPED_TRACE(writing ? "writing" : "stuck");
+        std::string scenario = "[exp]\n";
+        if (writing) {
+            scenario += "delay 150\n";
+            for (int i = 0; i < 30; ++i) scenario += "> row " + std::to_string(i) + "\n";
+            scenario += "| Export terminated successfully without warnings.\n";
+        } else {
+            scenario += "> row 0\nhang\n";
+        }
+        clientstandin::StandinFixture fx(scenario);
+        ASSERT_TRUE(WriteTextLines(fx.Path("scott.dmp"), {"last night"}).ok());
+        ClientRunOptions options;
+        options.workDir = fx.Dir();
+        options.bound = ClientRunBound{std::chrono::seconds(3), false};
+        const ClientRunResult r = RunDumpTool(
+            {clientstandin::ToolPath("exp"), {"parfile=exp.par"}, ""},
+            {"USERID=scott/pw@orcl", "FILE=" + fx.Path("scott.dmp"), "OWNER=scott", "LOG=exp.log"}, false,
+            "exp.par", "exp.log", "exp.dmp", options);
+        Lines dump;
+        ASSERT_TRUE(ReadTextLines(fx.Path("scott.dmp"), dump).ok());
+        if (writing) {
+            EXPECT_FALSE(ClientRunFailed(r)) << r.status.message();
+            EXPECT_EQ(dump.size(), 30u);
+        } else {
+            EXPECT_TRUE(r.timedOut);
+            EXPECT_EQ(dump, Lines{"last night"});
+        }
+        // The tool was asked for its own progress too.
+        const std::optional<Lines> parfile = fx.Log().back().File("exp.par");
+        ASSERT_TRUE(parfile);
+        EXPECT_EQ(parfile->back(), "FEEDBACK=1000");
+    }
+}
+
+// Data Pump prints its job's status every minute, the same lines while the job stands still: a status
+// whose figures move is work, one that only repeats is not, and the stall bound ends that run.
+TEST(DumpLoadWalk, DataPumpsRepeatedStatusIsNoSignOfWork) {
+    for (const bool moving : {true, false}) {
+        SCOPED_TRACE(moving ? "moving" : "standing still");
+        std::string scenario = "[impdp]\ndelay 150\n";
+        for (int i = 0; i < 16; ++i)
+            scenario += "| Job: SYS_IMPORT_SCHEMA_01\n|   Percent Done: " +
+                        std::to_string(moving ? 40 + i : 40) + "\n";
+        scenario += "| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 02:00\n";
+        clientstandin::StandinFixture fx(scenario);
+        ClientRunOptions options;
+        options.workDir = fx.Dir();
+        options.bound = ClientRunBound{std::chrono::seconds(3), false};
+        const ClientRunResult r =
+            RunDumpTool({clientstandin::ToolPath("impdp"), {"parfile=imp.par"}, ""},
+                        {"USERID=system/pw@orcl", "DUMPFILE=scott.dmp", "DIRECTORY=DATA_PUMP_DIR"}, true,
+                        "imp.par", "imp.log", "imp.dmp", options);
+        if (moving) {
+            EXPECT_FALSE(ClientRunFailed(r)) << r.status.message();
+        } else {
+            EXPECT_TRUE(r.timedOut);
+        }
+        const std::optional<Lines> parfile = fx.Log().front().File("imp.par");
+        ASSERT_TRUE(parfile);
+        EXPECT_NE(std::find(parfile->begin(), parfile->end(), "STATUS=60"), parfile->end());
+    }
 }
 
 // Data Pump's own verdict: a job it completed with errors (exit code 5) got through, the errors its
