@@ -99,6 +99,11 @@ std::optional<ClientRunResult> TFBackupLoad::RunWork(const FinalWork& work, RunG
     // for within the grace and nothing of it (its client, its work files) meets what comes next.
     if (end == RunWaitEnd::Cancelled && !WaitForStoppedRun(done))
         PostPaneLine(GivenUpLine("The step", RunGiveUpGrace()));
+    else if (end == RunWaitEnd::Cancelled && state->result.leftOnServer) {
+        // A Data Pump job the step started outlives its client: said whether it was stopped too.
+        Log(state->result.leftOnServer->said);
+        AddGridRow(state->result.leftOnServer->said);
+    }
     stepCancel_.reset();
     if (end != RunWaitEnd::Done) return std::nullopt;
     return state->result;
@@ -271,7 +276,13 @@ void TFBackupLoad::FinalRunReturned() {
         // What the tool printed before it was stopped is logged as a tick would have logged it.
         ShowToolLines(rest);
         WriteProgressLog();
-        if (!ClosePending()) Message("Process Killed.....");
+        // A Data Pump job outlives its client: whether it was stopped too, or runs on and how to stop it.
+        const std::string left = r.leftOnServer ? r.leftOnServer->said : std::string();
+        if (!left.empty()) {
+            Log(left);
+            AddGridRow(left);
+        }
+        if (!ClosePending()) Message("Process Killed....." + (left.empty() ? "" : "\n" + left));
         EndRun("Process Killed.....", false);
     } else if (!r.status.ok()) {
         const std::string tool = final_->tool.substr(final_->tool.find_last_of('/') + 1);

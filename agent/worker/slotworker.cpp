@@ -529,6 +529,12 @@ void SlotWorker::DumpLoadJob() {
         // A refusal of the plan's own ("the user is not dropped"), said as it is.
         message_ = out.why.substr(0, out.why.find('\n'));
     }
+    // A Data Pump job outlives its client: the record says whether it was stopped too.
+    if (last.leftOnServer) {
+        Log(profile_.lowerTag + ">>" + last.leftOnServer->said);
+        message_ +=
+            (last.leftOnServer->stopped ? " job_stopped.." : " job_runs_on..") + last.leftOnServer->name;
+    }
     Log(profile_.writeErr + message_);
     Finish();
 }

@@ -119,6 +119,14 @@ struct ClientRunOptions {
 
 ClientRunBound BoundOf(const ClientRunOptions& options);
 
+// What became of the work a stopped client had started on its server: a Data Pump job runs on when
+// its client is killed (RunDumpTool stops it, or says how).
+struct LeftOnServer {
+    std::string name;      // "SYSTEM.VELMORA_261217030000_4242", as the server names it
+    bool stopped = false;  // the job was stopped; else it may still run
+    std::string said;      // what a pane or a log says of it, with how to stop it where it runs on
+};
+
 struct ClientRunResult {
     Status status;            // not ok: why the run failed, starting "Unable to Execute: "
     std::string commandLine;  // as shown in messages
@@ -144,6 +152,8 @@ struct ClientRunResult {
     // RunClientScript: the database switch run alone first failed, so nothing of the script ran; the
     // last error line (kSwitchFailedLine) says so.
     bool switchFailed = false;
+    // A stopped run whose work went on on the server without its client.
+    std::optional<LeftOnServer> leftOnServer;
     // A failed run whose client said it never reached its server (IsConnectFailureLine), where the
     // options named one: UnreachedText of it, which also heads `errorLines` (with a ":" after it).
     std::string unreached;

@@ -2162,6 +2162,45 @@ TEST_F(SlotWorkerTest, ASilentRestoreRunsOnWhileTheServerSaysItWorks) {
     }
 }
 
+// A Data Pump import ended by the bound has its job stopped on the server too: the record and the log
+// name it. One whose stop the server refuses says the job may run on, and how to stop it.
+TEST_F(SlotWorkerTest, ADataPumpJobEndedByTheBoundIsStoppedOnTheServerToo) {
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    settings_.bound = ClientRunBound{std::chrono::seconds(2), false};
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "stop refused" : "stopped");
+        standin_.SetScenario(std::string("[impdp]\n| Starting \"SYSTEM\".\"IMPORT\"\nhang\n") +
+                             "[sqlplus]\nmatch dbms_datapump.stop_job\n" +
+                             (refused ? "ora 31626 job does not exist\n"
+                                      : "| PL/SQL procedure successfully completed.\n"));
+        const size_t from = standin_.Log().size();
+        RecordingPost post;
+        CurrentJob job = OracleJob(refused ? "78" : "77", "I", standin_.Path("I.log"), "190");
+        const Lines parameters = {"USERID=system/pw@orcl", "DIRECTORY=dpdir", "DUMPFILE=scott.dmp",
+                                  "SCHEMAS=SCOTT"};
+        const FinishedJobRecord record = RunPlanned(job, OracleDefinition(parameters), post);
+        std::string name;
+        const std::vector<clientstandin::LogRecord> log = standin_.Log();
+        for (size_t i = from; i < log.size(); ++i)
+            for (const auto& [file, lines] : log[i].files)
+                for (const std::string& l : lines)
+                    if (log[i].tool == "impdp" && l.rfind("JOB_NAME=", 0) == 0)
+                        name = "SYSTEM." + l.substr(9);
+        ASSERT_FALSE(name.empty());
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message,
+                  "client_timeout..2 " + std::string(refused ? "job_runs_on.." : "job_stopped..") + name);
+        const Lines said = post.LogLines();
+        const std::string line =
+            refused ? "ex1>>The Data Pump job " + name +
+                          " may still run on the server: stop it with impdp ATTACH=" + name + " and KILL_JOB"
+                    : "ex1>>The Data Pump job " + name + " was stopped on the server.";
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                                [&line](const std::string& l) { return l.rfind(line, 0) == 0; }))
+            << line;
+    }
+}
+
 TEST_F(SlotWorkerTest, TheUsersProgramAndNamedReportsTakeTheUmaskTheAgentStartedWith) {
     const mode_t before = ::umask(022);
     UsePrivateUmask();
