@@ -164,6 +164,15 @@ class BackupWindowTest : public ::testing::Test {
         w.CBoxAGUS->setChecked(true);
         SaveComposedAndPick(w, "reload");
     }
+    // Saves the Oracle panel's definition as `name`, lists the names and picks it again.
+    void SaveOracleAndPick(TFBackupLoad& w, const std::string& name) {
+        w.SBAddClick();
+        w.CBNameO->showPopup();
+        w.CBNameO->hidePopup();
+        w.CBNameO->setEditText("");
+        w.CBNameO->setEditText(QString::fromStdString(name));
+        ASSERT_TRUE(w.SBRun->isEnabled());
+    }
     // Calls the monitor's tick until the run has ended (at most 60 s: sanitizers under load are slow).
     void TickUntilEnded(TFBackupLoad& w) {
         QPointer<TFBackupLoad> alive(&w);
@@ -1388,12 +1397,7 @@ TEST_F(BackupWindowTest, ACancelledDataPumpRunStopsItsJobOnTheServer) {
     w.CBUser->setEditText("SCOTT");
     w.EPass->setText("tiger");
     w.SBLocOClick();
-    w.SBAddClick();
-    w.CBNameO->showPopup();
-    w.CBNameO->hidePopup();
-    w.CBNameO->setEditText("");
-    w.CBNameO->setEditText("scottexp");
-    ASSERT_TRUE(w.SBRun->isEnabled());
+    SaveOracleAndPick(w, "scottexp");
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     ASSERT_TRUE(w.Monitoring());
