@@ -1382,54 +1382,75 @@ password secret
 )";
 
 // A Cancel during a Data Pump export ends its client and stops its job on the server too (a killed
-// client detaches, the job runs on): the box and the grid say so, by the job's name.
+// client detaches, the job runs on): the box and the grid say so, by the job's name. A close of the
+// window meanwhile stops the job all the same.
 TEST_F(BackupWindowTest, ACancelledDataPumpRunStopsItsJobOnTheServer) {
     data_.ServerTypeSlot = "ORA102";
     data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
     TempDir serverDir("velmora-dp-");
     ScopedServerDir env(serverDir.path());
-    StandinFixture clients("[expdp]\npassword secret\n| Starting \"SA\".\"NIGHTLY\":  sa/******** parfile=x\n"
-                           "hang\n[sqlplus]\npassword secret\nmatch dbms_datapump.stop_job\n"
-                           "| PL/SQL procedure successfully completed.\n" +
-                           std::string(kOracle));
-    TFBackupLoad w("BackupLoad1");
-    w.CBNameO->setEditText("scottexp");
-    w.CBUser->setEditText("SCOTT");
-    w.EPass->setText("tiger");
-    w.SBLocOClick();
-    SaveOracleAndPick(w, "scottexp");
-    dialogs_.Answer(DialogAnswer::Yes());
-    w.SBRunClick();
-    ASSERT_TRUE(w.Monitoring());
-    QElapsedTimer t;
-    t.start();
-    const auto exporting = [&] {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Cancel");
+        StandinFixture clients("[expdp]\npassword secret\n| Starting \"SA\".\"NIGHTLY\"\nhang\n"
+                               "[sqlplus]\npassword secret\nmatch dbms_datapump.stop_job\n"
+                               "| PL/SQL procedure successfully completed.\n" +
+                               std::string(kOracle));
+        QMdiArea area;
+        auto* w = new TFBackupLoad("BackupLoad1");
+        area.addSubWindow(w)->show();
+        QPointer<TFBackupLoad> alive(w);
+        w->CBNameO->setEditText("scottexp");
+        w->CBUser->setEditText("SCOTT");
+        w->EPass->setText("tiger");
+        w->SBLocOClick();
+        SaveOracleAndPick(*w, "scottexp");
+        dialogs_.Answer(DialogAnswer::Yes());
+        w->SBRunClick();
+        ASSERT_TRUE(w->Monitoring());
+        QElapsedTimer t;
+        t.start();
+        const auto ran = [&clients](const char* tool) {
+            const auto log = clients.Log();
+            return std::any_of(log.begin(), log.end(), [tool](const auto& r) { return r.tool == tool; });
+        };
+        while (!ran("expdp") && t.elapsed() < 30000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            w->Timer25Timer();
+        }
+        ASSERT_TRUE(ran("expdp"));
+        if (close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            w->SBCancelClick();
+            while ((alive || !ran("sqlplus")) && t.elapsed() < 60000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_FALSE(alive);
+        } else {
+            w->CancelRun();
+            TickUntilEnded(*w);
+            EXPECT_EQ(w->StatusText(0), "Process Killed.....");
+        }
+        std::string job;
+        for (const auto& r : clients.Log())
+            if (const std::optional<Lines> parfile = r.File("BackupLoad19.sql"); r.tool == "expdp" && parfile)
+                for (const std::string& l : *parfile)
+                    if (l.rfind("JOB_NAME=", 0) == 0) job = l.substr(9);
+        ASSERT_FALSE(job.empty());
         const auto log = clients.Log();
-        return std::any_of(log.begin(), log.end(), [](const auto& r) { return r.tool == "expdp"; });
-    };
-    while (!exporting() && t.elapsed() < 30000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        w.Timer25Timer();
+        ASSERT_EQ(log.back().tool, "sqlplus");
+        EXPECT_NE(std::find(log.back().stdinLines.begin(), log.back().stdinLines.end(),
+                            "  h := dbms_datapump.attach('" + job + "', 'SA');"),
+                  log.back().stdinLines.end());
+        if (!close) {
+            const std::string said = "The Data Pump job SA." + job + " was stopped on the server.";
+            EXPECT_EQ(dialogs_.Messages().back(), "Process Killed.....\n" + said);
+            EXPECT_TRUE(Has(GridColumn(*w, 1), said));
+            EXPECT_TRUE(w->SBRun->isEnabled());
+        }
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30))) << "a worker outlived its run";
+        if (alive) delete w;
     }
-    ASSERT_TRUE(exporting());
-    w.CancelRun();
-    TickUntilEnded(w);
-    EXPECT_EQ(w.StatusText(0), "Process Killed.....");
-    std::string job;
-    for (const auto& r : clients.Log())
-        if (const std::optional<Lines> parfile = r.File("BackupLoad19.sql"); r.tool == "expdp" && parfile)
-            for (const std::string& l : *parfile)
-                if (l.rfind("JOB_NAME=", 0) == 0) job = l.substr(9);
-    ASSERT_FALSE(job.empty());
-    const std::string said = "The Data Pump job SA." + job + " was stopped on the server.";
-    EXPECT_EQ(dialogs_.Messages().back(), "Process Killed.....\n" + said);
-    EXPECT_TRUE(Has(GridColumn(w, 1), said));
-    const auto log = clients.Log();
-    EXPECT_EQ(log.back().tool, "sqlplus");
-    EXPECT_NE(std::find(log.back().stdinLines.begin(), log.back().stdinLines.end(),
-                        "  h := dbms_datapump.attach('" + job + "', 'SA');"),
-              log.back().stdinLines.end());
-    EXPECT_TRUE(w.SBRun->isEnabled());
 }
 
 TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
