@@ -5,17 +5,18 @@
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
 #include "backup/backupload_runner.h"
-#include "common/install/installfiles.h"
-#include "common/session/servertype.h"
-#include "common/text/secrets.h"
-#include "platform/ui/dialogs.h"
 #include "common/client/clientrunner.h"
 #include "common/install/installfiles.h"
+#include "common/odbc/progressprobe.h"
 #include "common/session/clientlogin.h"
+#include "common/session/servertype.h"
+#include "common/sqltext/dumpprogress.h"
 #include "common/sqltext/dumpstatement.h"
 #include "common/text/fields.h"
+#include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/uicall.h"
 
 using namespace backupui;
@@ -98,6 +99,11 @@ std::optional<ClientRunResult> TFBackupLoad::RunWork(const FinalWork& work, RunG
     // for within the grace and nothing of it (its client, its work files) meets what comes next.
     if (end == RunWaitEnd::Cancelled && !WaitForStoppedRun(done))
         PostPaneLine(GivenUpLine("The step", RunGiveUpGrace()));
+    else if (end == RunWaitEnd::Cancelled && state->result.leftOnServer) {
+        // A Data Pump job the step started outlives its client: said whether it was stopped too.
+        Log(state->result.leftOnServer->said);
+        AddGridRow(state->result.leftOnServer->said);
+    }
     stepCancel_.reset();
     if (end != RunWaitEnd::Done) return std::nullopt;
     return state->result;
@@ -193,11 +199,18 @@ void TFBackupLoad::StartClientRun(const std::vector<std::string>& lines, RunGuar
     const std::optional<ClientScriptRequest> request =
         DumpLoadStepRequest(*login, plan_, lines, WorkSqlFile(), WorkOutFile());
     const std::string dir = Dir();
-    FinalWork work = [req = *request, dir](const std::atomic<bool>* stop) {
+    // A restore's redo prints nothing, however long: the server says whether it still works.
+    const std::string probeSql = ServerProgressSql(plan_.kind, plan_.version),
+                      connection = Session().ConnStr;
+    FinalWork work = [req = *request, dir, probeSql, connection](const std::atomic<bool>* stop) {
         ClientRunOptions options;
         options.workDir = dir;
         // The runner's bound: a dump still working runs on for hours, a hung client is ended.
         options.cancel = stop;
+        const ClientRunBound bound = BoundOf(options);
+        const std::unique_ptr<ServerProgressProbe> probe = StartServerProgressProbe(
+            connection, probeSql, bound.wholeRun ? std::chrono::milliseconds(0) : bound.limit);
+        if (probe) options.activity = probe->Measurer();
         return RunClientScript(req, options);
     };
     // The log keeps the client's command line as run (its password goes on standard input).
@@ -263,7 +276,13 @@ void TFBackupLoad::FinalRunReturned() {
         // What the tool printed before it was stopped is logged as a tick would have logged it.
         ShowToolLines(rest);
         WriteProgressLog();
-        if (!ClosePending()) Message("Process Killed.....");
+        // A Data Pump job outlives its client: whether it was stopped too, or runs on and how to stop it.
+        const std::string left = r.leftOnServer ? r.leftOnServer->said : std::string();
+        if (!left.empty()) {
+            Log(left);
+            AddGridRow(left);
+        }
+        if (!ClosePending()) Message("Process Killed....." + (left.empty() ? "" : "\n" + left));
         EndRun("Process Killed.....", false);
     } else if (!r.status.ok()) {
         const std::string tool = final_->tool.substr(final_->tool.find_last_of('/') + 1);

@@ -165,6 +165,8 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
     options.timeout = request.timeout ? *request.timeout : ClientTimeoutSetting();
     options.cancel = request.cancel;
     options.pump = request.pump;
+    options.server = request.server;
+    options.serverKind = ClientKind::RepServer;
     ClientRunResult run = RunClientCommand(inv, options, request.workScript + ".out");
     bool error = false;
     // The output of a client that ended (well or not) holds the server's own words first.

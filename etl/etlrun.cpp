@@ -201,6 +201,8 @@ EtlClientResult RunEtlClient(const EtlClientRequest& r, const std::atomic<bool>*
     run.workDir = r.workDir;
     run.timeout = r.timeout;
     run.cancel = cancel;
+    run.server = login.server;
+    run.serverKind = login.kind;
     const std::vector<ErrorRule> errors = ClientErrorWords(login.kind);
     const ClientRunResult ran = RunClientCommand(invocation, run, outputFile, errors);
     result.cancelled = ran.cancelled;
@@ -218,7 +220,9 @@ EtlClientResult RunEtlClient(const EtlClientRequest& r, const std::atomic<bool>*
     for (const std::string& line : out.lines)
         if (!IsErrorLine(line, errors)) result.rows.push_back(line);
     if (out.error || ran.error) {
-        const std::string first = !out.errorLines.empty()   ? FirstErrorMessage(out.errorLines)
+        // A server never reached is named first, whatever the output says after it.
+        const std::string first = !ran.unreached.empty()    ? FirstErrorMessage(ran.errorLines)
+                                  : !out.errorLines.empty() ? FirstErrorMessage(out.errorLines)
                                   : !ran.errorLines.empty() ? FirstErrorMessage(ran.errorLines)
                                                             : std::string("error");
         return fail(first, script);

@@ -494,6 +494,10 @@ void ExplorerCore::RunClientInto(const std::string& database, int list) {
         auto result = std::make_shared<ClientRunResult>();
         ClientRunOptions options;
         options.workDir = services_.installDir;
+        if (const std::optional<ClientKind> kind = ClientKindOfGroup(in.dbmsName)) {
+            options.server = in.titleMode == 2 ? in.rssdServer : in.server;
+            options.serverKind = in.titleMode == 2 ? ClientKind::Sybase : *kind;
+        }
         std::thread worker(
             [stop, finished, result, options, inv = *invocation, out = in.outputFile]() mutable {
                 options.cancel = stop.get();

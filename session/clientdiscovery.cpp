@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/session/freetdsconfig.h"
+#include "common/session/serverlocation.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
@@ -55,6 +56,8 @@ std::vector<std::string> PublishClientLocations(const std::string& installDir, T
     // FreeTDS's fisql and freebcp find the servers of sql.ini and sql.ms through a file of ours.
     if (Status tds = WriteFreeTdsConfigFor(installDir, found); !tds.ok())
         report.push_back("Error:" + tds.message());
+    // A client that cannot reach its server is told with the address its entry gives.
+    NameServerAddressesFrom(ClientEntryFilesOf(installDir, found));
     for (const std::string* client : {&found.isql, &found.sqlPlus, &found.osql}) {
         std::string path = Trim(*client);
         if (!path.empty() && !IsClientProgram(path)) {

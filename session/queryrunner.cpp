@@ -45,6 +45,8 @@ MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, cons
         if (clientTimeoutMs_ > 0) options.timeout = std::chrono::milliseconds(clientTimeoutMs_);
         options.pump = pump_;
         options.cancel = cancel_;
+        options.server = client.server;
+        options.serverKind = client.kind;
         run = RunClientCommand(invocation, options, scriptOptions.outputFile);
     } else {
         run.status = Status::Error("Unable to Execute: " + CommandLineText(invocation) +

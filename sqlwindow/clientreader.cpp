@@ -356,6 +356,8 @@ void NativeClientRun::Work(const std::shared_ptr<State>& state, const Request& r
             ClientRunOptions options;
             options.workDir = request.workDir;
             options.cancel = &state->cancel;
+            options.server = request.server;
+            options.serverKind = request.serverKind;
             // The user's statements never run in the login's default database.
             ClientRunResult switched =
                 RunDatabaseSwitch(request.invocation, options, request.scriptFile, request.outputFile,

@@ -152,6 +152,9 @@ class NativeClientRun {
         // not run and the output file holds the server's answer.
         std::vector<std::string> switchLines;
         OutputFilter switchFilter;
+        // The server the client is to reach: a client that never reached it names it (unreached).
+        std::string server;
+        ClientKind serverKind = ClientKind::Sybase;
     };
     NativeClientRun(Request request, std::unique_ptr<NativeClientRun> previous);
     // Asks the client to stop; a worker still running ends on its own.

@@ -873,6 +873,8 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     request.outputFile = s.WorkOutFile;
     request.switchLines = NativeRunSwitchLines(kind, s.Database, login->version);
     request.switchFilter = RunScriptFilter(kind, separator_);
+    request.server = login->server;
+    request.serverKind = kind;
     clientReader_ = std::make_unique<ClientGridReader>(kind, separator_);
     clientReader_->SetStartMark(clientStart_);
     clientReader_->SetBatchMarks(clientMarks_.firstLine, clientMarks_.marks);

@@ -91,6 +91,10 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
     options.cancel = stop;
     options.env.push_back(AgentClientMark(dir));
     options.env.push_back(AgentRunMark(job.jobId, job.runInstant));
+    options.server = job.server;
+    options.serverKind = job.serverType == "SQL"   ? ClientKind::SqlServer
+                         : job.serverType == "ORA" ? ClientKind::Oracle
+                                                   : ClientKind::Sybase;
     const ClientRunResult run = RunClientCommand(*invocation, options);
     if (run.cancelled) {
         r.log.push_back("-- runprocess-" + slot + "_error:'stopped.." + command + "'");

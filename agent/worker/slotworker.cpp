@@ -20,9 +20,12 @@
 #include "common/jobs/outputnames.h"
 #include "common/odbc/boundedrun.h"
 #include "common/odbc/odbc.h"
+#include "common/odbc/progressprobe.h"
 #include "common/session/clientlocations.h"
 #include "common/session/freetdsconfig.h"
 #include "common/session/servertype.h"
+#include "common/session/serverlocation.h"
+#include "common/sqltext/dumpprogress.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
@@ -138,26 +141,29 @@ bool SlotWorker::OpenSession(const std::string& out) {
     session_ = std::make_unique<OdbcConnection>();
     const Status opened = session_->Connect(*connection, 30);
     if (opened) return true;
-    // Class 08 and a login time-out: the server was not reached at all.
-    bool unreached = false;
-    for (const Diagnostic& d : session_->diagnostics())
-        unreached = unreached || d.state.rfind("08", 0) == 0 || d.state == "HYT00";
+    // Class 08 and a login time-out with no word of the server's: it was not reached at all. A login
+    // it refused comes with the driver's own "Unable to connect" after its reason.
+    const std::vector<Diagnostic> records = session_->diagnostics();
+    const bool unreached =
+        !ServerAnswered(records) && std::any_of(records.begin(), records.end(), [](const Diagnostic& d) {
+            return d.state.rfind("08", 0) == 0 || d.state == "HYT00";
+        });
     session_.reset();
     Log("connecting to " + job_.server);
     Log("outfile " + out);
     // The refusal is what the output file shows.
     result_ = {opened.message()};
     status_ = "Error";
-    const std::string text = StripDriverPrefix(opened.message());
+    const std::string text = records.empty() ? StripDriverPrefix(opened.message()) : FailureReason(records);
     message_ = UnreachedHead({text}, unreached) + (IsWorkerErrorLine(text) ? ReduceErrorMessage(text) : text);
     return false;
 }
 
 std::string SlotWorker::UnreachedHead(const std::vector<std::string>& lines, bool unreached) const {
-    unreached = unreached || std::any_of(lines.begin(), lines.end(), IsConnectFailureLine);
+    unreached = unreached || NeverReachedServer(lines);
     if (!unreached) return "";
     const std::string address = settings_.serverAddress ? settings_.serverAddress(current_) : "";
-    return "cannot connect to " + job_.server + (address.empty() ? "" : " at " + address) + ": ";
+    return UnreachedText(job_.server, address) + ": ";
 }
 
 bool SlotWorker::Query(const std::string& sql, std::vector<std::vector<std::string>>& rows,
@@ -364,7 +370,14 @@ class SlotWorker::PlanRunner : public DumpLoadRunner {
                                 script, out, headings);
         if (req.login.program.empty()) return Unstarted("'unable_to_execute.." + PlanStepText(step) + "'");
         DeleteFileIfExists(w_.Path(out));
-        last_ = w_.RunScript(req, StepDigit(step, w_.job_.kind));
+        // A restore's redo prints nothing, however long: the server says whether it still works.
+        std::unique_ptr<ServerProgressProbe> probe;
+        if (step == PlanStep::Load && w_.settings_.connectionString && !w_.settings_.bound.wholeRun)
+            if (const std::optional<std::string> connection = w_.settings_.connectionString(w_.current_))
+                probe = StartServerProgressProbe(
+                    *connection, ServerProgressSql(w_.job_.dumpLoad->kind, w_.job_.dumpLoad->version),
+                    w_.settings_.bound.limit);
+        last_ = w_.RunScript(req, StepDigit(step, w_.job_.kind), probe ? probe->Measurer() : nullptr);
         return Answer(step);
     }
     StepAnswer ReadDumpWithTool(const DumpLoadRunPlan& plan) override {
@@ -443,12 +456,15 @@ ClientRunOptions SlotWorker::RunOptions(pid_t& pid) {
     return options;
 }
 
-ClientRunResult SlotWorker::RunScript(const ClientScriptRequest& request, int digit) {
+ClientRunResult SlotWorker::RunScript(const ClientScriptRequest& request, int digit,
+                                      std::function<long long()> activity) {
     const std::string slot = std::to_string(profile_.slot);
     Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" +
         CommandLineText(ClientScriptInvocation(request)));
     pid_t pid = -1;
-    const ClientRunResult run = RunClientScript(request, RunOptions(pid));
+    ClientRunOptions options = RunOptions(pid);
+    options.activity = std::move(activity);
+    const ClientRunResult run = RunClientScript(request, options);
     if (settings_.clientRecord && pid > 0 && !run.released) settings_.clientRecord->Ended(pid);
     return run;
 }
@@ -499,7 +515,12 @@ void SlotWorker::DumpLoadJob() {
     } else if (!out.errors.empty()) {
         std::vector<std::string> said = last.lines;
         said.insert(said.end(), last.errorLines.begin(), last.errorLines.end());
-        message_ = UnreachedHead(out.errors) + DumpLoadErrorMessage(out.errors.front(), said);
+        // The runner names the server it never reached ahead of the client's line; the record
+        // names it its own way.
+        std::string first = out.errors.front();
+        if (!last.unreached.empty() && first.rfind(last.unreached + ": ", 0) == 0)
+            first.erase(0, last.unreached.size() + 2);
+        message_ = UnreachedHead(out.errors) + DumpLoadErrorMessage(first, said);
     } else if (last.timedOut) {
         message_ = ClientTimeoutMessage(settings_.bound);
     } else if (!last.started && !last.status.ok()) {
@@ -510,6 +531,12 @@ void SlotWorker::DumpLoadJob() {
     } else {
         // A refusal of the plan's own ("the user is not dropped"), said as it is.
         message_ = out.why.substr(0, out.why.find('\n'));
+    }
+    // A Data Pump job outlives its client: the record says whether it was stopped too.
+    if (last.leftOnServer) {
+        Log(profile_.lowerTag + ">>" + last.leftOnServer->said);
+        message_ +=
+            (last.leftOnServer->stopped ? " job_stopped.." : " job_runs_on..") + last.leftOnServer->name;
     }
     Log(profile_.writeErr + message_);
     Finish();
@@ -885,6 +912,7 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
     // FreeTDS's clients find the servers entered in the workbench only through this file, the
     // same the workbench writes and names to its own clients.
     if (Status tds = WriteFreeTdsConfigFor(dir, settings.clients); !tds) log(">>" + tds.message());
+    NameServerAddressesFrom(ClientEntryFilesOf(dir, settings.clients));
     // Unset, the runner's default bounds a run, as in the workbench: a hung client would hold its
     // slot for good, while a dump or load still working runs on.
     settings.bound = ClientBoundSetting();

@@ -107,7 +107,9 @@ class SlotWorker {
     void DumpLoadJob();
     ClientRunOptions RunOptions(pid_t& pid);
     // One step's client run, logged with its digit ("ex-13 f1rec>>" and the command line).
-    ClientRunResult RunScript(const ClientScriptRequest& request, int digit);
+    // `activity`: the caller's own measure of the work (ClientRunOptions::activity).
+    ClientRunResult RunScript(const ClientScriptRequest& request, int digit,
+                              std::function<long long()> activity = nullptr);
     ClientRunResult RunTool(const ClientInvocation& tool, const std::vector<std::string>& parameters,
                             const std::string& parfile, const std::string& log, int digit,
                             std::string* refused = nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -301,6 +302,17 @@ bool IsClientOwnErrorLine(const std::string& line) {
                              "LOGIN FAILED", "LOGIN INCORRECT", "CAN'T CONNECT TO SERVER"})
         if (upper.rfind(head, 0) == 0) return true;
     return false;
+}
+
+bool NeverReachedServer(const std::vector<std::string>& lines) {
+    const auto serverSaid = [](const std::string& line) {
+        const std::string upper = UpperCase(Trim(line));
+        if (upper.rfind("MSG ", 0) == 0 && upper.size() > 4 && IsDigit(upper[4])) return !IsClientOwnErrorLine(upper);
+        if (upper.rfind("SERVER MESSAGE:", 0) == 0) return true;
+        return upper.rfind("ORA-", 0) == 0 && !IsConnectFailureLine(upper);
+    };
+    return std::any_of(lines.begin(), lines.end(), IsConnectFailureLine) &&
+           std::none_of(lines.begin(), lines.end(), serverSaid);
 }
 
 bool IsConnectFailureLine(const std::string& line) {
@@ -662,7 +674,9 @@ std::vector<std::string> ErrorMessages(const std::vector<std::string>& errorLine
     for (const std::string& line : errorLines) {
         if (goesOn) {
             messages.back() += " " + Trim(line);
-            goesOn = MessageGoesOnAfter(line, false);
+            // A server's header under a line that introduces it ("cannot connect to SYB1:") goes on
+            // as a header does.
+            goesOn = MessageGoesOnAfter(line, true);
         } else {
             messages.push_back(Trim(line));
             goesOn = MessageGoesOnAfter(line, true);
@@ -854,22 +868,66 @@ bool OracleToolErrorWord(const std::string& upper) {
     return false;
 }
 
-// The Oracle tools' lines saying rows, a table or an object did not get into the dump or the database,
-// whatever the summary after them: exp's error on a table it was writing (EXP-00008 with ORA-01555),
-// its partial or skipped tables and indexes; imp's rejected rows (IMP-00019), its errors on an object
-// (IMP-00003 with ORA-01653) and its failed statements (IMP-00017); Data Pump's skipped table data
-// (ORA-31693), an object it could not create (ORA-39083) or lacked the rights for (ORA-31685), and
-// what it skipped after one (ORA-39112). An object already there (IMP-00015, ORA-31684), one created
-// with compilation warnings (IMP-00041, ORA-39082) or questionable statistics (EXP-00091) lose nothing.
-bool OracleToolLossLine(const std::string& upper) {
-    static const char* const kLoss[] = {"EXP-00008", "EXP-00078", "EXP-00079", "EXP-00107",
-                                        "IMP-00003", "IMP-00017", "IMP-00019", "IMP-00020",
-                                        "ORA-31685", "ORA-31693", "ORA-39083", "ORA-39112"};
-    for (const char* word : kLoss) {
+// The Oracle tools' messages known to lose nothing: questionable statistics (EXP-00091), an object
+// created with compilation warnings (IMP-00041, ORA-39082), an object already there that Data Pump
+// does not recreate and that holds no rows (ORA-31684: tables have ORA-39151 to ORA-39153), a table
+// already there that gets the dump's rows added (ORA-39152) or in place of its own (ORA-39153), as
+// TABLE_EXISTS_ACTION asked.
+bool HarmlessOracleToolLine(const std::string& upper) {
+    static const char* const kHarmless[] = {"EXP-00091", "IMP-00041", "ORA-31684",
+                                            "ORA-39082", "ORA-39152", "ORA-39153"};
+    for (const char* word : kHarmless) {
         const size_t n = std::strlen(word);
         if (upper.compare(0, n, word) == 0 && (upper.size() == n || !IsDigit(upper[n]))) return true;
     }
     return false;
+}
+
+bool OracleMessage(const std::string& upper, const char* number) {
+    const size_t n = std::strlen(number);
+    return upper.compare(0, n, number) == 0 && (upper.size() == n || !IsDigit(upper[n]));
+}
+
+// The statement imp prints under IMP-00015 ("following statement failed because the object already
+// exists:"): whether it creates a table, whose rows imp then leaves out (IGNORE=N). A temporary
+// table holds no rows to lose.
+bool CreatesTable(const std::string& upper) {
+    std::string t = upper;
+    if (!t.empty() && t[0] == '"') t.erase(0, 1);
+    if (t.rfind("CREATE ", 0) != 0) return false;
+    const size_t table = t.find(" TABLE ");
+    if (table == std::string::npos) return false;
+    const std::string between = t.substr(6, table - 6);
+    return between.find("TEMPORARY") == std::string::npos && between.find('"') == std::string::npos &&
+           between.find('(') == std::string::npos;
+}
+
+// Data Pump's count of a table's rows: ". . imported "SCOTT"."EMP"  8.5 KB  9998 out of 10000 rows";
+// true with the two numbers when the line ends so.
+bool RowsOutOf(const std::string& upper, long long& done, long long& of) {
+    if (upper.rfind(". . ", 0) != 0 || !EndsWith(upper, " ROWS")) return false;
+    const size_t out = upper.rfind(" OUT OF ");
+    if (out == std::string::npos) return false;
+    const std::string total = Trim(upper.substr(out + 8, upper.size() - 5 - (out + 8)));
+    size_t start = out;
+    while (start > 0 && IsDigit(upper[start - 1])) --start;
+    const std::string first = upper.substr(start, out - start);
+    if (first.empty() || first.size() > 18 || total.empty() || total.size() > 18 ||
+        total.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    done = std::stoll(first);
+    of = std::stoll(total);
+    return true;
+}
+
+// Data Pump's summary "Job ... completed with 3 error(s) at ...": the 3.
+std::optional<long long> ReportedErrors(const std::string& upper) {
+    const size_t at = upper.find(" COMPLETED WITH ");
+    if (at == std::string::npos) return std::nullopt;
+    size_t p = at + 16, digits = p;
+    while (p < upper.size() && IsDigit(upper[p])) ++p;
+    if (p == digits || p - digits > 18) return std::nullopt;
+    return std::stoll(upper.substr(digits, p - digits));
 }
 
 // bcp's count: "12 rows copied." (ASE and SQL Server), "1 row copied.".
@@ -914,7 +972,21 @@ std::string SqlStateClass(const std::string& upper) {
 
 }  // namespace
 
-ToolJudge::ToolJudge(BulkTool tool, long long inputBytes) : tool_(tool), inputBytes_(inputBytes) {}
+ToolJudge::ToolJudge(BulkTool tool, long long inputBytes, bool existingTablesKept)
+    : tool_(tool), inputBytes_(inputBytes), existingTablesKept_(existingTablesKept) {}
+
+ToolJudge::Kind ToolJudge::OracleErrorKind(const std::string& upper) const {
+    if (HarmlessOracleToolLine(upper)) return Kind::Harmless;
+    if (OracleMessage(upper, "IMP-00015")) return Kind::Pending;
+    if (OracleMessage(upper, "ORA-39151") && existingTablesKept_) return Kind::Harmless;
+    return Kind::Fails;
+}
+
+void ToolJudge::Decide(size_t at, Kind kind) {
+    lineKinds_[at] = kind;
+    if (kind == Kind::Harmless) ++harmless_;
+    if (kind == Kind::Fails && !failAt_) failAt_ = at;
+}
 
 bool ToolJudge::Add(const std::string& raw) {
     const std::string line = Trim(raw);
@@ -957,23 +1029,25 @@ bool ToolJudge::Add(const std::string& raw) {
         } else if (upper.rfind("JOB \"", 0) == 0 && (Contains(upper, " SUCCESSFULLY COMPLETED") ||
                                                       Contains(upper, " COMPLETED WITH ") ||
                                                       Contains(upper, " STOPPED DUE TO FATAL ERROR"))) {
-            // Data Pump's last line: a job it completed with errors got through, the errors said.
+            // Data Pump's last line: a job it completed with errors got through if they lose nothing.
             dataPumpCompleted_ = Contains(upper, " COMPLETED WITH ");
+            if (dataPumpCompleted_) reportedErrors_ = ReportedErrors(upper);
             summary_ = Contains(upper, " SUCCESSFULLY COMPLETED") ? Summary::Clean
                        : dataPumpCompleted_                       ? Summary::Warned
                                                                   : Summary::Failed;
             if (summary_ == Summary::Failed && reason_.empty()) reason_ = line;
             summarised = true;
         }
-        error = OracleToolErrorWord(upper);
-        if (error && !lost_ && OracleToolLossLine(upper)) {
-            lost_ = true;
-            lossAt_ = errorLines_.size();
-        }
+        error = !summarised && OracleToolErrorWord(upper);
+        long long done = 0, of = 0;
+        if (rowsLeftOut_.empty() &&
+            ((RowsOutOf(upper, done, of) && done < of) || Contains(upper, " ROWS ROLLED BACK")))
+            rowsLeftOut_ = line;
     }
     // The summary ends whatever message stood above it.
     if (summarised) {
         collector_ = ErrorLineCollector{};
+        if (pendingAt_) Decide(*std::exchange(pendingAt_, std::nullopt), Kind::Fails);
         return false;
     }
     if (error && reason_.empty()) {
@@ -982,8 +1056,32 @@ bool ToolJudge::Add(const std::string& raw) {
     } else if (error && !sqlStatePair_) {
         reasonIsState_ = false;
     }
-    if (!collector_.Add(raw, error)) return false;
+    // The line after IMP-00015 is its statement: over a table, that table's rows were left out.
+    const bool statement = pendingAt_.has_value();
+    const bool created = statement && upper.rfind("\"CREATE ", 0) == 0;
+    if (!collector_.Add(raw, error)) {
+        if (statement) Decide(*std::exchange(pendingAt_, std::nullopt), Kind::Fails);
+        return false;
+    }
     errorLines_.push_back(raw);
+    lineKinds_.push_back(Kind::Fails);
+    const size_t at = errorLines_.size() - 1;
+    if (statement) {
+        const size_t head = *std::exchange(pendingAt_, std::nullopt);
+        messageKind_ =
+            created && (!CreatesTable(upper) || existingTablesKept_) ? Kind::Harmless : Kind::Fails;
+        Decide(head, messageKind_);
+    }
+    if (tool_ == BulkTool::Bcp) return true;
+    // A message's lines are judged as its first.
+    const Kind kind = error ? OracleErrorKind(upper) : messageKind_;
+    messageKind_ = kind;
+    if (kind == Kind::Pending)
+        pendingAt_ = at;
+    else if (error)
+        Decide(at, kind);
+    else
+        lineKinds_[at] = kind;
     return true;
 }
 
@@ -999,6 +1097,12 @@ ToolVerdict ToolJudge::End(int exitCode, int signal) const {
         v.reason = reason_.empty() ? why : reason_;
         return v;
     };
+    // A failure that `why` says, whatever error lines came before.
+    const auto failBecause = [&](const std::string& why) {
+        fail(why);
+        v.reason = why;
+        return v;
+    };
     if (signal != 0) return fail("ended by signal " + std::to_string(signal));
     const bool completedWithErrors = exitCode == kDataPumpCompletedWithErrors && tool_ != BulkTool::Bcp &&
                                      dataPumpCompleted_ && summary_ == Summary::Warned;
@@ -1010,13 +1114,29 @@ ToolVerdict ToolJudge::End(int exitCode, int signal) const {
             return fail("0 rows copied from a data file of " + std::to_string(inputBytes_) + " bytes");
     } else {
         if (summary_ == Summary::Failed) return fail(reason_);
-        if (summary_ == Summary::None && !errorLines_.empty()) return fail(reason_);
-        // A run that lost rows, a table or an object failed, however the tool summed it up.
-        if (lost_) {
-            fail("");
-            v.reason = FirstErrorMessage({errorLines_.begin() + static_cast<long>(lossAt_), errorLines_.end()});
+        // A line not known to lose nothing: the dump or the import is not known to be whole,
+        // however the tool summed it up. IMP-00015 last of all says nothing of what was there.
+        std::optional<size_t> failAt = failAt_;
+        if (pendingAt_) failAt = failAt ? std::min(*failAt, *pendingAt_) : *pendingAt_;
+        if (failAt) {
+            failBecause(
+                FirstErrorMessage({errorLines_.begin() + static_cast<long>(*failAt), errorLines_.end()}));
+            // The lines that fail it; the harmless ones are no part of why.
+            v.errors.clear();
+            for (size_t i = 0; i < errorLines_.size(); ++i)
+                if (lineKinds_[i] != Kind::Harmless) v.errors.push_back(errorLines_[i]);
             return v;
         }
+        if (!rowsLeftOut_.empty()) return failBecause(rowsLeftOut_);
+        if (summary_ == Summary::None)
+            return failBecause(
+                "the tool ended without its summary line: the run is not known to have got through");
+        if (summary_ == Summary::Warned && harmless_ == 0)
+            return failBecause("the tool reports errors or warnings that its log does not show");
+        if (reportedErrors_ && *reportedErrors_ > static_cast<long long>(harmless_))
+            return failBecause("the job reports " + std::to_string(*reportedErrors_) +
+                               " error(s), of which its log shows " + std::to_string(harmless_) +
+                               " known to lose nothing");
     }
     // What a run that got through said on the way, each message once.
     std::vector<std::string> said = ErrorMessages(errorLines_);
@@ -1027,8 +1147,8 @@ ToolVerdict ToolJudge::End(int exitCode, int signal) const {
 }
 
 ToolVerdict JudgeToolRun(BulkTool tool, const std::vector<std::string>& lines, int exitCode, int signal,
-                         long long inputBytes) {
-    ToolJudge judge(tool, inputBytes);
+                         long long inputBytes, bool existingTablesKept) {
+    ToolJudge judge(tool, inputBytes, existingTablesKept);
     judge.AddLines(lines);
     return judge.End(exitCode, signal);
 }

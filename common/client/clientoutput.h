@@ -132,6 +132,12 @@ bool IsClientOwnErrorLine(const std::string& line);
 // reads such a failure needs the server and the address that were tried.
 bool IsConnectFailureLine(const std::string& line);
 
+// Whether a client's error lines say it never reached its server: a connect failure among them
+// (IsConnectFailureLine) and no message of a server (a "Msg N" that is no client's own, an "ORA-"
+// that is no connect failure): Open Client says "ct_connect(): ... failed" also for a login the
+// server refused with its Msg 4002.
+bool NeverReachedServer(const std::vector<std::string>& lines);
+
 // A count line as dropRowCounts means it: the client's own line, whole, never a value that holds
 // such words ("printer jam, 3 floors affected", "nothing selected.").
 bool IsRowCountLine(const std::string& line);
@@ -332,16 +338,19 @@ struct ToolVerdict {
 };
 
 // Judges a bulk tool's run from the lines it wrote (its log and its console, fed in order) and how it
-// ended. The tool's summary line and its exit code come first: exp and imp end "... terminated
-// successfully [with|without] warnings." or "... terminated unsuccessfully", Data Pump "Job ...
-// successfully completed", "... completed with N error(s)" or "... stopped due to fatal error"; a run
-// that ended otherwise than with exit code 0 failed whatever it said, but for Data Pump's 5, its code for
-// a job it completed with the errors it lists: those are warnings, as exp's and imp's "successfully
-// with warnings" are for the same things (an object already there). But a line saying rows, a table or
-// an object were not moved (exp's EXP-00008, imp's IMP-00019, Data Pump's ORA-31693 ...) fails the run
-// whatever its summary: the dump or the import is not whole. Then the tool's error form: the
-// numbered EXP-, IMP-, ORA-, UDE-, UDI- and LRM- lines fail a run without a successful summary and are
-// warnings of one that has it. bcp fails on its own failure lines ("bcp copy in failed", "3 rows
+// ended. A run is whole only when what it read proves it. The Oracle tools: their summary line ("...
+// terminated successfully [with|without] warnings.", "Job ... successfully completed", "... completed
+// with N error(s)") must be there and not say it failed, the exit code must be 0 (Data Pump's 5 for a
+// job it completed with errors too, once those are all known as harmless and at least N of them were
+// read), and every line of their error form (EXP-, IMP-, ORA-, UDE-, UDI-, LRM-, KUP-, numbered) fails
+// the run unless it is known to lose nothing: questionable statistics (EXP-00091), an object created
+// with compilation warnings (IMP-00041, ORA-39082), an object already there that holds no rows
+// (ORA-31684; IMP-00015 over a statement creating no table), a table already there whose rows were
+// added or replaced as asked (ORA-39152, ORA-39153), or one left as it was where the parameter file
+// asks that (`existingTablesKept`, KeepsExistingTables of
+// common/sqltext's dumpstatement.h: ORA-39151, IMP-00015 over a table). A count saying rows were left
+// out (". . imported ... 9998 out of 10000 rows", "rows rolled back") fails it too. Known-harmless
+// lines are the verdict's warnings. bcp fails on its own failure lines ("bcp copy in failed", "3 rows
 // rejected by server", a server message of level 11 and up, a Client-Library error), on SQL Server's
 // "SQLState = 22001, NativeError = 0" with its "Error = ..." line (a SQLState of class 01 comes with
 // "Warning = ..." and is a warning), when it ends without its "N rows copied." count, and when it
@@ -349,7 +358,7 @@ struct ToolVerdict {
 class ToolJudge {
   public:
     // `inputBytes`: the size of the data file a bcp in reads (-1: not a bcp in, or not known).
-    explicit ToolJudge(BulkTool tool, long long inputBytes = -1);
+    explicit ToolJudge(BulkTool tool, long long inputBytes = -1, bool existingTablesKept = false);
     // One line as the tool wrote it; true when it is one of its error lines (or of their message).
     bool Add(const std::string& line);
     void AddLines(const std::vector<std::string>& lines);
@@ -358,12 +367,22 @@ class ToolJudge {
 
   private:
     enum class Summary { None, Clean, Warned, Failed };
+    // How an Oracle tool's message is judged: IMP-00015 waits for its statement, the next line.
+    enum class Kind { Harmless, Fails, Pending };
+    Kind OracleErrorKind(const std::string& upper) const;
+    void Decide(size_t at, Kind kind);
     BulkTool tool_;
     long long inputBytes_;
+    bool existingTablesKept_;
     Summary summary_ = Summary::None;
-    bool dataPumpCompleted_ = false;  // Data Pump's "completed with N error(s)"
-    bool lost_ = false;               // a line said rows, a table or an object were not moved
-    size_t lossAt_ = 0;               // where in errorLines_ the first such line stands
+    bool dataPumpCompleted_ = false;           // Data Pump's "completed with N error(s)"
+    std::optional<long long> reportedErrors_;  // its N
+    size_t harmless_ = 0;                      // error lines known to lose nothing
+    std::optional<size_t> failAt_;     // where in errorLines_ the first line not known as harmless stands
+    std::optional<size_t> pendingAt_;  // an IMP-00015 waiting for its statement
+    Kind messageKind_ = Kind::Fails;   // the message the collector is in
+    std::vector<Kind> lineKinds_;      // of each of errorLines_
+    std::string rowsLeftOut_;          // the first count saying rows were left out
     std::optional<long long> rowsCopied_;
     std::vector<std::string> errorLines_;  // every error line with its message's lines
     std::string reason_;                   // the line that says why, of the first error
@@ -375,4 +394,4 @@ class ToolJudge {
 
 // Judges whole lines read back (a tool's log and console, in order).
 ToolVerdict JudgeToolRun(BulkTool tool, const std::vector<std::string>& lines, int exitCode, int signal,
-                         long long inputBytes = -1);
+                         long long inputBytes = -1, bool existingTablesKept = false);

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include "common/client/clientfiles.h"
+#include "common/client/outputtail.h"
 #include "common/sqltext/sqlscan.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
@@ -20,6 +22,9 @@ namespace {
 
 std::mutex defaultBoundMutex;
 ClientRunBound defaultBound{std::chrono::seconds(3600), false};
+
+std::mutex addressSourceMutex;
+ServerAddressSource addressSource;
 
 std::mutex freeTdsConfigMutex;
 std::string freeTdsConfig;
@@ -35,6 +40,23 @@ Status FreeTdsConfigNow(const ClientInvocation& invocation, std::string& path) {
     }
     return source ? source(invocation, path) : Status::Ok();
 }
+
+// The lines of a console that repeats itself, counted once each: the count grows only with a line not
+// written before.
+class NewLines {
+  public:
+    explicit NewLines(const std::string& path) : tail_(path) {}
+    long long Count() {
+        std::vector<std::string> lines;
+        tail_.Poll(lines);
+        for (const std::string& line : lines) seen_.insert(std::hash<std::string>{}(line));
+        return static_cast<long long>(seen_.size());
+    }
+
+  private:
+    OutputTail tail_;
+    std::unordered_set<size_t> seen_;
+};
 
 std::string InDir(const std::string& dir, const std::string& name) {
     if (dir.empty() || name.empty() || name[0] == '/') return name;
@@ -86,6 +108,16 @@ std::string OneLine(const std::string& text) {
     for (const std::string& l : ConsoleLines(text, 3)) line += (line.empty() ? "" : " ") + l;
     if (line.size() > 300) return line.substr(0, 300) + " ...";
     return line;
+}
+
+// A failed run whose client said it never reached the server the options name: the server and its
+// address head its error lines, so every reader (a box, a pane, a first message) names them; the
+// line ends with ":", so the client's first line is read as what it says of that.
+void NoteUnreached(ClientRunResult& result, const ClientRunOptions& options) {
+    if (options.server.empty() || !result.unreached.empty() || !ClientRunFailed(result)) return;
+    if (!NeverReachedServer(result.errorLines)) return;
+    result.unreached = UnreachedText(options.server, ServerAddressNow(options.serverKind, options.server));
+    result.errorLines.insert(result.errorLines.begin(), result.unreached + ":");
 }
 
 // The script is a work file that the client reads at once and that is deleted after the run: it is
@@ -158,6 +190,24 @@ Status CheckScriptsRead(const ClientInvocation& invocation, const std::string& w
 }
 
 }  // namespace
+
+void SetServerAddressSource(ServerAddressSource source) {
+    std::lock_guard<std::mutex> lock(addressSourceMutex);
+    addressSource = std::move(source);
+}
+
+std::string ServerAddressNow(ClientKind kind, const std::string& server) {
+    ServerAddressSource source;
+    {
+        std::lock_guard<std::mutex> lock(addressSourceMutex);
+        source = addressSource;
+    }
+    return source ? source(kind, server) : std::string();
+}
+
+std::string UnreachedText(const std::string& server, const std::string& address) {
+    return "cannot connect to " + server + (address.empty() ? "" : " at " + address);
+}
 
 ClientRunBound DefaultClientBound() {
     std::lock_guard<std::mutex> lock(defaultBoundMutex);
@@ -308,12 +358,22 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     if (bound.limit.count() > 0 && !bound.wholeRun) {
         wait.stallTimeout = bound.limit;
         // Progress is what the client writes: its output file (rows, a tool's log), its console
-        // (Backup Server's messages) and its error file.
+        // (Backup Server's messages) and its error file, and what the caller measures besides.
         const std::string errorPath = options.errorFile.empty() ? "" : InDir(options.workDir, options.errorFile);
-        wait.activity = [outputPath, consolePath, errorPath, hasOutput = !outputFile.empty(),
-                         hasConsole = !options.consoleFile.empty()] {
-            return (hasOutput ? FileSize(outputPath) : 0) + (hasConsole ? FileSize(consolePath) : 0) +
-                   (errorPath.empty() ? 0 : FileSize(errorPath));
+        const bool hasConsole = !options.consoleFile.empty();
+        auto newLines =
+            hasConsole && options.repeatingConsole ? std::make_shared<NewLines>(consolePath) : nullptr;
+        wait.activity = [outputPath, consolePath, errorPath, hasOutput = !outputFile.empty(), hasConsole,
+                         newLines, extra = options.activity] {
+            const long long files = (hasOutput ? FileSize(outputPath) : 0) +
+                                    (errorPath.empty() ? 0 : FileSize(errorPath)) +
+                                    (!hasConsole ? 0
+                                     : newLines  ? newLines->Count()
+                                                 : FileSize(consolePath));
+            if (!extra) return files;
+            // A change of either is a sign of work.
+            return static_cast<long long>(static_cast<unsigned long long>(files) * 1000003ULL ^
+                                          static_cast<unsigned long long>(extra()) * 0x9E3779B97F4A7C15ULL);
         };
     }
     wait.cancelFlag = options.cancel;
@@ -392,6 +452,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
                                   ::strsignal(run.signal) + ")"
                             : invocation.program + " ended with exit code " + std::to_string(run.exitCode));
     }
+    NoteUnreached(result, options);
     return result;
 }
 
@@ -415,8 +476,13 @@ ClientInvocation ClientScriptInvocation(const ClientScriptRequest& request) {
     return ClientScriptCommand(request.login, scriptOptions);
 }
 
-ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options) {
+ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& given) {
     const ClientLogin& login = request.login;
+    ClientRunOptions options = given;
+    if (options.server.empty()) {
+        options.server = login.server;
+        options.serverKind = login.kind;
+    }
     ClientInvocation invocation = ClientScriptInvocation(request);
 
     // The login travels on standard input, one line per value: a line break in it would become a
@@ -490,8 +556,11 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
         return failed;
     }
 
+    // The server is named once the output's error lines are in (NoteUnreached below).
+    ClientRunOptions commandOptions = options;
+    commandOptions.server.clear();
     ClientRunResult result =
-        RunClientCommand(invocation, options, request.outputFile, ClientErrorWords(login.kind));
+        RunClientCommand(invocation, commandOptions, request.outputFile, ClientErrorWords(login.kind));
     // A stopped client's partial output is still worth showing.
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
     result.lines = output.lines;
@@ -500,6 +569,8 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     result.error = result.error || output.error;
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;
+    // sqlplus says it in its spool ("ORA-12541: TNS:no listener").
+    NoteUnreached(result, options);
     return result;
 }
 
@@ -520,13 +591,16 @@ ClientRunResult RunDatabaseSwitch(const ClientInvocation& invocation, const Clie
             Status::Error(Failure(result.commandLine, "the script cannot be saved: " + saved.message()));
         return result;
     }
-    result = RunClientCommand(invocation, options, outputFile, filter.errors);
+    ClientRunOptions commandOptions = options;
+    commandOptions.server.clear();
+    result = RunClientCommand(invocation, commandOptions, outputFile, filter.errors);
     const ClientOutput output = LoadClientOutput(InDir(options.workDir, outputFile), filter);
     result.lines = output.lines;
     result.error = result.error || output.error;
     std::vector<std::string> errors = output.errorLines;
     errors.insert(errors.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = std::move(errors);
+    NoteUnreached(result, options);
     return result;
 }
 
@@ -538,19 +612,26 @@ bool ClientRunFailed(const ClientRunResult& result) {
 std::vector<std::string> ClientFailureLines(const ClientRunResult& result) {
     if (!ClientRunFailed(result)) return {};
     std::vector<std::string> lines;
+    // The server never reached comes first, then how the run ended.
+    const bool named = !result.unreached.empty() && !result.errorLines.empty();
+    if (named) lines.push_back(result.errorLines.front());
     if (!result.status.ok()) lines.push_back(result.status.message());
-    lines.insert(lines.end(), result.errorLines.begin(), result.errorLines.end());
+    lines.insert(lines.end(), result.errorLines.begin() + (named ? 1 : 0), result.errorLines.end());
     if (lines.empty()) lines.push_back(result.commandLine + " failed");
     return lines;
 }
 
 std::string ClientFailureText(const ClientRunResult& result, size_t maxLines) {
-    if (!result.status.ok()) return result.status.message();
+    // The output's lines may be what is shown: the server is named ahead of them.
+    const std::string unreached = result.unreached.empty() ? "" : result.unreached + ":\n";
+    if (!result.status.ok()) return unreached + result.status.message();
     const std::vector<std::string>& lines = result.lines.empty() ? result.errorLines : result.lines;
     const std::string word = result.commandLine.substr(0, result.commandLine.find(' '));
     const size_t slash = word.rfind('/');
-    std::string text = (slash == std::string::npos ? word : word.substr(slash + 1)) + " failed:";
-    for (size_t i = 0; i < lines.size() && i < maxLines; ++i) text += "\n" + lines[i];
-    if (lines.size() > maxLines) text += "\n... " + std::to_string(lines.size() - maxLines) + " more lines";
+    std::string text = unreached + (slash == std::string::npos ? word : word.substr(slash + 1)) + " failed:";
+    const size_t first = &lines == &result.errorLines && !result.unreached.empty() ? 1 : 0;
+    for (size_t i = first; i < lines.size() && i < maxLines + first; ++i) text += "\n" + lines[i];
+    if (lines.size() > maxLines + first)
+        text += "\n... " + std::to_string(lines.size() - maxLines - first) + " more lines";
     return text;
 }

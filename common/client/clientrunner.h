@@ -25,8 +25,9 @@
 #include "platform/text/status.h"
 
 // How long a client run may go on. A stall bound ends a run that has shown no progress for `limit`
-// (nothing new in its output, console or error file, nor on its pipes): a dump or a load still
-// working runs on for hours, a hung client is ended. A limit on the whole run ends it `limit` after
+// (nothing new in its output, console or error file, nor on its pipes, nor in the caller's own measure
+// of the work, ClientRunOptions::activity): a dump or a load still working runs on for hours, a hung
+// client is ended. A limit on the whole run ends it `limit` after
 // its start, working or not: what a DBA asks for by setting ClientTimeout (clienttimeout.h).
 struct ClientRunBound {
     std::chrono::milliseconds limit{0};  // 0: no bound
@@ -53,6 +54,16 @@ std::string FreeTdsConfigFile();
 // or refuses the run (a server whose entry is gone). Unset: the file above as it is.
 using FreeTdsConfigSource = std::function<Status(const ClientInvocation&, std::string& path)>;
 void SetFreeTdsConfigSource(FreeTdsConfigSource source);
+
+// Where a server's client entry puts it now ("dbhost:5000"), for the message of a client that could
+// not reach it; empty where no entry gives an address. The workbench and the agent set it to read
+// their client files (common/session's NameServerAddressesFrom); unset, no address is named.
+using ServerAddressSource = std::function<std::string(ClientKind kind, const std::string& server)>;
+void SetServerAddressSource(ServerAddressSource source);
+std::string ServerAddressNow(ClientKind kind, const std::string& server);
+// How every reader names a server that a client or a connection never reached: "cannot connect to
+// SYB1 at dbhost:5000", without " at ..." where no address is known.
+std::string UnreachedText(const std::string& server, const std::string& address);
 
 struct ClientProgress {
     std::chrono::milliseconds elapsed{0};
@@ -92,9 +103,29 @@ struct ClientRunOptions {
     // Descriptors the client keeps open: the folders of the work files it was given through them
     // (StagedFiles::KeepFds).
     std::vector<int> keepFds;
+    // Signs of work besides the client's own files and pipes, read every 200 ms or so on the waiting
+    // thread: a measure that changes while the work goes on (the dump file a tool writes, the server's
+    // account of a statement that prints nothing: ServerProgressProbe). A stall bound ends the run
+    // only once this too stood still.
+    std::function<long long()> activity;
+    // The console repeats itself while the work may stand still (Data Pump's STATUS lines): a line it
+    // has not written before is a sign of work, its growth alone is not.
+    bool repeatingConsole = false;
+    // The server the client is to reach, as its client entry names it (RunClientScript: the login's):
+    // a run whose client says it never reached it names the server and its address (`unreached`).
+    std::string server;
+    ClientKind serverKind = ClientKind::Sybase;
 };
 
 ClientRunBound BoundOf(const ClientRunOptions& options);
+
+// What became of the work a stopped client had started on its server: a Data Pump job runs on when
+// its client is killed (RunDumpTool stops it, or says how).
+struct LeftOnServer {
+    std::string name;      // "SYSTEM.VELMORA_261217030000_4242", as the server names it
+    bool stopped = false;  // the job was stopped; else it may still run
+    std::string said;      // what a pane or a log says of it, with how to stop it where it runs on
+};
 
 struct ClientRunResult {
     Status status;            // not ok: why the run failed, starting "Unable to Execute: "
@@ -122,6 +153,11 @@ struct ClientRunResult {
     // RunClientScript: the database switch run alone first failed, so nothing of the script ran; the
     // last error line (kSwitchFailedLine) says so.
     bool switchFailed = false;
+    // A stopped run whose work went on on the server without its client.
+    std::optional<LeftOnServer> leftOnServer;
+    // A failed run whose client said it never reached its server (IsConnectFailureLine), where the
+    // options named one: UnreachedText of it, which also heads `errorLines` (with a ":" after it).
+    std::string unreached;
 };
 
 inline constexpr const char* kSwitchFailedLine = "The database switch failed: nothing else was run.";
@@ -134,12 +170,13 @@ inline constexpr const char* kSwitchFailedLine = "The database switch failed: no
 bool ClientRunFailed(const ClientRunResult& result);
 
 // Why a failed run failed, for a pane or a record: the status message when there is one, then the
-// error lines with their messages' text lines (the client's own first). Empty for a run that did
-// not fail.
+// error lines with their messages' text lines (the server never reached, then the client's own
+// first). Empty for a run that did not fail.
 std::vector<std::string> ClientFailureLines(const ClientRunResult& result);
 
-// What a failed run shows in a box: the status message, or the client's name and the first
-// `maxLines` of its output (its error lines when it wrote none), then how many more there were.
+// What a failed run shows in a box: the server it never reached (`unreached`), then the status
+// message, or the client's name and the first `maxLines` of its output (its error lines when it wrote
+// none), then how many more there were.
 std::string ClientFailureText(const ClientRunResult& result, size_t maxLines = 10);
 
 // Runs a prepared invocation. With `outputFile` set (relative to workDir), an old one is deleted

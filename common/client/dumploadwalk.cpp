@@ -1,8 +1,13 @@
 #include "common/client/dumploadwalk.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <filesystem>
 
+#include "common/sqltext/dumpprogress.h"
 #include "common/sqltext/oracleuser.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -64,7 +69,96 @@ std::string Question(const DumpLoadRunPlan& plan, const WalkState& state) {
     return q;
 }
 
+// An Oracle name in a parameter file as the dictionary holds it: a quoted one as written, any other
+// in upper case.
+std::string DictionaryName(std::string text) {
+    text = Trim(text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') text = text.substr(1, text.size() - 2);
+    return UpperCase(text);
+}
+
+// USERID='sys/pw@orcl as sysdba': the logon as sqlplus's connect takes it.
+std::string Logon(std::string userid) {
+    userid = Trim(userid);
+    if (userid.size() >= 2 && userid.front() == '\'' && userid.back() == '\'')
+        userid = userid.substr(1, userid.size() - 2);
+    return userid;
+}
+
+// The user of a logon ("system/\"pw\"@orcl"): the job's owner.
+std::string LogonUser(const std::string& logon) {
+    bool quoted = false;
+    size_t end = 0;
+    for (; end < logon.size(); ++end) {
+        if (logon[end] == '"') quoted = !quoted;
+        if (!quoted && (logon[end] == '/' || logon[end] == '@' || logon[end] == ' ')) break;
+    }
+    return DictionaryName(logon.substr(0, end));
+}
+
+// A Data Pump job whose client was stopped runs on: stopped through sqlplus beside the tool where it
+// can be, else said to run on, by name.
+LeftOnServer EndDataPumpJob(const ClientInvocation& tool, const std::string& logon,
+                            const std::string& owner, const std::string& job, const std::string& workDir,
+                            bool released) {
+    LeftOnServer left;
+    left.name = (owner.empty() ? "" : owner + ".") + job;
+    const std::string name = std::filesystem::path(tool.program).filename().string();
+    const std::string runsOn = "The Data Pump job " + left.name +
+                               " may still run on the server: stop it with " + name +
+                               " ATTACH=" + left.name + " and KILL_JOB, or with DBMS_DATAPUMP.STOP_JOB.";
+    // A released client is still attached: the agent is stopping and ends it later.
+    if (released || logon.empty()) {
+        left.said = runsOn;
+        return left;
+    }
+    ClientInvocation sqlplus;
+    sqlplus.program = (std::filesystem::path(tool.program).parent_path() / "sqlplus").string();
+    sqlplus.args = {"-S", "/nolog"};
+    sqlplus.stdinText = "connect " + logon + "\n";
+    for (const std::string& line : StopDataPumpJobSql(owner, job)) sqlplus.stdinText += line + "\n";
+    ClientRunOptions options;
+    options.workDir = workDir;
+    // The run is over already: the stop gets a bound of its own, no cancel.
+    options.timeout = std::chrono::seconds(60);
+    const ClientRunResult stop =
+        RunClientCommand(sqlplus, options, "", ClientErrorWords(ClientKind::Oracle));
+    left.stopped = !ClientRunFailed(stop);
+    if (left.stopped) {
+        left.said = "The Data Pump job " + left.name + " was stopped on the server.";
+    } else {
+        const std::vector<std::string> why = ClientFailureLines(stop);
+        left.said = runsOn + (why.empty() ? "" : " The stop failed: " + FirstErrorMessage(why));
+    }
+    return left;
+}
+
 }  // namespace
+
+std::string NewDataPumpJobName() {
+    static std::atomic<int> runs{0};
+    char stamp[16] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%y%m%d%H%M%S", &local);
+    const long number = (static_cast<long>(::getpid()) % 100000) * 100 + ++runs % 100;
+    return "VELMORA_" + std::string(stamp) + "_" + std::to_string(number);
+}
+
+std::vector<std::string> StopDataPumpJobSql(const std::string& owner, const std::string& job) {
+    return {"whenever sqlerror exit failure",
+            "declare",
+            "  h number;",
+            "begin",
+            "  h := dbms_datapump.attach(" + QuotedStr(job) + ", " +
+                (owner.empty() ? "null" : QuotedStr(owner)) + ");",
+            "  dbms_datapump.stop_job(h, 1, 0);",
+            "end;",
+            "/",
+            "exit"};
+}
 
 std::vector<ErrorRule> DumpLoadErrorRules(ClientKind kind) { return ClientErrorWords(kind); }
 
@@ -103,7 +197,8 @@ ClientScriptRequest DumpLoadStepRequest(const ClientLogin& login, const DumpLoad
                                         bool headings) {
     ClientScriptRequest req;
     req.login = login;
-    req.statements = statements;
+    // A backup or restore that prints nothing for hours would pass for a hung client.
+    req.statements = WithProgressReports(plan.kind, statements);
     req.scriptFile = scriptFile;
     req.outputFile = outputFile;
     req.separator = "~";
@@ -122,8 +217,19 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     };
     ClientRunResult r;
     // exp and imp open their dump files themselves: one where another user could plant a link or a
-    // file goes through a work file here (Data Pump's are the server's).
-    std::vector<std::string> lines = parameters;
+    // file goes through a work file here (Data Pump's are the server's). The tool prints its progress:
+    // a big table's rows move for hours without a line of the log.
+    std::vector<std::string> lines = WithToolProgress(parameters, dataPump);
+    // A Data Pump job goes on on the server when its client is ended: named, so it can be stopped.
+    std::string job;
+    if (dataPump) {
+        if (const std::optional<std::string> named = OracleParameterValue(lines, "JOB_NAME")) {
+            job = DictionaryName(*named);
+        } else {
+            job = NewDataPumpJobName();
+            lines.push_back("JOB_NAME=" + job);
+        }
+    }
     StagedFiles staged;
     const bool exporting = std::filesystem::path(tool.program).filename().string().rfind("exp", 0) == 0;
     if (!dataPump)
@@ -138,13 +244,35 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
         return r;
     }
     ClientRunOptions options = given;
-    // Data Pump logs on the server; its console carries the same lines.
-    if (dataPump) options.consoleFile = logFile;
+    // Data Pump logs on the server; its console carries the same lines, and its status every minute,
+    // the same lines again while the job stands still.
+    if (dataPump) {
+        options.consoleFile = logFile;
+        options.repeatingConsole = true;
+    }
+    // exp writes its dump as the rows come: the files growing are its work.
+    if (exporting && !staged.outputs.empty()) {
+        std::vector<std::string> written;
+        for (const ClientFile& f : staged.outputs) written.push_back(path(f.client));
+        options.activity = [written, before = given.activity] {
+            long long bytes = 0;
+            for (const std::string& f : written)
+                if (const FileStamp stamp = StampOfFile(f); stamp.exists)
+                    bytes += static_cast<long long>(stamp.size);
+            if (!before) return bytes;
+            return static_cast<long long>(static_cast<unsigned long long>(bytes) * 1000003ULL +
+                                          static_cast<unsigned long long>(before()));
+        };
+    }
     // The folders of the work files the tool reaches through their descriptors.
     const std::vector<int> held = staged.KeepFds();
     options.keepFds.insert(options.keepFds.end(), held.begin(), held.end());
     r = RunClientCommand(tool, options, dataPump ? "" : logFile, DumpLoadErrorRules(ClientKind::Oracle));
     DeleteFileIfExists(path(parfile));
+    if (dataPump && r.started && (r.cancelled || r.timedOut || r.released)) {
+        const std::string logon = Logon(OracleParameterValue(lines, "USERID").value_or(""));
+        r.leftOnServer = EndDataPumpJob(tool, logon, LogonUser(logon), job, dir, r.released);
+    }
     // The tool's own verdict, from its log (Data Pump's console, which carries the same lines): an
     // export with warnings got through, its dump is kept and the warnings said.
     if (r.status.ok() && r.started && !r.cancelled && !r.timedOut && !r.released) {
@@ -152,7 +280,8 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
         ReadTextLines(path(logFile), log);
         r.lines = log;
         const ToolVerdict verdict =
-            JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal);
+            JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal, -1,
+                         !exporting && KeepsExistingTables(parameters));
         r.error = verdict.failed;
         // The verdict is the run's outcome: Data Pump's code for a job completed with errors too.
         if (!verdict.failed) r.exitCode = 0;

@@ -34,7 +34,13 @@ ClientScriptRequest DumpLoadStepRequest(const ClientLogin& login, const DumpLoad
                                         bool headings = false);
 
 // An Oracle tool's run on its parameter lines (passwords filled): written 0600 as `parfile` and
-// removed when the tool has ended; exp's and imp's own files staged where the tool may not open them
+// removed when the tool has ended; the tool asked for its progress (WithToolProgress); a Data Pump job
+// named (its JOB_NAME=, else one of ours added) and, where the run is stopped (Cancel, the bound) with
+// the job still on the server, that job stopped through sqlplus beside the tool, logged on as the
+// file's USERID (DBMS_DATAPUMP.STOP_JOB, the master table dropped as KILL_JOB drops it); where that
+// fails, or the client is released and left running, the result says the job may run on, by name,
+// and how to stop it (`leftOnServer`);
+// exp's and imp's own files staged where the tool may not open them
 // (a work beside each, or `dumpWork` where none can be made there; placed after a run that went
 // through); the answer is `logFile` (the classic tools) or the console written there (Data Pump, which
 // logs on the server), judged by the tool's own verdict (ToolJudge): its failure's lines are the run's
@@ -44,6 +50,13 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
                             bool dataPump, const std::string& parfile, const std::string& logFile,
                             const std::string& dumpWork, const ClientRunOptions& options,
                             std::string* refused = nullptr);
+
+// The name a Data Pump job of ours runs under, new at each call: "VELMORA_", the moment (YYMMDDHHMMSS)
+// and a number of this process, within the 30 characters an Oracle name had before 12.2.
+std::string NewDataPumpJobName();
+// The sqlplus lines (after the connect) that stop Data Pump job `job` of `owner` at once and drop its
+// master table; an error ends sqlplus with a failure.
+std::vector<std::string> StopDataPumpJobSql(const std::string& owner, const std::string& job);
 
 // A file of a folder on this machine, with when it was last written (local time).
 struct LocalFile {

@@ -487,9 +487,67 @@ std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics) {
     return text;
 }
 
+namespace {
+
+// One line of StripDriverPrefix.
+std::string StripLinePrefix(const std::string& line) {
+    size_t p = 0;
+    // Diagnostic::Text's "[42S02] (208) " before the driver's prefixes.
+    if (line.size() > 1 && line[0] == '[') {
+        const size_t close = line.find(']');
+        if (close != std::string::npos && line.compare(close + 1, 2, " (") == 0) {
+            size_t q = close + 3;
+            if (q < line.size() && line[q] == '-') ++q;
+            const size_t digits = q;
+            while (q < line.size() && line[q] >= '0' && line[q] <= '9') ++q;
+            if (q > digits && line.compare(q, 2, ") ") == 0) p = q + 2;
+        }
+    }
+    while (p < line.size() && line[p] == '[') {
+        const size_t close = line.find(']', p);
+        if (close == std::string::npos) break;
+        p = close + 1;
+    }
+    return line.substr(p);
+}
+
+}  // namespace
+
 std::string StripDriverPrefix(const std::string& message) {
-    size_t bracket = message.rfind(']');
-    return bracket == std::string::npos ? message : message.substr(bracket + 1);
+    if (message.find('\n') == std::string::npos) return StripLinePrefix(message);
+    std::string text;
+    size_t start = 0;
+    while (start <= message.size()) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        text += (start == 0 ? "" : "\n") + StripLinePrefix(message.substr(start, end - start));
+        start = end + 1;
+    }
+    return text;
+}
+
+bool IsDriverOwnRecord(const Diagnostic& record) {
+    const std::string& s = record.state;
+    return s.compare(0, 2, "08") == 0 || s == "HYT00" || s == "HYT01" || s.compare(0, 2, "IM") == 0 ||
+           s.compare(0, 2, "01") == 0 || (s == "HY000" && record.nativeCode == 0);
+}
+
+bool ServerAnswered(const std::vector<Diagnostic>& records) {
+    return std::any_of(records.begin(), records.end(),
+                       [](const Diagnostic& d) { return !IsDriverOwnRecord(d); });
+}
+
+std::string FailureReason(const std::vector<Diagnostic>& records) {
+    const bool answered = ServerAnswered(records);
+    std::vector<std::string> said;
+    for (const Diagnostic& d : records) {
+        if (answered && IsDriverOwnRecord(d)) continue;
+        const std::string text = Trim(StripDriverPrefix(d.message));
+        if (!text.empty() && std::find(said.begin(), said.end(), text) == said.end()) said.push_back(text);
+    }
+    std::string reason;
+    for (const std::string& t : said) reason += (reason.empty() ? "" : "; ") + t;
+    return reason;
 }
 
 bool IsInformationalRecord(const Diagnostic& record) {

@@ -42,7 +42,10 @@ struct Diagnostic {
 // Several records joined one per line with Diagnostic::Text().
 std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics);
 
-// The message after its last "]": what users see of "[vendor][driver][server]message".
+// What users see of "[vendor][driver][server]message": the message without the bracketed prefixes
+// that open it (and without the "[state] (native) " of Diagnostic::Text), each line of a joined text
+// (DiagnosticsText, a Status of several records) on its own, so no record is lost and a "]" inside
+// the message ("Incorrect syntax near ']'.") cuts nothing.
 std::string StripDriverPrefix(const std::string& message);
 
 // Message numbers of ASE and SQL Server that only inform.
@@ -56,6 +59,19 @@ inline constexpr long kDbccCompletedMessage = 2528;    // "DBCC execution comple
 // lines) or one of the message numbers above. A record's words decide nothing, so an error about an
 // object named user_context or warning_log stays an error.
 bool IsInformationalRecord(const Diagnostic& record);
+
+// A record the driver or the driver manager makes of its own, not a server's answer: a link that
+// failed or was never made (SQLSTATE class 08), a time-out (HYT00, HYT01), the driver manager's (IM),
+// a warning (01), a general error without a server's message number (HY000, native 0). FreeTDS adds
+// "[08001] Unable to connect to data source" after the server's own "Login failed.".
+bool IsDriverOwnRecord(const Diagnostic& record);
+// Whether a failed connect's records show that a server answered (a login refused, an account
+// locked, a database it cannot open): one of them is not the driver's own. Only where none is did
+// the connect reach no server.
+bool ServerAnswered(const std::vector<Diagnostic>& records);
+// Why a connect or statement failed, in one line: the text of each record the server sent, else of
+// each record, without their prefixes, each once, joined by "; ". Empty for no records.
+std::string FailureReason(const std::vector<Diagnostic>& records);
 
 // A record that says the link to the server is gone (SQLSTATE class 08): whatever follows on that
 // connection fails the same way.

@@ -125,10 +125,11 @@ ScriptRunResult OdbcScriptRunner::RunToSink(const std::vector<std::string>& stat
             result.status = 1;
             result.refused = true;
             for (const Diagnostic& d : connection_.diagnostics()) {
-                result.errorText = StripDriverPrefix(d.message);
-                result.errorLines.push_back(result.errorText);
-                result.messages.push_back(message("Error2 :" + result.errorText));
+                result.errorLines.push_back(StripDriverPrefix(d.message));
+                result.messages.push_back(message("Error2 :" + result.errorLines.back()));
             }
+            // The server's reason, not the driver's "Unable to connect" after it.
+            result.errorText = FailureReason(connection_.diagnostics());
             if (result.messages.empty()) {
                 result.errorText = status.message();
                 result.errorLines.push_back(status.message());
@@ -154,7 +155,8 @@ ScriptRunResult OdbcScriptRunner::RunToSink(const std::vector<std::string>& stat
         result.errorText = kCancelled;
     } else if (!run.status) {
         result.status = 1;
-        result.errorText = StripDriverPrefix(run.status.message());
+        result.errorText = run.diagnostics.empty() ? StripDriverPrefix(run.status.message())
+                                                   : FailureReason(run.diagnostics);
         result.messages.push_back(message("Error:1> " + result.errorText));
     }
     // A cancel between rows leaves a run that read only part of its rows: never a success.

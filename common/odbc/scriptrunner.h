@@ -37,7 +37,9 @@ struct ScriptResultSet {
 
 struct ScriptRunResult {
     int status = 0;         // 0 success, 1 error (a cancelled run included)
-    std::string errorText;  // the last driver message after its last "]"; "Cancelled" for a cancel
+    // Why it failed, without the drivers' prefixes: a refused connection's reason (FailureReason: the
+    // server's records where it answered), else the last error; "Cancelled" for a cancel.
+    std::string errorText;
     bool cancelled = false;
     // The text sent, with its passwords masked (MaskSecrets): for showing, never for running.
     std::string executedText;
@@ -47,7 +49,7 @@ struct ScriptRunResult {
     // What the window shows in message boxes ("Error2 :" ... on connect, "Error:1> " ... on execute),
     // passwords in the statements and the connection string masked.
     std::vector<std::string> messages;
-    // The driver's own texts after their last "]", each once: the refused connection's records, or
+    // The driver's own texts without their prefixes: the refused connection's records, or
     // the statements' errors (database-context notes left out). Nothing of the statements or the
     // connection string: windows that show only what the server said read these.
     std::vector<std::string> errorLines;

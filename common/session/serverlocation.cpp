@@ -1,5 +1,6 @@
 #include "common/session/serverlocation.h"
 
+#include "common/client/clientrunner.h"
 #include "common/session/clientfiles.h"
 #include "common/session/clientlocations.h"
 #include "common/session/datasourceentry.h"
@@ -54,6 +55,19 @@ Status EntryConnectionInput(const DataSourceEntry& entry, const std::string& dri
 
 Status EntryConnectionInput(const DataSourceEntry& entry, const std::string& driver, ConnectionInput& in) {
     return EntryConnectionInput(entry, driver, FData ? ClientEntryFilesOf(*FData) : ClientEntryFiles{}, in);
+}
+
+void NameServerAddressesFrom(const ClientEntryFiles& files) {
+    SetServerAddressSource([files](ClientKind kind, const std::string& server) {
+        ConnectionInput in;
+        in.typeCode = kind == ClientKind::SqlServer   ? "SQL"
+                      : kind == ClientKind::Oracle    ? "ORA"
+                      : kind == ClientKind::RepServer ? "REP"
+                                                      : "SYB";
+        in.server = server;
+        if (!LocateServerNow(in, files).ok() || Trim(in.host).empty()) return std::string();
+        return in.port.empty() ? in.host : in.host + ":" + in.port;
+    });
 }
 
 Status EntryWhereNow(DataSourceEntry& entry, std::string* service) {

@@ -36,6 +36,10 @@ std::string ClientEntryFileOf(const std::string& typeCode, const ClientEntryFile
 // it goes to the client as it is.
 Status LocateServerNow(ConnectionInput& in, const ClientEntryFiles& files);
 
+// Has every client run say where the entry in `files` puts a server its client could not reach,
+// as the entry reads when the failure is read (the client runner's SetServerAddressSource).
+void NameServerAddressesFrom(const ClientEntryFiles& files);
+
 struct DataSourceEntry;
 // What reaches a registered entry's server now: the type code of its group, `driver`, its login
 // flags, server, login, password and normalised version, and the address its client entry names now

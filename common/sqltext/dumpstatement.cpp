@@ -440,6 +440,27 @@ std::vector<std::string> OracleParameterUsers(const std::vector<std::string>& li
     return {};
 }
 
+std::optional<std::string> OracleParameterValue(const std::vector<std::string>& lines,
+                                                const std::string& key) {
+    std::optional<std::string> value;
+    for (const Parameter& p : Parameters(lines))
+        if (p.key == key) value = lines[p.line].substr(p.begin, p.end - p.begin);
+    return value;
+}
+
+bool KeepsExistingTables(const std::vector<std::string>& lines) {
+    const auto unquoted = [](std::string v) {
+        v = Trim(v);
+        if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        return UpperCase(Trim(v));
+    };
+    const std::optional<std::string> action = OracleParameterValue(lines, "TABLE_EXISTS_ACTION");
+    const std::optional<std::string> ignore = OracleParameterValue(lines, "IGNORE");
+    return (action && unquoted(*action) == "SKIP") ||
+           (ignore && (unquoted(*ignore) == "N" || unquoted(*ignore) == "NO"));
+}
+
 Status OracleParameterUser(const std::vector<std::string>& lines, bool import, std::string& user) {
     user.clear();
     const std::vector<std::string> users = OracleParameterUsers(lines, import);

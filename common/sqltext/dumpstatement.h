@@ -54,6 +54,14 @@ struct DataPumpFile {
     std::string directory, name;
 };
 std::vector<DataPumpFile> DataPumpDumpFiles(const std::vector<std::string>& lines);
+// The value of `key` (upper case: "JOB_NAME") in an Oracle parameter file as written, quotes kept, the
+// last where it is given twice (as the tools read it); none where the file does not give it.
+std::optional<std::string> OracleParameterValue(const std::vector<std::string>& lines,
+                                                const std::string& key);
+// Whether an import's parameter file asks that a table already there be left as it is, its rows not
+// imported: TABLE_EXISTS_ACTION=SKIP or IGNORE=N written out (both are the tools' defaults, which a
+// DBA who did not write them may not know).
+bool KeepsExistingTables(const std::vector<std::string>& lines);
 // The one user of OracleParameterUsers: empty when the file names none, refused when it names several.
 Status OracleParameterUser(const std::vector<std::string>& lines, bool import, std::string& user);
 

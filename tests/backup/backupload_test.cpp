@@ -173,6 +173,15 @@ class BackupWindowTest : public ::testing::Test {
         w.CBoxAGUS->setChecked(true);
         SaveComposedAndPick(w, "reload");
     }
+    // Saves the Oracle panel's definition as `name`, lists the names and picks it again.
+    void SaveOracleAndPick(TFBackupLoad& w, const std::string& name) {
+        w.SBAddClick();
+        w.CBNameO->showPopup();
+        w.CBNameO->hidePopup();
+        w.CBNameO->setEditText("");
+        w.CBNameO->setEditText(QString::fromStdString(name));
+        ASSERT_TRUE(w.SBRun->isEnabled());
+    }
     // Calls the monitor's tick until the run has ended (at most 60 s: sanitizers under load are slow).
     void TickUntilEnded(TFBackupLoad& w) {
         QPointer<TFBackupLoad> alive(&w);
@@ -1250,8 +1259,9 @@ password secret
     EXPECT_EQ(kill[-1], "use tempdb");
     EXPECT_EQ(kill[1], "use tempdb");
     // The newest backup of the pattern, its date in the file literal, not over the WITH option; the set
-    // read is named.
-    EXPECT_EQ(kill[2], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
+    // read is named, and the restore reports its progress.
+    EXPECT_EQ(kill[2],
+              "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3, stats = 10");
     // 'allow updates' on, the copies put back, the setting back, in one run.
     EXPECT_EQ(kill[4], "exec sp_configure 'allow updates', 1");
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
@@ -1420,6 +1430,78 @@ password secret
 password secret
 | done
 )";
+
+// A Cancel during a Data Pump export ends its client and stops its job on the server too (a killed
+// client detaches, the job runs on): the box and the grid say so, by the job's name. A close of the
+// window meanwhile stops the job all the same.
+TEST_F(BackupWindowTest, ACancelledDataPumpRunStopsItsJobOnTheServer) {
+    data_.ServerTypeSlot = "ORA102";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    TempDir serverDir("velmora-dp-");
+    ScopedServerDir env(serverDir.path());
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Cancel");
+        StandinFixture clients("[expdp]\npassword secret\n| Starting \"SA\".\"NIGHTLY\"\nhang\n"
+                               "[sqlplus]\npassword secret\nmatch dbms_datapump.stop_job\n"
+                               "| PL/SQL procedure successfully completed.\n" +
+                               std::string(kOracle));
+        QMdiArea area;
+        auto* w = new TFBackupLoad("BackupLoad1");
+        area.addSubWindow(w)->show();
+        QPointer<TFBackupLoad> alive(w);
+        w->CBNameO->setEditText("scottexp");
+        w->CBUser->setEditText("SCOTT");
+        w->EPass->setText("tiger");
+        w->SBLocOClick();
+        SaveOracleAndPick(*w, "scottexp");
+        dialogs_.Answer(DialogAnswer::Yes());
+        w->SBRunClick();
+        ASSERT_TRUE(w->Monitoring());
+        QElapsedTimer t;
+        t.start();
+        const auto ran = [&clients](const char* tool) {
+            const auto log = clients.Log();
+            return std::any_of(log.begin(), log.end(), [tool](const auto& r) { return r.tool == tool; });
+        };
+        while (!ran("expdp") && t.elapsed() < 30000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            w->Timer25Timer();
+        }
+        ASSERT_TRUE(ran("expdp"));
+        if (close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            w->SBCancelClick();
+            while ((alive || !ran("sqlplus")) && t.elapsed() < 60000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_FALSE(alive);
+        } else {
+            w->CancelRun();
+            TickUntilEnded(*w);
+            EXPECT_EQ(w->StatusText(0), "Process Killed.....");
+        }
+        std::string job;
+        for (const auto& r : clients.Log())
+            if (const std::optional<Lines> parfile = r.File("BackupLoad19.sql"); r.tool == "expdp" && parfile)
+                for (const std::string& l : *parfile)
+                    if (l.rfind("JOB_NAME=", 0) == 0) job = l.substr(9);
+        ASSERT_FALSE(job.empty());
+        const auto log = clients.Log();
+        ASSERT_EQ(log.back().tool, "sqlplus");
+        EXPECT_NE(std::find(log.back().stdinLines.begin(), log.back().stdinLines.end(),
+                            "  h := dbms_datapump.attach('" + job + "', 'SA');"),
+                  log.back().stdinLines.end());
+        if (!close) {
+            const std::string said = "The Data Pump job SA." + job + " was stopped on the server.";
+            EXPECT_EQ(dialogs_.Messages().back(), "Process Killed.....\n" + said);
+            EXPECT_TRUE(Has(GridColumn(*w, 1), said));
+            EXPECT_TRUE(w->SBRun->isEnabled());
+        }
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30))) << "a worker outlived its run";
+        if (alive) delete w;
+    }
+}
 
 TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     data_.ServerTypeSlot = "ORA102";
@@ -1718,12 +1800,21 @@ TEST_F(BackupWindowTest, AnExportWithWarningsKeepsItsDumpAndSaysSo) {
          "| Import terminated successfully with warnings.\n",
          "Process Failed", "last night",
          "The run reported errors:\nIMP-00019: row rejected due to ORACLE error 1653"},
-        // IMP-00015: the object was there.
+        // IMP-00015: a sequence was there, nothing lost; a table was there, its rows were not imported.
         {"warnedimp",
          "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"
+         "|  \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 START WITH 1001\"\n"
          "| Import terminated successfully with warnings.\n",
          "Process Complete", "last night",
-         "The run completed with warnings:\nIMP-00015: following statement failed because the object already exists:"},
+         "The run completed with warnings:\nIMP-00015: following statement failed because the object already "
+         "exists: \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 START WITH 1001\""},
+        {"skippedimp",
+         "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"
+         "|  \"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\"\n"
+         "| Import terminated successfully with warnings.\n",
+         "Process Failed", "last night",
+         "The run reported errors:\nIMP-00015: following statement failed because the object already exists: "
+         "\"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1028,6 +1028,26 @@ TEST_F(NativeRunTest, AFailedClientIsAFailedRunWithItsOwnLine) {
     }
 }
 
+// A client that never reached its server: the box names the server and where its entry puts it,
+// ahead of the client's own "msgno 20009".
+TEST_F(NativeRunTest, AClientThatReachesNoServerNamesItInTheBox) {
+    SetServerAddressSource([](ClientKind kind, const std::string& server) {
+        return kind == ClientKind::Sybase && server == "PG1" ? std::string("dbhost.example:5000")
+                                                               : std::string();
+    });
+    clientstandin::StandinFixture fixture(
+        "[isql]\n! FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20009\n"
+        "exit 1\n");
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "select 1"));
+    SetServerAddressSource(nullptr);
+    EXPECT_EQ(w->RunFailed(), 1);
+    ASSERT_FALSE(scripted_.Messages().empty());
+    const std::string box = scripted_.Messages().back();
+    EXPECT_EQ(box.rfind("cannot connect to PG1 at dbhost.example:5000:\n", 0), 0u) << box;
+    EXPECT_NE(box.find("msgno 20009"), std::string::npos) << box;
+}
+
 TEST_F(NativeRunTest, OutputStreamsWhileTheClientHangsAndCancelKillsIt) {
     clientstandin::StandinFixture fixture("[isql]\nresult name\nrow a\nhang stubborn\n");
     auto w = OpenNative();

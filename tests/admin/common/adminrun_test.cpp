@@ -407,7 +407,8 @@ TEST_F(AdminClientRunTest, ErrorWordsOnAnyLineAndTheActionText) {
     EXPECT_EQ(out.actionText, "Invalid object name 'x'.\r\n");
 }
 
-// A client that fails before any output (FreeTDS naming a message number): its own words are the text.
+// A client that fails before any output (FreeTDS naming a message number): its own words are the text,
+// under the server it could not reach.
 TEST_F(AdminClientRunTest, AClientThatSaysWhyOnlyOnItsConsole) {
     const std::string said =
         "FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20012";
@@ -415,8 +416,8 @@ TEST_F(AdminClientRunTest, AClientThatSaysWhyOnlyOnItsConsole) {
     const AdminClientOutcome out = RunAdminClient(Request(), Options());
     EXPECT_TRUE(out.failed);
     EXPECT_FALSE(out.startFailed);
-    EXPECT_EQ(out.actionText,
-              said + "\r\n" + clientstandin::ToolPath("isql") + " ended with exit code 1\r\n");
+    EXPECT_EQ(out.actionText, "cannot connect to SYB1:\r\n" + said + "\r\n" + clientstandin::ToolPath("isql") +
+                                  " ended with exit code 1\r\n");
 }
 
 TEST_F(AdminClientRunTest, FailuresOfTheTool) {

@@ -136,9 +136,12 @@ TEST_F(RsRunTest, FailuresAreReported) {
     EXPECT_TRUE(out.ok);
     EXPECT_TRUE(out.error);
     EXPECT_FALSE(out.errorLines.empty());
+    // A client that never reached its server names it before its own lines.
     out = Run(Request(RsRunTarget::Rssd, {"broken"}));
     EXPECT_TRUE(out.error);
-    EXPECT_EQ(out.errorLines.front(), "CT-LIBRARY error:");
+    ASSERT_GE(out.errorLines.size(), 2u);
+    EXPECT_EQ(out.errorLines[0], "cannot connect to SRV1:");
+    EXPECT_EQ(out.errorLines[1], "CT-LIBRARY error:");
     // No output file: a failure with the runner's message, and no lines of an earlier run.
     out = Run(Request(RsRunTarget::Rssd, {"silent"}));
     EXPECT_FALSE(out.ok);

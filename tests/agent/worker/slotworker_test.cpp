@@ -485,6 +485,14 @@ TEST_F(SlotWorkerTest, AFailureToReachTheServerNamesItAndItsAddress) {
         {"error 08001 20009 [FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist",
          "cannot connect to ASE1 at dbhost.example:5000: Unable to connect: Adaptive Server is unavailable or does not exist"},
         {"error 28000 4002 [stub][ASE]Login failed.", "Login failed."},
+        // FreeTDS: the server's refusal, then its own "Unable to connect": the server answered.
+        {"error 37000 4002 [FreeTDS][SQL Server]Login failed.\n"
+         "  error 08001 0 [FreeTDS][SQL Server]Unable to connect to data source",
+         "Login failed."},
+        {"error 08S01 20009 [FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does "
+         "not exist\n  error 08001 0 [FreeTDS][SQL Server]Unable to connect to data source",
+         "cannot connect to ASE1 at dbhost.example:5000: Unable to connect: Adaptive Server is unavailable "
+         "or does not exist; Unable to connect to data source"},
     };
     for (const auto& [error, message] : refusals) {
         SCOPED_TRACE(error);
@@ -870,9 +878,32 @@ TEST_F(SlotWorkerTest, BulkToolsAreJudgedByTheirOwnVerdict) {
          "E", "Successful", "warnings..EXP-00091:_Exporting_questionable_statistics.", {"tonight"}},
         {"import with warnings",
          "[imp]\n| IMP-00015: following statement failed because the object already exists:\n"
+         "|  \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 START WITH 1001\"\n"
          "| Import terminated successfully with warnings.\n",
-         "I", "Successful", "warnings..IMP-00015:_following_statement_failed_because_the_object_already_exists:",
+         "I", "Successful",
+         "warnings..IMP-00015:_following_statement_failed_because_the_object_already_exists:"
+         "_\"CREATE_SEQUENCE_\"ORDER_SEQ\"_MINVALUE_1_START_WITH_1001\"",
          {"last night"}},
+        // A table already there keeps its own rows, none of the dump's: no success.
+        {"import skipped a table",
+         "[imp]\n| IMP-00015: following statement failed because the object already exists:\n"
+         "|  \"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\"\n"
+         "| Import terminated successfully with warnings.\n",
+         "I", "Error",
+         "IMP-00015:_following_statement_failed_because_the_object_already_exists:"
+         "_\"CREATE_TABLE_\"EMP\"_(\"EMPNO\"_NUMBER(4,_0))\"",
+         {"last night"}},
+        {"import rolled back",
+         "[imp]\n| IMP-00058: ORACLE error 1653 encountered\n"
+         "| ORA-01653: unable to extend table SCOTT.AUDIT_LOG by 1024 in tablespace USERS\n"
+         "| IMP-00028: partial import of previous table rolled back: 150000 rows rolled back\n"
+         "| Import terminated successfully with warnings.\n",
+         "I", "Error", "IMP-00058:_ORACLE_error_1653_encountered", {"last night"}},
+        // An error exp went on after: what it was writing is missing, the last whole dump stays.
+        {"export went on after an error",
+         "[exp]\n> short\n| EXP-00056: ORACLE error 1403 encountered\n| ORA-01403: no data found\n"
+         "| Export terminated successfully with warnings.\n",
+         "E", "Error", "EXP-00056:_ORACLE_error_1403_encountered", {"last night"}},
         {"export failed",
          "[exp]\n> half\n| EXP-00002: error in writing to export file\n"
          "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
@@ -1010,10 +1041,12 @@ TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkF
         const clientstandin::LogRecord run = standin_.Log().back();
         EXPECT_EQ(run.args, Lines{"parfile=72.sql8"});
         const std::optional<Lines> parfile = run.File("72.sql8");
-        ASSERT_TRUE(parfile && parfile->size() == 4u);
+        // The tool is asked for its progress: a big table's rows move without a line of the log.
+        ASSERT_TRUE(parfile && parfile->size() == 5u);
         EXPECT_EQ((*parfile)[1].rfind("FILE=", 0), 0u);
         EXPECT_TRUE(IsBesideWorkOf((*parfile)[1].substr(5), shared + "/scott.dmp")) << (*parfile)[1];
         EXPECT_EQ((*parfile)[3], "LOG=72.out8");
+        EXPECT_EQ((*parfile)[4], "FEEDBACK=1000");
         EXPECT_EQ(File(shared + "/scott.dmp"), Lines{"dump bytes"});
         if (kind == "I") {
             EXPECT_EQ(run.File("/scott.dmp"), Lines{"dump bytes"});
@@ -1053,7 +1086,7 @@ TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
         EXPECT_EQ(RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + dump + " OWNER=scott"}), post).status,
                   "Error");
         const std::optional<Lines> parfile = standin_.Log().back().File("75.sql8");
-        ASSERT_TRUE(parfile && parfile->size() == 3u);
+        ASSERT_TRUE(parfile && parfile->size() == 4u);
         const std::string file = (*parfile)[1].substr(5, (*parfile)[1].find(' ') - 5);
         EXPECT_TRUE(IsBesideWorkOf(file, dump)) << (*parfile)[1];
         EXPECT_EQ((*parfile)[1], "FILE=" + file + " OWNER=scott");
@@ -1127,7 +1160,7 @@ TEST_F(SlotWorkerTest, AnImportsIndexFileInASharedFolderGoesThroughAWorkFile) {
         } else {
             EXPECT_EQ(record.status, "Successful") << record.message;
             const std::optional<Lines> parfile = standin_.Log().back().File("76.sql8");
-            ASSERT_TRUE(parfile && parfile->size() == 4u);
+            ASSERT_TRUE(parfile && parfile->size() == 5u);
             const std::string head = "FILE=" + standin_.Path("scott.dmp") + " INDEXFILE=";
             EXPECT_EQ((*parfile)[1].rfind(head, 0), 0u) << (*parfile)[1];
             EXPECT_TRUE(IsBesideWorkOf((*parfile)[1].substr(head.size()), shared + "/idx.sql")) << (*parfile)[1];
@@ -1373,7 +1406,7 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
          "20000",
          {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql83", "91.sql8",
           "91.sql85", "91.sql85", "91.sql86"},
-         "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
+         "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2, stats = 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
@@ -1612,7 +1645,8 @@ TEST_F(SlotWorkerTest, ASqlServerRestoreWithoutItsDatabaseMakesIt) {
         const FinishedJobRecord record = RunPlanned(job, def, post);
         const auto runs = Scripts(from);
         const bool restored = std::any_of(runs.begin(), runs.end(), [](const auto& r) {
-            return r.second.find("Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2\n") !=
+            return r.second.find(
+                       "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2, stats = 10\n") !=
                    std::string::npos;
         });
         if (keep) {
@@ -2594,6 +2628,116 @@ TEST_F(SlotWorkerTest, TheDefaultBoundLetsAWorkingDumpOrLoadRunOnAndEndsAHungOne
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].status, c.status) << records[0].message;
         if (!c.message.empty()) EXPECT_EQ(records[0].message, c.message);
+    }
+}
+
+// A SQL Server restore prints nothing in its redo, however long: the server's account of it (asked
+// over a session of its own) keeps it running while its figures move; one whose figures stand still is
+// ended by the stall bound. The restore is asked for its own progress too.
+TEST_F(SlotWorkerTest, ASilentRestoreRunsOnWhileTheServerSaysItWorks) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("MSS1", "Adaptive Server Enterprise");
+    settings_.connectionString = [](const CurrentJob&) -> std::optional<std::string> {
+        return "DSN={MSS1};UID={sa};PWD={pw}";
+    };
+    settings_.bound = ClientRunBound{std::chrono::seconds(3), false};
+    const std::string probe = "select count(*), sum(convert(bigint, r.percent_complete";
+    const auto answer = [&stub](int n) {
+        stub.WriteScript("match prefix select count(*), sum(convert(bigint, r.percent_complete\n"
+                         "  columns INT | INT | INT | INT | INT\n  row 1 | 100000 | " + std::to_string(n) +
+                         " | 7 | 3\nend\nmatch any\n  rowcount 0\nend\n");
+    };
+    const auto asked = [&stub, &probe] {
+        const Lines statements = stub.Statements();
+        return std::count_if(statements.begin(), statements.end(),
+                             [&probe](const std::string& s) { return s.rfind(probe, 0) == 0; });
+    };
+    for (const bool working : {true, false}) {
+        SCOPED_TRACE(working ? "working" : "standing still");
+        stub.ClearLog();
+        answer(0);
+        std::filesystem::remove(standin_.Path("restored"));
+        standin_.SetScenario(
+            "[osql]\nmatch restore database\n| 100 percent processed.\nhang until restored\n" +
+            std::string(kLoadServer));
+        // The server's figures move at each ask while the restore works; after a dozen asks (past the
+        // bound) the restore ends. Standing still, only a broken bound would see it end (the gate
+        // opens after a generous number of asks, and the test fails).
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            long asks = 0;
+            while (!done) {
+                const long now = asked();
+                if (now != asks) {
+                    asks = now;
+                    if (working) answer(static_cast<int>(asks));
+                    if ((working && asks >= 12) || asks >= 200) WriteTextLines(standin_.Path("restored"), {});
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        CurrentJob job = AseJob(1, "95", "RESTORE_DATABASE", "LD", "load.out");
+        job.serverType = "SQL";
+        job.version = "20050";
+        DumpLoadDefinition def = LoadDefinition("SQL");
+        def.agu = "N";
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        done = true;
+        server.join();
+        const auto runs = Scripts();
+        EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const auto& r) {
+            return r.second.find(
+                       "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2, stats = 10\n") !=
+                   std::string::npos;
+        }));
+        if (working) {
+            EXPECT_EQ(record.status, "Successful") << record.message;
+            EXPECT_GE(asked(), 12);
+        } else {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "client_timeout..3");
+            EXPECT_FALSE(FileExists(standin_.Path("restored")));
+        }
+    }
+}
+
+// A Data Pump import ended by the bound has its job stopped on the server too: the record and the log
+// name it. One whose stop the server refuses says the job may run on, and how to stop it.
+TEST_F(SlotWorkerTest, ADataPumpJobEndedByTheBoundIsStoppedOnTheServerToo) {
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    settings_.bound = ClientRunBound{std::chrono::seconds(2), false};
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "stop refused" : "stopped");
+        standin_.SetScenario(std::string("[impdp]\n| Starting \"SYSTEM\".\"IMPORT\"\nhang\n") +
+                             "[sqlplus]\nmatch dbms_datapump.stop_job\n" +
+                             (refused ? "ora 31626 job does not exist\n"
+                                      : "| PL/SQL procedure successfully completed.\n"));
+        const size_t from = standin_.Log().size();
+        RecordingPost post;
+        CurrentJob job = OracleJob(refused ? "78" : "77", "I", standin_.Path("I.log"), "190");
+        const Lines parameters = {"USERID=system/pw@orcl", "DIRECTORY=dpdir", "DUMPFILE=scott.dmp",
+                                  "SCHEMAS=SCOTT"};
+        const FinishedJobRecord record = RunPlanned(job, OracleDefinition(parameters), post);
+        std::string name;
+        const std::vector<clientstandin::LogRecord> log = standin_.Log();
+        for (size_t i = from; i < log.size(); ++i)
+            for (const auto& [file, lines] : log[i].files)
+                for (const std::string& l : lines)
+                    if (log[i].tool == "impdp" && l.rfind("JOB_NAME=", 0) == 0)
+                        name = "SYSTEM." + l.substr(9);
+        ASSERT_FALSE(name.empty());
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message,
+                  "client_timeout..2 " + std::string(refused ? "job_runs_on.." : "job_stopped..") + name);
+        const Lines said = post.LogLines();
+        const std::string line =
+            refused ? "ex1>>The Data Pump job " + name +
+                          " may still run on the server: stop it with impdp ATTACH=" + name + " and KILL_JOB"
+                    : "ex1>>The Data Pump job " + name + " was stopped on the server.";
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                                [&line](const std::string& l) { return l.rfind(line, 0) == 0; }))
+            << line;
     }
 }
 

@@ -296,6 +296,7 @@ TEST(ToolJudgeTest, TheToolsOwnVerdict) {
         long long inputBytes;
         bool failed;
         std::string reason;  // the failure's reason, or the first warning
+        bool existingTablesKept = false;
     } cases[] = {
         // SQL Server bcp refusing every row ends 0 after its SQLState pairs.
         {"mss refused rows", BulkTool::Bcp,
@@ -335,10 +336,11 @@ TEST(ToolJudgeTest, TheToolsOwnVerdict) {
           "EXP-00091: Exporting questionable statistics.", "EXP-00091: Exporting questionable statistics.",
           "Export terminated successfully with warnings."},
          0, -1, false, "EXP-00091: Exporting questionable statistics."},
-        {"exp oracle error as warning", BulkTool::Export,
+        // An error the tool goes on after is no warning: what it was writing is not in the dump.
+        {"exp oracle error", BulkTool::Export,
          {"EXP-00056: ORACLE error 1403 encountered", "ORA-01403: no data found",
           "Export terminated successfully with warnings."},
-         0, -1, false, "EXP-00056: ORACLE error 1403 encountered"},
+         0, -1, true, "EXP-00056: ORACLE error 1403 encountered"},
         {"exp clean", BulkTool::Export, {"Export terminated successfully without warnings."}, 0, -1, false, ""},
         {"exp failed", BulkTool::Export,
          {"EXP-00056: ORACLE error 1017 encountered", "ORA-01017: invalid username/password; logon denied",
@@ -346,10 +348,100 @@ TEST(ToolJudgeTest, TheToolsOwnVerdict) {
          1, -1, true, "EXP-00056: ORACLE error 1017 encountered"},
         {"exp cut", BulkTool::Export, {". . exporting table SALES", "EXP-00002: error in writing to export file"},
          0, -1, true, "EXP-00002: error in writing to export file"},
-        {"imp warnings", BulkTool::Import,
+        // An object already there: a sequence holds no rows; a table's rows were not imported
+        // (IGNORE=N), unless the parameter file asks that; a message without its statement tells nothing.
+        {"imp sequence already there", BulkTool::Import,
+         {"IMP-00015: following statement failed because the object already exists:",
+          " \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 MAXVALUE 999999999 INCREMENT BY 1 START WITH 1001\"",
+          "Import terminated successfully with warnings."},
+         0, -1, false,
+         "IMP-00015: following statement failed because the object already exists: \"CREATE SEQUENCE "
+         "\"ORDER_SEQ\" MINVALUE 1 MAXVALUE 999999999 INCREMENT BY 1 START WITH 1001\""},
+        {"imp table already there", BulkTool::Import,
+         {"IMP-00015: following statement failed because the object already exists:",
+          " \"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0), \"ENAME\" VARCHAR2(10))  PCTFREE 10\"",
+          ". . importing table                         \"DEPT\"          4 rows imported",
+          "Import terminated successfully with warnings."},
+         0, -1, true,
+         "IMP-00015: following statement failed because the object already exists: \"CREATE TABLE \"EMP\" "
+         "(\"EMPNO\" NUMBER(4, 0), \"ENAME\" VARCHAR2(10))  PCTFREE 10\""},
+        {"imp table kept as asked", BulkTool::Import,
+         {"IMP-00015: following statement failed because the object already exists:",
+          " \"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\"",
+          "Import terminated successfully with warnings."},
+         0, -1, false,
+         "IMP-00015: following statement failed because the object already exists: \"CREATE TABLE \"EMP\" "
+         "(\"EMPNO\" NUMBER(4, 0))\"",
+         true},
+        {"imp object without its statement", BulkTool::Import,
          {"IMP-00015: following statement failed because the object already exists:",
           "Import terminated successfully with warnings."},
-         0, -1, false, "IMP-00015: following statement failed because the object already exists:"},
+         0, -1, true, "IMP-00015: following statement failed because the object already exists:"},
+        // A full tablespace: the table's rows rolled back, "with warnings" and exit 0 all the same.
+        {"imp rows rolled back", BulkTool::Import,
+         {". . importing table                  \"AUDIT_LOG\"", "IMP-00058: ORACLE error 1653 encountered",
+          "ORA-01653: unable to extend table SCOTT.AUDIT_LOG by 1024 in tablespace USERS",
+          "IMP-00028: partial import of previous table rolled back: 150000 rows rolled back",
+          "Import terminated successfully with warnings."},
+         0, -1, true, "IMP-00058: ORACLE error 1653 encountered"},
+        // A new character set: rows that did not convert are left out, the job "completed with 1
+        // error(s)" and exit code 5.
+        {"impdp rows lost in conversion", BulkTool::Import,
+         {"ORA-02374: conversion error loading table \"SCOTT\".\"CUSTOMERS\"",
+          "ORA-12899: value too large for column NAME (actual: 31, maximum: 30)",
+          "ORA-02372: data for row: NAME : 0X'4DC3BC6C6C6572'",
+          ". . imported \"SCOTT\".\"CUSTOMERS\"                   1.2 MB    9998 out of 10000 rows",
+          "Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" completed with 1 error(s) at Tue Mar 3 02:00:14 2026"},
+         5, -1, true, "ORA-02374: conversion error loading table \"SCOTT\".\"CUSTOMERS\""},
+        {"impdp count short", BulkTool::Import,
+         {". . imported \"SCOTT\".\"EMP\"     8.5 KB      13 out of 14 rows",
+          "Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 02:00"},
+         0, -1, true, ". . imported \"SCOTT\".\"EMP\"     8.5 KB      13 out of 14 rows"},
+        {"impdp count whole", BulkTool::Import,
+         {". . imported \"SCOTT\".\"EMP\"     8.5 KB      14 out of 14 rows",
+          "Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 02:00"},
+         0, -1, false, ""},
+        {"expdp partial table", BulkTool::Export,
+         {"ORA-39181: Only partial table data may be exported due to fine grain access control on "
+          "\"SCOTT\".\"SALARIES\"",
+          ". . exported \"SCOTT\".\"SALARIES\"    5.1 KB      12 rows",
+          "Job \"SYSTEM\".\"SYS_EXPORT_SCHEMA_01\" completed with 1 error(s) at 02:00"},
+         5, -1, true,
+         "ORA-39181: Only partial table data may be exported due to fine grain access control on "
+         "\"SCOTT\".\"SALARIES\""},
+        // impdp's default for a table already there: its rows skipped, unless the file asks so.
+        {"impdp table skipped", BulkTool::Import,
+         {"ORA-39151: Table \"SCOTT\".\"EMP\" exists. All dependent metadata and data will be skipped due to "
+          "table_exists_action of skip",
+          "Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" completed with 1 error(s) at 02:00"},
+         5, -1, true,
+         "ORA-39151: Table \"SCOTT\".\"EMP\" exists. All dependent metadata and data will be skipped due to "
+         "table_exists_action of skip"},
+        {"impdp table skipped as asked", BulkTool::Import,
+         {"ORA-39151: Table \"SCOTT\".\"EMP\" exists. All dependent metadata and data will be skipped due to "
+          "table_exists_action of skip",
+          "Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" completed with 1 error(s) at 02:00"},
+         5, -1, false,
+         "ORA-39151: Table \"SCOTT\".\"EMP\" exists. All dependent metadata and data will be skipped due to "
+         "table_exists_action of skip",
+         true},
+        {"impdp rows appended", BulkTool::Import,
+         {"ORA-39152: Table \"SCOTT\".\"EMP\" exists. Data will be appended to existing table but all "
+          "dependent metadata will be skipped due to table_exists_action of append",
+          ". . imported \"SCOTT\".\"EMP\"     8.5 KB      14 rows",
+          "Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" completed with 1 error(s) at 02:00"},
+         5, -1, false,
+         "ORA-39152: Table \"SCOTT\".\"EMP\" exists. Data will be appended to existing table but all "
+         "dependent metadata will be skipped due to table_exists_action of append"},
+        // The counts: more errors than the log shows, warnings none shows, no summary at all.
+        {"impdp errors unseen", BulkTool::Import,
+         {"ORA-31684: Object type USER:\"SCOTT\" already exists",
+          "Job \"SYSTEM\".\"SYS_IMPORT_FULL_01\" completed with 2 error(s) at 02:00"},
+         5, -1, true, "the job reports 2 error(s), of which its log shows 1 known to lose nothing"},
+        {"warnings unseen", BulkTool::Export, {"Export terminated successfully with warnings."}, 0, -1, true,
+         "the tool reports errors or warnings that its log does not show"},
+        {"no summary", BulkTool::Export, {". . exporting table EMP 14 rows exported"}, 0, -1, true,
+         "the tool ended without its summary line: the run is not known to have got through"},
         {"imp unsuccessful", BulkTool::Import, {"Import terminated unsuccessfully"}, 0, -1, true,
          "Import terminated unsuccessfully"},
         {"data pump done", BulkTool::Export,
@@ -430,7 +522,8 @@ TEST(ToolJudgeTest, TheToolsOwnVerdict) {
          true, "ended with exit code 5"},
     };
     for (const Case& c : cases) {
-        const ToolVerdict v = JudgeToolRun(c.tool, c.lines, c.exitCode, 0, c.inputBytes);
+        const ToolVerdict v =
+            JudgeToolRun(c.tool, c.lines, c.exitCode, 0, c.inputBytes, c.existingTablesKept);
         EXPECT_EQ(v.failed, c.failed) << c.what;
         EXPECT_EQ(c.failed ? v.reason : (v.warnings.empty() ? "" : v.warnings.front()), c.reason) << c.what;
         if (!c.failed) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -448,7 +449,8 @@ TEST(ClientRunnerTest, AFailedExitKeepsWhatTheClientSaid) {
         Lines errorLines;
     };
     const Case cases[] = {
-        {"[isql]\n! " + freeTds + "\nexit 1\n", {freeTds, ended}},
+        // A server not found in the client's configuration: the server is named first.
+        {"[isql]\n! " + freeTds + "\nexit 1\n", {"cannot connect to PROD1:", freeTds, ended}},
         {"[isql]\n! Msg 4002, Level 14, State 1:\n! Login failed.\nexit 1\n",
          {"Msg 4002, Level 14, State 1:", "Login failed.", ended}},
         {"[isql]\n! Loaded\n", {}},
@@ -461,8 +463,10 @@ TEST(ClientRunnerTest, AFailedExitKeepsWhatTheClientSaid) {
         EXPECT_EQ(r.errorLines, c.errorLines);
         if (c.errorLines.empty()) continue;
         EXPECT_TRUE(r.error);
-        std::string text = "isql failed:";
-        for (const std::string& l : c.errorLines) text += "\n" + l;
+        // The server never reached heads the box, then the client's lines.
+        const bool named = c.errorLines.front().rfind("cannot connect to ", 0) == 0;
+        std::string text = (named ? c.errorLines.front() + "\n" : "") + "isql failed:";
+        for (size_t i = named ? 1 : 0; i < c.errorLines.size(); ++i) text += "\n" + c.errorLines[i];
         EXPECT_EQ(ClientFailureText(r), text);
     }
 }
@@ -547,6 +551,24 @@ TEST(ClientRunnerTest, TheDefaultBoundEndsAStalledRunNotAWorkingOne) {
         }
     }
     SetDefaultClientBound(before);
+}
+
+// A client silent for longer than the stall bound runs on while the caller's own measure of its work
+// moves (a dump file growing, the server's account of a restore), and is ended once that stands still
+// too.
+TEST(ClientRunnerTest, TheCallersMeasureOfTheWorkKeepsASilentClientRunning) {
+    StandinFixture fx("[osql]\n| 100 percent processed.\nhang\n");
+    ClientRunOptions options = InDir(fx);
+    options.bound = ClientRunBound{std::chrono::seconds(3), false};
+    std::atomic<int> looks{0};
+    // Moves for its first 20 looks (a look each 200 ms or so: past the bound), then stands still.
+    options.activity = [&looks] { return static_cast<long long>(std::min(++looks, 20)); };
+    const ClientRunResult r =
+        RunClientScript(Request(Login(ClientKind::SqlServer, "osql"), {"restore database sales"}), options);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_NE(r.status.message().find("no progress for 3 s"), std::string::npos) << r.status.message();
+    // It was not ended while the measure moved.
+    EXPECT_GE(looks.load(), 20);
 }
 
 TEST(ClientRunnerTest, SlowOutputIsReportedAsItGrows) {
@@ -804,6 +826,65 @@ TEST(ClientRunnerTest, EveryFailureOfTheClientFailsTheRun) {
     const ClientRunResult fine = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
     EXPECT_FALSE(ClientRunFailed(fine));
     EXPECT_TRUE(ClientFailureLines(fine).empty());
+}
+
+// A client that never reached its server names the server and where its entry puts it, ahead of
+// its own lines, for every reader: the failure's lines, its box text, its first message. A server
+// that answered with an error is not said unreached.
+TEST(ClientRunnerTest, AClientThatNeverReachedItsServerNamesItAndItsAddress) {
+    SetServerAddressSource([](ClientKind kind, const std::string& server) {
+        return server == "PROD1" ? std::string(kind == ClientKind::Oracle ? "orahost:1521" : "dbhost:5000")
+                                 : std::string();
+    });
+    const struct Case {
+        const char* what;
+        std::string tool, scenario;
+        std::string named;  // empty: not said unreached
+        std::string said;   // the client's own line under it
+    } cases[] = {
+        {"FreeTDS, closed port", "isql",
+         "[isql]\n! FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20009\n"
+         "exit 1\n",
+         "cannot connect to PROD1 at dbhost:5000",
+         "FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20009"},
+        {"Open Client", "isql",
+         "[isql]\n! CT-LIBRARY error:\n! \tct_connect(): network packet layer: internal net library error\n"
+         "exit 2\n",
+         "cannot connect to PROD1 at dbhost:5000", "CT-LIBRARY error:"},
+        {"osql login time-out", "osql",
+         "[osql]\n! [SQL Server Native Client 11.0]Login timeout expired\nexit 1\n",
+         "cannot connect to PROD1 at dbhost:5000", "[SQL Server Native Client 11.0]Login timeout expired"},
+        {"sqlplus, no listener", "sqlplus", "[sqlplus]\nora 12541 TNS:no listener\n",
+         "cannot connect to PROD1 at orahost:1521", "ORA-12541: TNS:no listener"},
+        {"a server's own error", "isql", "[isql]\nmsg 208 16 1 nosuch not found.\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandinFixture fx(c.scenario);
+        const ClientKind kind = c.tool == "osql"      ? ClientKind::SqlServer
+                                : c.tool == "sqlplus" ? ClientKind::Oracle
+                                                      : ClientKind::Sybase;
+        const ClientRunResult r = RunClientScript(Request(Login(kind, c.tool), {"select 1"}), InDir(fx));
+        ASSERT_TRUE(ClientRunFailed(r));
+        EXPECT_EQ(r.unreached, c.named);
+        if (c.named.empty()) {
+            EXPECT_EQ(ClientFailureText(r).find("cannot connect"), std::string::npos) << ClientFailureText(r);
+            continue;
+        }
+        const Lines lines = ClientFailureLines(r);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], c.named + ":");
+        EXPECT_EQ(FirstErrorMessage(r.errorLines).rfind(c.named + ": " + c.said, 0), 0u)
+            << FirstErrorMessage(r.errorLines);
+        EXPECT_EQ(ClientFailureText(r).rfind(c.named + ":\n" + c.tool + " failed:", 0), 0u)
+            << ClientFailureText(r);
+    }
+    // Where no entry gives an address, the server is still named.
+    SetServerAddressSource(nullptr);
+    StandinFixture fx(cases[0].scenario);
+    const ClientRunResult r =
+        RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
+    EXPECT_EQ(r.unreached, "cannot connect to PROD1");
 }
 
 // A message's header comes with the lines under it that say why, as each client writes them; a

@@ -9,7 +9,9 @@
 #include <functional>
 
 #include "common/client/clientrunner.h"
+#include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/rescue.h"
 
 using Lines = std::vector<std::string>;
 
@@ -200,6 +202,156 @@ TEST(DumpLoadWalk, AStoppedStepEndsTheWalk) {
     EXPECT_EQ(out.end, WalkEnd::Stopped);
     EXPECT_EQ(runner.ran.back().first, PlanStep::ReadDump);
     EXPECT_TRUE(runner.asked.empty());
+}
+
+// exp writes its dump for hours on one big table while its log says nothing: the dump growing is its
+// work. One that stops writing is ended by the stall bound, and last night's dump stays.
+TEST(DumpLoadWalk, AnExportWritingItsDumpRunsOnThoughItsLogIsSilent) {
+    for (const bool writing : {true, false}) {
+        SCOPED_TRACE(writing ? "writing" : "stuck");
+        std::string scenario = "[exp]\n";
+        if (writing) {
+            scenario += "delay 150\n";
+            for (int i = 0; i < 30; ++i) scenario += "> row " + std::to_string(i) + "\n";
+            scenario += "| Export terminated successfully without warnings.\n";
+        } else {
+            scenario += "> row 0\nhang\n";
+        }
+        clientstandin::StandinFixture fx(scenario);
+        ASSERT_TRUE(WriteTextLines(fx.Path("scott.dmp"), {"last night"}).ok());
+        ClientRunOptions options;
+        options.workDir = fx.Dir();
+        options.bound = ClientRunBound{std::chrono::seconds(3), false};
+        const ClientRunResult r = RunDumpTool(
+            {clientstandin::ToolPath("exp"), {"parfile=exp.par"}, ""},
+            {"USERID=scott/pw@orcl", "FILE=" + fx.Path("scott.dmp"), "OWNER=scott", "LOG=exp.log"}, false,
+            "exp.par", "exp.log", "exp.dmp", options);
+        Lines dump;
+        ASSERT_TRUE(ReadTextLines(fx.Path("scott.dmp"), dump).ok());
+        if (writing) {
+            EXPECT_FALSE(ClientRunFailed(r)) << r.status.message();
+            EXPECT_EQ(dump.size(), 30u);
+        } else {
+            EXPECT_TRUE(r.timedOut);
+            EXPECT_EQ(dump, Lines{"last night"});
+        }
+        // The tool was asked for its own progress too.
+        const std::optional<Lines> parfile = fx.Log().back().File("exp.par");
+        ASSERT_TRUE(parfile);
+        EXPECT_EQ(parfile->back(), "FEEDBACK=1000");
+    }
+}
+
+// Data Pump prints its job's status every minute, the same lines while the job stands still: a status
+// whose figures move is work, one that only repeats is not, and the stall bound ends that run.
+TEST(DumpLoadWalk, DataPumpsRepeatedStatusIsNoSignOfWork) {
+    for (const bool moving : {true, false}) {
+        SCOPED_TRACE(moving ? "moving" : "standing still");
+        std::string scenario = "[impdp]\ndelay 150\n";
+        for (int i = 0; i < 16; ++i)
+            scenario += "| Job: SYS_IMPORT_SCHEMA_01\n|   Percent Done: " +
+                        std::to_string(moving ? 40 + i : 40) + "\n";
+        scenario += "| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 02:00\n";
+        clientstandin::StandinFixture fx(scenario);
+        ClientRunOptions options;
+        options.workDir = fx.Dir();
+        options.bound = ClientRunBound{std::chrono::seconds(3), false};
+        const ClientRunResult r =
+            RunDumpTool({clientstandin::ToolPath("impdp"), {"parfile=imp.par"}, ""},
+                        {"USERID=system/pw@orcl", "DUMPFILE=scott.dmp", "DIRECTORY=DATA_PUMP_DIR"}, true,
+                        "imp.par", "imp.log", "imp.dmp", options);
+        if (moving) {
+            EXPECT_FALSE(ClientRunFailed(r)) << r.status.message();
+        } else {
+            EXPECT_TRUE(r.timedOut);
+        }
+        const std::optional<Lines> parfile = fx.Log().front().File("imp.par");
+        ASSERT_TRUE(parfile);
+        EXPECT_NE(std::find(parfile->begin(), parfile->end(), "STATUS=60"), parfile->end());
+    }
+}
+
+// A Data Pump job goes on on the server when its client is ended. A Cancel or the bound stops it there
+// too, through sqlplus beside the tool logged on as the parameter file's user, by the job's name (the
+// file's own, else one of ours given to the tool); where that stop fails, or the client is left running
+// at the agent's stop, the run says the job may run on, by name, and how to stop it.
+TEST(DumpLoadWalk, EndingADataPumpRunStopsItsJobOrSaysItRunsOn) {
+    const struct Case {
+        const char* what;
+        std::string end;  // "cancel", "bound" or "release"
+        std::string stopAnswer;
+        std::string jobLine;  // the file's own JOB_NAME line, or none
+        bool stopped;
+    } cases[] = {
+        {"cancel", "cancel", "| PL/SQL procedure successfully completed.\n", "", true},
+        {"the bound", "bound", "| PL/SQL procedure successfully completed.\n", "", true},
+        {"the file's own name", "cancel", "| PL/SQL procedure successfully completed.\n",
+         "JOB_NAME=nightly_imp", true},
+        {"a stop the server refuses", "cancel", "ora 31626 job does not exist\n", "", false},
+        {"left running at the agent's stop", "release", "| PL/SQL procedure successfully completed.\n", "",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clientstandin::StandinFixture fx("[impdp]\n| Starting \"SYSTEM\".\"IMPORT\"\nhang until gate\n"
+                                         "[sqlplus]\nmatch dbms_datapump.stop_job\n" +
+                                         c.stopAnswer);
+        std::atomic<bool> flag{false};
+        ClientRunOptions options;
+        options.workDir = fx.Dir();
+        if (c.end == "bound") options.bound = ClientRunBound{std::chrono::seconds(1), false};
+        if (c.end == "cancel") options.cancel = &flag;
+        if (c.end == "release") options.release = &flag;
+        options.started = [&flag, &c](pid_t) { flag = c.end != "bound"; };
+        Lines parameters = {"USERID=system/\"pw\"@orcl", "DUMPFILE=scott.dmp", "DIRECTORY=DATA_PUMP_DIR"};
+        if (!c.jobLine.empty()) parameters.push_back(c.jobLine);
+        // Should the run not end, the gate lets the tool go and the test fails instead of hanging.
+        Rescue rescue([&fx] { (void)WriteTextLines(fx.Path("gate"), {}); });
+        const ClientRunResult r = RunDumpTool({clientstandin::ToolPath("impdp"), {"parfile=imp.par"}, ""},
+                                              parameters, true, "imp.par", "imp.log", "imp.dmp", options);
+        // A client left running goes once the gate opens.
+        if (c.end == "release") (void)WriteTextLines(fx.Path("gate"), {});
+        EXPECT_TRUE(rescue.Done());
+        const std::vector<clientstandin::LogRecord> log = fx.Log();
+        ASSERT_FALSE(log.empty());
+        const std::optional<Lines> parfile = log.front().File("imp.par");
+        ASSERT_TRUE(parfile);
+        std::string job;
+        for (const std::string& l : *parfile)
+            if (l.rfind("JOB_NAME=", 0) == 0) job = l.substr(9);
+        if (!c.jobLine.empty()) {
+            EXPECT_EQ(job, "nightly_imp");
+            job = "NIGHTLY_IMP";
+        } else {
+            EXPECT_EQ(job.rfind("VELMORA_", 0), 0u) << job;
+            EXPECT_LE(job.size(), 30u);
+        }
+        ASSERT_TRUE(r.leftOnServer);
+        EXPECT_EQ(r.leftOnServer->name, "SYSTEM." + job);
+        EXPECT_EQ(r.leftOnServer->stopped, c.stopped);
+        const auto stop = std::find_if(log.begin(), log.end(),
+                                       [](const clientstandin::LogRecord& l) { return l.tool == "sqlplus"; });
+        if (c.end == "release") {
+            EXPECT_EQ(stop, log.end()) << "a stop was sent for a client still attached";
+        } else {
+            ASSERT_NE(stop, log.end());
+            // Logged on as the file's user, the password on standard input; the job attached by name.
+            EXPECT_EQ(stop->args, (Lines{"-S", "/nolog"}));
+            EXPECT_EQ(stop->stdinLines.front(), "connect system/\"pw\"@orcl");
+            EXPECT_NE(std::find(stop->stdinLines.begin(), stop->stdinLines.end(),
+                                "  h := dbms_datapump.attach('" + job + "', 'SYSTEM');"),
+                      stop->stdinLines.end());
+        }
+        if (c.stopped) {
+            EXPECT_EQ(r.leftOnServer->said,
+                      "The Data Pump job SYSTEM." + job + " was stopped on the server.");
+        } else {
+            const std::string runsOn = "The Data Pump job SYSTEM." + job +
+                                       " may still run on the server: stop it with impdp ATTACH=SYSTEM." +
+                                       job + " and KILL_JOB, or with DBMS_DATAPUMP.STOP_JOB.";
+            EXPECT_EQ(r.leftOnServer->said.rfind(runsOn, 0), 0u) << r.leftOnServer->said;
+        }
+    }
 }
 
 // Data Pump's own verdict: a job it completed with errors (exit code 5) got through, the errors its

@@ -162,6 +162,54 @@ TEST(OdbcTextTest, DiagnosticTextsAndPrefixStripping) {
     EXPECT_EQ(DiagnosticsText({d, Diagnostic{"01000", 0, "b"}}), d.Text() + "\n[01000] (0) b");
     EXPECT_EQ(StripDriverPrefix(d.message), "Invalid object name 'x'.");
     EXPECT_EQ(StripDriverPrefix("no brackets"), "no brackets");
+    // Only the prefixes that open the message go: a "]" of the message itself stays, and each record
+    // of a joined text keeps its line.
+    EXPECT_EQ(StripDriverPrefix("[FreeTDS][SQL Server]Incorrect syntax near ']'."),
+              "Incorrect syntax near ']'.");
+    EXPECT_EQ(StripDriverPrefix(d.Text()), "Invalid object name 'x'.");
+    const std::vector<Diagnostic> refused = {
+        {"37000", 4002, "[FreeTDS][SQL Server]Login failed."},
+        {"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source"}};
+    EXPECT_EQ(StripDriverPrefix(DiagnosticsText(refused)), "Login failed.\nUnable to connect to data source");
+}
+
+// Why a connect failed: the server's records where it answered, else every record; a server that
+// answered was reached, whatever the driver adds.
+TEST(OdbcTextTest, AFailuresReasonIsTheServersWhereItAnswered) {
+    const struct Case {
+        const char* what;
+        std::vector<Diagnostic> records;
+        bool answered;
+        std::string reason;
+    } cases[] = {
+        {"FreeTDS refused login",
+         {{"37000", 4002, "[FreeTDS][SQL Server]Login failed."},
+          {"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source"}},
+         true, "Login failed."},
+        {"SQL Server locked login",
+         {{"28000", 18486,
+           "[Microsoft][ODBC Driver 17 for SQL Server][SQL Server]Login failed for user 'etl'. Reason: The "
+           "account is currently locked out."}},
+         true, "Login failed for user 'etl'. Reason: The account is currently locked out."},
+        {"Oracle locked account",
+         {{"HY000", 28000, "[Oracle][ODBC][Ora]ORA-28000: the account is locked"}},
+         true,
+         "ORA-28000: the account is locked"},
+        {"closed port",
+         {{"08S01", 20009,
+           "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist"},
+          {"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source"}},
+         false,
+         "Unable to connect: Adaptive Server is unavailable or does not exist; Unable to connect to data "
+         "source"},
+        {"login time-out", {{"HYT00", 0, "[unixODBC][FreeTDS][SQL Server]Login timeout expired"}}, false,
+         "Login timeout expired"},
+        {"no records", {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ServerAnswered(c.records), c.answered) << c.what;
+        EXPECT_EQ(FailureReason(c.records), c.reason) << c.what;
+    }
 }
 
 TEST(OdbcConnectionTest, ExecuteWithoutConnectFails) {

@@ -117,6 +117,25 @@ end
     EXPECT_EQ(failed.messages[0].find("secret"), std::string::npos);
 }
 
+// A login the server refused is told by the server's reason, not by the driver's "Unable to connect"
+// FreeTDS adds after it; every record is kept in the error lines.
+TEST(ScriptRunner, ARefusedLoginKeepsTheServersReason) {
+    odbcstub::StubFixture stub({"FreeTDS"});
+    stub.WriteScript(R"(
+connect
+  refuse
+  error 37000 4002 [FreeTDS][SQL Server]Login failed.
+  error 08001 0 [FreeTDS][SQL Server]Unable to connect to data source
+end
+)");
+    OdbcScriptRunner runner;
+    const ScriptRunResult r = runner.Run({"select 1"}, OdbcScriptRunner::Choice::Own,
+                                         stub.ConnectionString("SERVER=s;UID=sa;PWD=x"), 10);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.errorText, "Login failed.");
+    EXPECT_EQ(r.errorLines, (std::vector<std::string>{"Login failed.", "Unable to connect to data source"}));
+}
+
 // A value the driver cannot convert keeps its cell, so later columns and later rows stay in place;
 // values past 1023 characters and names past 32 arrive whole; a kept connection ends with its
 // runner.

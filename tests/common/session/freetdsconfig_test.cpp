@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "common/client/clientrunner.h"
+#include "common/session/serverlocation.h"
 #include "platform/files/files.h"
 #include "tests/support/tempdir.h"
 
@@ -123,6 +129,55 @@ TEST(FreeTdsConfigAtClientStart, EveryClientGetsTheEntriesAsTheyAreWhenItStarts)
             EXPECT_NE(seen.find(c.seen), std::string::npos) << seen;
         }
     }
+    SetFreeTdsConfigFile("");
+}
+
+// A loopback port nothing listens on: bound, read and let go.
+int ClosedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+// FreeTDS's own client against the address a server's entry gives, where nothing listens: the
+// failure names the server and that address ahead of the client's "msgno 20009", as every window
+// shows it.
+TEST(FreeTdsConfigAtClientStart, AClientThatReachesNoServerNamesItsEntrysAddress) {
+    if (!std::filesystem::exists("/usr/bin/fisql")) GTEST_SKIP() << "FreeTDS's fisql is not installed";
+    const int port = ClosedLoopbackPort();
+    ASSERT_GT(port, 0);
+    TempDir dir("velmora-freetds-unreached-");
+    const std::string sqlIni = dir / "sql.ini";
+    std::ofstream(sqlIni) << "[SYB1]\r\nQUERY=TCP,127.0.0.1," << port << "\r\n";
+    const FreeTdsUserFiles files{"", "", dir / "no-system.conf"};
+    ASSERT_TRUE(WriteFreeTdsConfig(dir.path(), sqlIni, dir / "no-sql.ms", files).ok());
+    NameServerAddressesFrom({sqlIni, "", ""});
+    ClientScriptRequest request;
+    request.login.kind = ClientKind::Sybase;
+    request.login.program = "/usr/bin/fisql";
+    request.login.login = "sa";
+    request.login.password = "secret";
+    request.login.server = "SYB1";
+    request.statements = {"select 1"};
+    request.scriptFile = "gen9.sql";
+    request.outputFile = "gen9.out";
+    request.readsOnly = true;
+    ClientRunOptions options;
+    options.workDir = dir.path();
+    const ClientRunResult r = RunClientScript(request, options);
+    const std::string named = "cannot connect to SYB1 at 127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(ClientRunFailed(r));
+    EXPECT_EQ(r.unreached, named);
+    EXPECT_EQ(ClientFailureText(r).rfind(named + ":\nfisql failed:", 0), 0u) << ClientFailureText(r);
+    SetServerAddressSource(nullptr);
     SetFreeTdsConfigFile("");
 }
 

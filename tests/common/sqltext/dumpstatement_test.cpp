@@ -190,6 +190,25 @@ TEST(DumpStatement, RunUserOfSeveralSchemas) {
     }
 }
 
+// A table already there is left as it is only where the parameter file says so itself: the tools'
+// defaults are no request.
+TEST(DumpStatement, ExistingTablesKeptOnlyWhereTheFileAsks) {
+    const std::pair<Lines, bool> cases[] = {
+        {{"USERID=system/********@ORCL", "DUMPFILE=x.dmp", "TABLE_EXISTS_ACTION=skip"}, true},
+        {{"USERID=system/********@ORCL", "DUMPFILE=x.dmp TABLE_EXISTS_ACTION='SKIP'"}, true},
+        {{"USERID=system/********@ORCL", "FILE=x.dmp", "FROMUSER=scott", "IGNORE=N"}, true},
+        {{"USERID=system/********@ORCL", "DUMPFILE=x.dmp"}, false},
+        {{"USERID=system/********@ORCL", "DUMPFILE=x.dmp", "TABLE_EXISTS_ACTION=REPLACE"}, false},
+        {{"USERID=system/********@ORCL", "FILE=x.dmp", "IGNORE=Y"}, false},
+        {{"USERID=system/********@ORCL", "# TABLE_EXISTS_ACTION=SKIP", "DUMPFILE=x.dmp"}, false},
+        // The last of two is what the tool reads.
+        {{"TABLE_EXISTS_ACTION=SKIP", "TABLE_EXISTS_ACTION=APPEND"}, false},
+    };
+    for (const auto& [lines, kept] : cases) EXPECT_EQ(KeepsExistingTables(lines), kept) << lines.back();
+    EXPECT_EQ(OracleParameterValue({"userid=a/b@c", "job_name=\"Nightly 1\""}, "JOB_NAME"), "\"Nightly 1\"");
+    EXPECT_FALSE(OracleParameterValue({"userid=a/b@c"}, "JOB_NAME").has_value());
+}
+
 // Options are the words of the WITH clause: a name or file holding "nolog" is none.
 TEST(DumpStatement, OptionOnlyLoadsByTheirWithClause) {
     struct Case {

@@ -113,7 +113,12 @@ std::string StubFixture::scriptPath() const { return dir_ + "/script.txt"; }
 
 std::string StubFixture::logPath() const { return dir_ + "/statements.log"; }
 
-void StubFixture::WriteScript(const std::string& text) { WriteText(scriptPath(), text); }
+void StubFixture::WriteScript(const std::string& text) {
+    // Whole or not at all: the driver may read it for a connect on another thread meanwhile.
+    WriteText(scriptPath() + ".new", text);
+    if (std::rename((scriptPath() + ".new").c_str(), scriptPath().c_str()) != 0)
+        Abort("cannot write " + scriptPath());
+}
 
 void StubFixture::SetDriverKey(const std::string& driver, const std::string& key, const std::string& value) {
     driverKeys_[driver][key] = value;
