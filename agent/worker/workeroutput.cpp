@@ -9,6 +9,7 @@
 #include "agent/scheduler/history.h"
 #include "agent/worker/workercommand.h"
 #include "common/client/clientoutput.h"
+#include "common/odbc/odbc.h"
 #include "common/sqltext/dumploadplan.h"
 #include "common/sqltext/oraparameter.h"
 #include "common/sqltext/sessionkill.h"
@@ -180,9 +181,8 @@ std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console)
 }
 
 std::string ReduceErrorMessage(const std::string& line) {
-    std::string s = line;
-    const size_t bracket = s.rfind(']');
-    if (bracket != std::string::npos) s = s.substr(bracket + 1);
+    // Only the driver's bracketed prefixes go: a "]" inside the message (a quoted name) keeps its text.
+    std::string s = StripDriverPrefix(line);
     std::string result;
     size_t blank;
     while ((blank = s.find(' ')) != std::string::npos) {

@@ -872,10 +872,11 @@ bool OracleToolErrorWord(const std::string& upper) {
 // created with compilation warnings (IMP-00041, ORA-39082), an object already there that Data Pump
 // does not recreate and that holds no rows (ORA-31684: tables have ORA-39151 to ORA-39153), a table
 // already there that gets the dump's rows added (ORA-39152) or in place of its own (ORA-39153), as
-// TABLE_EXISTS_ACTION asked.
+// TABLE_EXISTS_ACTION asked, and encrypted columns written to the dump in clear (ORA-39173): every row
+// is there, and the warning stays in the run's warnings for the DBA to see.
 bool HarmlessOracleToolLine(const std::string& upper) {
-    static const char* const kHarmless[] = {"EXP-00091", "IMP-00041", "ORA-31684",
-                                            "ORA-39082", "ORA-39152", "ORA-39153"};
+    static const char* const kHarmless[] = {"EXP-00091", "IMP-00041", "ORA-31684", "ORA-39082",
+                                            "ORA-39152", "ORA-39153", "ORA-39173"};
     for (const char* word : kHarmless) {
         const size_t n = std::strlen(word);
         if (upper.compare(0, n, word) == 0 && (upper.size() == n || !IsDigit(upper[n]))) return true;

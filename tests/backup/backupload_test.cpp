@@ -2002,12 +2002,13 @@ TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
         {"ORA81", "imp",
          "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00002: failed to open SCOTT.dmp for read\nexit 1\n",
          "SHOW=Y", "IMP-00002"},
-        // A dump that reads but does not hold the user, which imp says as a warning only.
+        // A dump that reads but does not hold the user, which imp says as a warning only: the judge
+        // knows no such warning as harmless, and the walk would not drop a user the read never named.
         {"ORA81", "imp",
          "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00034: Warning: FromUser \"SCOTT\" not found in "
          "export file\n"
          "| Import terminated successfully with warnings.\n",
-         "SHOW=Y", "The dump holds no user SCOTT (IMP-00034"},
+         "SHOW=Y", "IMP-00034: Warning: FromUser \"SCOTT\" not found"},
     };
     TempDir serverDir("velmora-dp-");
     ScopedServerDir env(serverDir.path());

@@ -2009,7 +2009,7 @@ TEST_F(SlotWorkerTest, ADatedLoadTakesTheDumpOfThisCycleByItsOwnDate) {
          "| 1 | 1\n" +
              mss("18", "2026-11-18 23:01:05.000") + mss("17", "2026-12-17 23:01:05.000"),
          {},
-         "Restore Database pubs2 From DISK='/b/p.bak.17' WITH replace, FILE = 1"},
+         "Restore Database pubs2 From DISK='/b/p.bak.17' WITH replace, FILE = 1, stats = 10"},
         {"imp DD",
          "ORA",
          "92",
@@ -2102,15 +2102,16 @@ TEST_F(SlotWorkerTest, ADatedBackupStartsAFileOfAnEarlierCycleAndAppendsToThisOn
     } cases[] = {
         {"a full backup over last month's", "DD", "Backup Database pubs2 To DISK='/b/p.bak'", "DD",
          {2026, 12, 18, 23, 0, 0, 0}, sets("/b/p.bak.18", "2026-11-18 23:01:05.000") + missing,
-         "Backup Database pubs2 To DISK='/b/p.bak.18' with INIT"},
+         "Backup Database pubs2 To DISK='/b/p.bak.18' with INIT, stats = 10"},
         {"the day's log backups", "DT", "Backup Log pubs2 To DISK='/b/p.trn'", "YYMMDD",
          {2026, 12, 18, 10, 15, 0, 0}, sets("/b/p.trn.261218", "2026-12-18 10:00:04.000") + missing,
-         "Backup Log pubs2 To DISK='/b/p.trn.261218'"},
+         "Backup Log pubs2 To DISK='/b/p.trn.261218' with stats = 10"},
         {"a file not there yet", "DD", "Backup Database pubs2 To DISK='/b/p.bak'", "DD",
-         {2026, 12, 18, 23, 0, 0, 0}, missing, "Backup Database pubs2 To DISK='/b/p.bak.18'"},
+         {2026, 12, 18, 23, 0, 0, 0}, missing,
+         "Backup Database pubs2 To DISK='/b/p.bak.18' with stats = 10"},
         {"the DBA's NOINIT", "DD", "Backup Database pubs2 To DISK='/b/p.bak' WITH NOINIT", "DD",
          {2026, 12, 18, 23, 0, 0, 0}, sets("/b/p.bak.18", "2026-11-18 23:01:05.000"),
-         "Backup Database pubs2 To DISK='/b/p.bak.18' WITH NOINIT"},
+         "Backup Database pubs2 To DISK='/b/p.bak.18' WITH NOINIT, stats = 10"},
     };
     int id = 80;
     for (const Case& c : cases) {
@@ -2233,7 +2234,7 @@ TEST_F(SlotWorkerTest, ALogRestoreAppliesTheDaysChainInOrder) {
     for (int set = 1; set <= 4; ++set)
         expected +=
             "Restore Log pubs2 From DISK='/b/p.trn.261218' WITH NORECOVERY, FILE = " + std::to_string(set) +
-            "\ngo\n";
+            ", stats = 10\ngo\n";
     EXPECT_NE(runs.back().second.find(expected), std::string::npos) << runs.back().second;
 }
 

@@ -75,6 +75,9 @@ TEST(WorkerOutputTest, ReducesTheErrorMessage) {
         {"ORA-12154", "_ORA-12154"},
         {"Msg 208, Level 16,  State 1:", "Msg_208,_Level_16,__State_1:"},
         {"[stub][ASE]Login failed.", "Login_failed."},
+        // A bracket inside the server's text is no driver prefix.
+        {"[FreeTDS][SQL Server]Invalid column name 'a]b'.", "Invalid_column_name_'a]b'."},
+        {"ORA-00942: table or view \"X]Y\" does not exist", "ORA-00942:_table_or_view_\"X]Y\"_does_not_exist"},
     };
     for (const auto& [line, message] : cases) EXPECT_EQ(ReduceErrorMessage(line), message) << line;
 }

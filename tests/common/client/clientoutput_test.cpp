@@ -453,6 +453,12 @@ TEST(ToolJudgeTest, TheToolsOwnVerdict) {
          {"ORA-31684: Object type USER:\"SCOTT\" already exists",
           "Job \"SYSTEM\".\"SYS_IMPORT_FULL_01\" completed with 1 error(s) at Tue Mar 3 02:00:14 2026"},
          5, -1, false, "ORA-31684: Object type USER:\"SCOTT\" already exists"},
+        // Encrypted columns written in clear: the dump is whole, the warning is kept.
+        {"data pump export in clear", BulkTool::Export,
+         {". . exported \"SCOTT\".\"CARDS\"  6.2 KB  40 rows",
+          "ORA-39173: Encrypted data has been stored unencrypted in dump file set.",
+          "Job \"SCOTT\".\"SYS_EXPORT_SCHEMA_01\" completed with 1 error(s) at Tue Mar 3 02:00:14 2026"},
+         5, -1, false, "ORA-39173: Encrypted data has been stored unencrypted in dump file set."},
         // A table's data skipped: the dump is not whole, whatever the summary says.
         {"data pump export skipped a table", BulkTool::Export,
          {"ORA-31693: Table data object \"SCOTT\".\"BIG\" failed to load/unload and is being skipped due to error:",
