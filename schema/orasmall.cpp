@@ -100,7 +100,7 @@ std::vector<std::string> OraDbLinkLines(const std::string& owner, const OdbcRow&
     if (!CellRight(row, 1).empty())
         // The password is an identifier, as a user's: in single quotes Oracle refuses it (ORA-00988).
         lines.push_back("CONNECT TO " + OraGrantee(CellRight(row, 1)) + " " +
-                        OraIdentifiedClause("", passwordPlaceholder) + " ");
+                        OraIdentifiedClause("", "", passwordPlaceholder) + " ");
     if (!CellIsNull(row, 2)) lines.push_back("USING " + QuotedStr(CellRight(row, 2)));
     return lines;
 }

@@ -39,13 +39,15 @@ void WriteStatements(DdlRun& run, const std::vector<std::vector<std::string>>& s
 
 }  // namespace
 
-std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode) {
+std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode, int version) {
     std::vector<std::string> sql;
     if (mode == "SHOW")
         sql = {"select username", "from dba_users"};
     else
         sql = {"select username,account_status,default_tablespace,",
-               "temporary_tablespace,profile,password", "from dba_users"};
+               "temporary_tablespace,profile,password" +
+                   std::string(OraUsersHaveExternalName(version) ? ",external_name" : ""),
+               "from dba_users"};
     if (name != "ALL" && mode != "SHOW") sql.push_back("where username = " + QuotedStr(name));
     sql.push_back("order by 1");
     return sql;
@@ -317,8 +319,8 @@ void ScriptUser(DdlRun& run, const OdbcRow& row) {
     const std::string user = CellRight(row, 0);
     const std::string name = Name(user);
     std::vector<std::string> create = {
-        "CREATE USER " + name + " " + OraIdentifiedClause(Cell(row, 5), ReadPlaceholders().link) +
-            (schema ? " " : ""),
+        "CREATE USER " + name + " " +
+            OraIdentifiedClause(Cell(row, 5), Cell(row, 6), ReadPlaceholders().link) + (schema ? " " : ""),
         "DEFAULT TABLESPACE " + Name(CellRight(row, 2)), "TEMPORARY TABLESPACE " + Name(CellRight(row, 3))};
     for (const OdbcRow& quota : AllRows(run.Read(OraQuotasSql(user), "", "quotas of " + user)))
         if (!CellRight(quota, 0).empty())
@@ -350,7 +352,8 @@ Status ScriptOraUser(DdlHost& host) {
             if (sel.mode == "CREATE") ScriptRole(run, Trim(sel.name));
             return;
         }
-        const std::vector<OdbcRow> rows = AllRows(run.Read(OraUsersSql(sel.name, sel.mode), "", "users"));
+        const std::vector<OdbcRow> rows =
+            AllRows(run.Read(OraUsersSql(sel.name, sel.mode, run.server.Version()), "", "users"));
         if (ListNames(host, sel.mode, rows)) return;
         for (size_t i = 0; i < rows.size(); ++i) {
             run.CheckStop();

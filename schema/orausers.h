@@ -14,7 +14,10 @@
 // read.
 std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows);
 
-std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode);
+// The users (every one for "ALL"): the name alone to SHOW them, else name, account status, default
+// and temporary tablespace, profile, password hash and, where dba_users has it
+// (OraUsersHaveExternalName), the external name.
+std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode, int version);
 std::vector<std::string> OraQuotasSql(const std::string& user);
 std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version);
 std::vector<std::string> OraRolesSql(const std::string& role);

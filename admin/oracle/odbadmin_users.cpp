@@ -465,7 +465,8 @@ AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
     }
     RichEdit1.Clear();
     std::vector<std::vector<OdbcRow>> rows;
-    for (const auto& sql : {OraUserCopySourceSql(user), OraGranteeGrantsSql(user, VersionNumber)}) {
+    for (const auto& sql :
+         {OraUserCopySourceSql(user, VersionNumber), OraGranteeGrantsSql(user, VersionNumber)}) {
         StatementList = sql;
         RunOdbcScript(0);
         if (RunErrorFlag != 0) {

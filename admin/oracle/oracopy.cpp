@@ -17,10 +17,11 @@ std::string Field(const OdbcRow& row, size_t i) { return Trim(AdminValue(row, i)
 
 }  // namespace
 
-std::vector<std::string> OraUserCopySourceSql(const std::string& user) {
+std::vector<std::string> OraUserCopySourceSql(const std::string& user, int version) {
     return {
         "select u.username,u.account_status,u.default_tablespace,",
-        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
+        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password" +
+            std::string(OraUsersHaveExternalName(version) ? ",u.external_name" : ""),
         "from dba_users u, dba_ts_quotas q ",
         "where u.username = q.username (+) ",
         "and u.USERNAME =" + QuotedStr(user),
@@ -60,7 +61,8 @@ AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow
                                          " has no password hash on this server: it cannot be copied");
             const std::string name = OraPickedName(Field(f, 0));
             s.push_back("CREATE USER " + name);
-            s.push_back(OraIdentifiedClause(Field(f, 7), ""));
+            // A Kerberos or certificate user logs in on the copy under its own name.
+            s.push_back(OraIdentifiedClause(Field(f, 7), AdminValue(f, 8), ""));
             s.push_back("DEFAULT TABLESPACE " + OraPickedName(Field(f, 2)));
             s.push_back("TEMPORARY TABLESPACE " + OraPickedName(Field(f, 3)));
         }

@@ -16,8 +16,9 @@
 // ---- user copy ----------------------------------------------------------------------------------
 
 // The user with its quotas, one row per quota: name, status, default ts, temp ts, profile, quota
-// ts, max_bytes, password hash.
-std::vector<std::string> OraUserCopySourceSql(const std::string& user);
+// ts, max_bytes, password hash and, where dba_users has it (OraUsersHaveExternalName), the external
+// name.
+std::vector<std::string> OraUserCopySourceSql(const std::string& user, int version);
 
 // What a copy grants `grantee` (its name as written) of what the source holds (OraGranteeGrants): each
 // role with its admin option, for a user then the DEFAULT ROLE statement its setting needs (none under

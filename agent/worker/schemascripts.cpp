@@ -12,6 +12,13 @@ namespace {
 
 std::string TrimmedField(const std::vector<std::string>& row, size_t i) { return i < row.size() ? Trim(row[i]) : ""; }
 
+// A statement's lines as one text.
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string sql;
+    for (const std::string& line : lines) sql += (sql.empty() ? "" : "\n") + line;
+    return sql;
+}
+
 }  // namespace
 
 std::string OracleName(const std::string& name) {
@@ -24,21 +31,14 @@ std::string QuotaSql(const std::string& user) {
            QuotedStr(user) + " order by 1";
 }
 
-std::string GrantsSql(const std::string& user) {
-    std::string sql;
-    for (const std::string& line : OraGranteeGrantsSql(user, 0)) sql += (sql.empty() ? "" : "\n") + line;
-    return sql;
-}
+std::string GrantsSql(const std::string& user) { return Joined(OraGranteeGrantsSql(user, 0)); }
 
 std::string TablespaceDetailSql(const std::string& tablespace, int version) {
-    std::string sql;
-    for (const std::string& line : OraTablespaceFilesSql(tablespace, version))
-        sql += (sql.empty() ? "" : "\n") + line;
-    return sql;
+    return Joined(OraTablespaceFilesSql(tablespace, version));
 }
 
 CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query,
-                                const std::string& placeholder) {
+                                const std::string& placeholder, int version) {
     CatalogScript script;
     CatalogRows rows;
     std::string previous;
@@ -51,9 +51,19 @@ CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const 
         if (user.empty() || user == previous) continue;
         previous = user;
         const std::string u = OracleName(user);
+        // The name a Kerberos, certificate or directory user logs in as, by the schema window's read
+        // over the session: the listing's rows are split at each "~", which a DN may hold.
+        std::string externalName;
+        const std::string hash = TrimmedField(f, 5);
+        if ((hash == "EXTERNAL" || hash == "GLOBAL") && OraUsersHaveExternalName(version)) {
+            if (!AskCatalog(query, Joined(OraUsersSql(user, "CREATE", version)), rows, script))
+                return script;
+            if (!rows.empty() && rows[0].size() > 6) externalName = rows[0][6];
+        }
         // "BY VALUES ''" is no password Oracle takes, and "BY VALUES 'EXTERNAL'" no OS login.
-        add({"CREATE USER " + u + " " + OraIdentifiedClause(TrimmedField(f, 5), placeholder),
-             "DEFAULT TABLESPACE " + OracleName(TrimmedField(f, 2)), "TEMPORARY TABLESPACE " + OracleName(TrimmedField(f, 3))});
+        add({"CREATE USER " + u + " " + OraIdentifiedClause(hash, externalName, placeholder),
+             "DEFAULT TABLESPACE " + OracleName(TrimmedField(f, 2)),
+             "TEMPORARY TABLESPACE " + OracleName(TrimmedField(f, 3))});
         if (!AskCatalog(query, QuotaSql(user), rows, script)) return script;
         for (const auto& r : rows) {
             const std::string tablespace = TrimmedField(r, 0);

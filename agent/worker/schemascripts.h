@@ -18,11 +18,12 @@ std::string GrantsSql(const std::string& user);
 std::string TablespaceDetailSql(const std::string& tablespace, int version);
 
 // "CREATE USER" blocks for the user rows (name, status, default and temporary tablespace, profile,
-// password hash), each identified as the hash says (OraIdentifiedClause): an external or global
-// user as such, one without a hash in the dictionary (11g on keeps none there) by `placeholder`, for
-// the user to replace.
+// password hash) of a server of `version`, each identified as the hash says (OraIdentifiedClause): an
+// external or global user as such, under the name it logs in as where dba_users has one (read by the
+// schema window's OraUsersSql), one without a hash in the dictionary (11g on keeps none there) by
+// `placeholder`, for the user to replace.
 CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query,
-                                const std::string& placeholder);
+                                const std::string& placeholder, int version);
 // The schema window's CREATE TABLESPACE statement (OraTablespaceLines) for each tablespace row on a
 // server of `version`, each followed by "/"; one without files writes nothing.
 CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows,

@@ -57,8 +57,8 @@ const CatalogStep* CatalogStepOf(const std::string& type) {
         {"DATABASE_OWNERS", "-- dbowners script for server : ", true, BuildOwnerScript},
         {"DBOPTIONS", "-- dboptions script for server : ", true, BuildOptionsScript},
         {"SCHEMA", "-- schema script for server : ", false,
-         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
-             return BuildSchemaScript(rows, q, ReadPlaceholders().link);
+         [](const std::string& type, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildSchemaScript(rows, q, ReadPlaceholders().link, ServerTypeVersion(type));
          }},
         {"TABLESPACE", "-- schema script for server : ", false,
          [](const std::string& type, const std::vector<std::string>& rows, const CatalogQuery& q) {

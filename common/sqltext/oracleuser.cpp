@@ -64,17 +64,30 @@ bool WholeVerifier(const std::string& quoted) {
     }
 }
 
-// How the user is identified, from the hash column (up to 10g) or the server's own DDL (11g on,
-// where the column is empty): "BY VALUES '...'", "EXTERNALLY" (11g on with the name it logs in as),
-// "GLOBALLY AS '...'"; empty: unknown.
+// A literal's text: its quotes taken off, doubled ones made single again.
+std::string Unquoted(const std::string& literal) {
+    std::string text;
+    for (size_t i = 1; i + 1 < literal.size(); ++i) {
+        text += literal[i];
+        if (literal[i] == '\'' && literal[i + 1] == '\'') ++i;
+    }
+    return text;
+}
+
+// How the user is identified, from the hash and external name columns (up to 10g) or the server's own
+// DDL (11g on, where the hash column is empty): "BY VALUES '...'", "EXTERNALLY" with the name it logs
+// in as where it has one, "GLOBALLY AS '...'"; empty: unknown.
 std::string Identification(int version, const OracleUserRows& rows, bool& brokenVerifier) {
     brokenVerifier = false;
     if (version < 110) {
-        const std::string hash = Field(rows.user[0], 7);
-        if (hash == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
-        // A global user's distinguished name is not in dba_users before 11g: it cannot be made again.
-        if (hash.empty() || hash == "GLOBAL") return "";
-        return "IDENTIFIED BY VALUES " + QuotedStr(hash);
+        const std::vector<std::string>& first = rows.user[0];
+        const std::string hash = Field(first, 7);
+        // The name is the last column: a "~" in it split it into the fields after the hash.
+        std::string name;
+        for (size_t i = 8; i < first.size(); ++i) name += (i > 8 ? "~" : "") + first[i];
+        // A global user without its distinguished name (before 8i none is read) cannot be made again.
+        if (hash.empty() || (hash == "GLOBAL" && name.empty())) return "";
+        return OraIdentifiedClause(hash, name, "");
     }
     std::string ddl;
     for (const std::string& line : rows.serverDdl) ddl += " " + Trim(line);
@@ -103,10 +116,11 @@ std::string Identification(int version, const OracleUserRows& rows, bool& broken
     }
     // A Kerberos principal or a certificate's name is what the user logs in as: it stays.
     if (const std::string name = quoted("IDENTIFIED EXTERNALLY AS"); name.size() > 2)
-        return "IDENTIFIED EXTERNALLY AS " + name;
-    if (upper.find("IDENTIFIED EXTERNALLY") != std::string::npos) return "IDENTIFIED EXTERNALLY";
+        return OraIdentifiedClause("EXTERNAL", Unquoted(name), "");
+    if (upper.find("IDENTIFIED EXTERNALLY") != std::string::npos)
+        return OraIdentifiedClause("EXTERNAL", "", "");
     if (const std::string dn = quoted("IDENTIFIED GLOBALLY AS"); dn.size() > 2)
-        return "IDENTIFIED GLOBALLY AS " + dn;
+        return OraIdentifiedClause("GLOBAL", Unquoted(dn), "");
     return "";
 }
 
@@ -149,10 +163,14 @@ std::vector<std::string> OraAccountLines(const std::string& status, const std::s
     return AccountLines(OraAccountFromStatus(status), identified != "EXTERNAL" && identified != "GLOBAL");
 }
 
-std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder) {
+bool OraUsersHaveExternalName(int version) { return version == 0 || version >= 81; }
+
+std::string OraIdentifiedClause(const std::string& hash, const std::string& externalName,
+                                const std::string& placeholder) {
     const std::string value = Trim(hash);
-    if (value == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
-    if (value == "GLOBAL") return "IDENTIFIED GLOBALLY";
+    const std::string as = externalName.empty() ? "" : " AS " + SqlLiteral("ORA", externalName);
+    if (value == "EXTERNAL") return "IDENTIFIED EXTERNALLY" + as;
+    if (value == "GLOBAL") return "IDENTIFIED GLOBALLY" + as;
     if (value.empty()) return "IDENTIFIED BY " + RoleName(placeholder);
     return "IDENTIFIED BY VALUES " + QuotedStr(value);
 }
@@ -210,7 +228,8 @@ std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, i
     };
     std::vector<std::string> account = {
         "select u.username,u.account_status,u.default_tablespace,",
-        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
+        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password" +
+            std::string(version < 110 && OraUsersHaveExternalName(version) ? ",u.external_name" : ""),
         "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) "};
     if (ten) account.push_back("and q.dropped (+) = 'NO' ");
     account.insert(account.end(), {"and u.username =" + u, "order by 1 ; "});

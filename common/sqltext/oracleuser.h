@@ -59,13 +59,22 @@ std::vector<OraHeldGrant> OraGranteeGrantsFromText(const std::vector<std::vector
 // else the default ones. A user without roles needs nothing.
 std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants);
 
-// The IDENTIFIED clause of a user from its stored hash: EXTERNALLY, GLOBALLY, BY VALUES 'hash', or
-// BY the placeholder when the dictionary shows no hash.
-std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder);
+// Whether dba_users holds external_name, the name an external user (a certificate's distinguished
+// name from 10.2, a Kerberos principal from 11g) or a global user (its directory DN) logs in as: from
+// 8i (`version` 81) on, and on a version not known (0).
+bool OraUsersHaveExternalName(int version);
+// The IDENTIFIED clause of every writer of a user, from its stored hash (dba_users.password) and the
+// name it logs in as (dba_users.external_name; empty where the dictionary has none or it was not read):
+// EXTERNALLY or GLOBALLY, followed by AS and the name as a literal where there is one, so a Kerberos or
+// certificate user is never made an OS login; BY VALUES 'hash'; BY the placeholder when the dictionary
+// shows no hash.
+std::string OraIdentifiedClause(const std::string& hash, const std::string& externalName,
+                                const std::string& placeholder);
 
 // The reads of a user's definition before its rebuild, each a sqlplus statement of its own lines, in
 // this order: the user with one row per quota (username, account_status, default and temporary
-// tablespace, profile, quota tablespace, quota bytes, password); the roles granted to it (role,
+// tablespace, profile, quota tablespace, quota bytes, password, and before 11g where dba_users has it
+// the external name, OraUsersHaveExternalName); the roles granted to it (role,
 // admin option, default role); its system privileges (privilege, admin option); the object privileges
 // it was granted (owner, object, privilege, grantable, hierarchy option, "DIRECTORY" for a directory,
 // from 12c "USER" for a user); its column privileges (owner, table, column, privilege, grantable).

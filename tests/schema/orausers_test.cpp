@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/files/files.h"
 #include "schema/oradatabase.h"
 #include "tests/schema/testhost.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/orausercatalogue.h"
 #include "tests/support/tempdir.h"
 
 using namespace schematest;
@@ -72,10 +75,10 @@ TEST(OracleSizes, QuotasAndIdentifiedClauses) {
     } cases[] = {{-1, "UNLIMITED"},  {0, "0M"},       {524288, "512K"},
                  {1572864, "1536K"}, {5242880, "5M"}, {3221225472LL, "3072M"}};
     for (const Case& c : cases) EXPECT_EQ(OraQuotaText(c.bytes), c.text) << c.bytes;
-    EXPECT_EQ(OraIdentifiedClause("EXTERNAL", "MARBLEOX"), "IDENTIFIED EXTERNALLY");
-    EXPECT_EQ(OraIdentifiedClause("GLOBAL", "MARBLEOX"), "IDENTIFIED GLOBALLY");
-    EXPECT_EQ(OraIdentifiedClause("", "MARBLEOX"), "IDENTIFIED BY MARBLEOX");
-    EXPECT_EQ(OraIdentifiedClause("AB'CD", "MARBLEOX"), "IDENTIFIED BY VALUES 'AB''CD'");
+    EXPECT_EQ(OraIdentifiedClause("EXTERNAL", "", "MARBLEOX"), "IDENTIFIED EXTERNALLY");
+    EXPECT_EQ(OraIdentifiedClause("GLOBAL", "", "MARBLEOX"), "IDENTIFIED GLOBALLY");
+    EXPECT_EQ(OraIdentifiedClause("", "", "MARBLEOX"), "IDENTIFIED BY MARBLEOX");
+    EXPECT_EQ(OraIdentifiedClause("AB'CD", "", "MARBLEOX"), "IDENTIFIED BY VALUES 'AB''CD'");
 }
 
 TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
@@ -83,10 +86,14 @@ TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
     struct Case {
         Sql sql, expected;
     } cases[] = {
-        {OraUsersSql("O'Brien", "CREATE"),
+        {OraUsersSql("O'Brien", "CREATE", 80),
          {"select username,account_status,default_tablespace,", "temporary_tablespace,profile,password",
           "from dba_users", "where username = 'O''Brien'", "order by 1"}},
-        {OraUsersSql("O'Brien", "SHOW"), {"select username", "from dba_users", "order by 1"}},
+        {OraUsersSql("O'Brien", "CREATE", 92),
+         {"select username,account_status,default_tablespace,",
+          "temporary_tablespace,profile,password,external_name", "from dba_users",
+          "where username = 'O''Brien'", "order by 1"}},
+        {OraUsersSql("O'Brien", "SHOW", 190), {"select username", "from dba_users", "order by 1"}},
         {OraQuotasSql("O'Brien"),
          {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = 'O''Brien'",
           "order by 1"}},
@@ -163,6 +170,51 @@ TEST(OracleUser, SchemaFormEveryUserEachStatementClosedFilesPrivate) {
     drop.selection = Select("USER", "DROP", "ALL");
     ASSERT_TRUE(ScriptOraUser(drop).ok());
     EXPECT_EQ(Text(drop.output), "DROP USER OPS$JOE CASCADE;\nDROP USER SCOTT CASCADE;\n");
+}
+
+// Every user is scripted as it logs in: a Kerberos principal, a certificate's name (its quote doubled)
+// and a global user's directory name stay after EXTERNALLY or GLOBALLY where dba_users holds them; a
+// release without the column is not asked for it and is written as the hash says.
+TEST(OracleUser, EachUserIdentifiedAsItLogsInOnEachRelease) {
+    for (const orausercatalogue::Release& r : orausercatalogue::Releases("MARBLEOX")) {
+        SCOPED_TRACE(r.version);
+        std::vector<std::string> columns = kUserSpecs;
+        if (r.externalNameColumn) columns.push_back("external_name VARCHAR(4000)");
+        std::vector<Row> rows;
+        for (const orausercatalogue::User& u : r.users) {
+            rows.push_back({u.name, "OPEN", "USERS", "TEMP", "DEFAULT", u.hash});
+            if (r.externalNameColumn) rows.back().push_back(u.externalName);
+        }
+        odbcstub::StubFixture stub({"Oracle in XE"});
+        stub.WriteScript(
+            (r.externalNameColumn ? "" : StubError("external_name", orausercatalogue::kNoColumn)) +
+            StubRule(Literal("from dba_users\norder by 1"), {{columns, rows}}) +
+            StubRule("from dba_", {{{"x VARCHAR(30)"}, {}}}) + StubOkRest());
+        TempDir dir("velmora-orauser-");
+        TestHost host(ServerOf("ORA" + std::to_string(r.version), ""), DdlSettings::Schema("t1"));
+        host.selection = Select("USER", "CREATE", "ALL");
+        host.saveFolder = dir.path();
+        host.saveExtension = ".sql";
+        ASSERT_TRUE(ScriptOraUser(host).ok());
+        const std::vector<std::string> sent = stub.Statements();
+        const auto read = std::find_if(sent.begin(), sent.end(), [](const std::string& s) {
+            return s.rfind("select username", 0) == 0;
+        });
+        ASSERT_NE(read, sent.end());
+        EXPECT_EQ(
+            *read,
+            "select username,account_status,default_tablespace,\ntemporary_tablespace,profile,password" +
+                std::string(r.externalNameColumn ? ",external_name" : "") +
+                "\nfrom dba_users\norder by 1\n");
+        for (const orausercatalogue::User& u : r.users) {
+            std::string text;
+            ASSERT_TRUE(ReadFileText(dir / (u.name + ".sql"), text).ok()) << u.name;
+            EXPECT_EQ(text, OracleFileHead() + "CREATE USER " + u.name + " " + u.identified +
+                                " \nDEFAULT TABLESPACE USERS\nTEMPORARY TABLESPACE TEMP\nPROFILE DEFAULT\n"
+                                "ACCOUNT UNLOCK\n/\n")
+                << u.name;
+        }
+    }
 }
 
 TEST(OracleRole, PasswordRolesGetTheirCreateLine) {

@@ -31,6 +31,7 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/hostile/hostile.h"
+#include "tests/support/orausercatalogue.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rescue.h"
 
@@ -545,6 +546,63 @@ TEST_F(ODBAdminPagesTest, UserCopyWithoutAHashStops) {
     ASSERT_FALSE(dialogs_.Messages().empty());
     EXPECT_EQ(dialogs_.Messages().back(),
               "User SCOTT has no password hash on this server: it cannot be copied");
+}
+
+// A copy keeps the way each user logs in: a Kerberos principal, a certificate's name (its quote
+// doubled) and a global user's directory name reach the target after EXTERNALLY or GLOBALLY, read
+// where the session's release has them and never asked of one without; a user without a hash stays.
+TEST_F(ODBAdminPagesTest, UserCopyKeepsHowEachUserLogsInOnEachRelease) {
+    const auto value = [](const std::optional<std::string>& v) { return v ? *v : std::string("\\N"); };
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "User");
+    for (const orausercatalogue::Release& r : orausercatalogue::Releases("")) {
+        SCOPED_TRACE(r.version);
+        FData->ServerTypeSlot = "ORA" + std::to_string(r.version);
+        const std::string column = r.externalNameColumn ? " | VARCHAR" : "";
+        const std::string refusal = r.externalNameColumn
+                                        ? ""
+                                        : "  match regex external_name\n    error 42S22 904 "
+                                          "[Oracle][ODBC][Ora]" +
+                                              orausercatalogue::kNoColumn + "\n  end\n";
+        for (const orausercatalogue::User& u : r.users) {
+            SCOPED_TRACE(u.name);
+            // The source's answer to the copy's read of this user.
+            std::string script = kScript;
+            script.insert(script.find("server ORCL\n") + 12,
+                          refusal +
+                              "  match prefix select u.username,u.account_status,u.default_tablespace,\n"
+                              "    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR | INT"
+                              " | VARCHAR" +
+                              column + "\n    row " + u.name +
+                              " | OPEN | USERS | TEMP | DEFAULT | SYSTEM | 0 | " + value(u.hash) +
+                              (r.externalNameColumn ? " | " + value(u.externalName) : "") + "\n  end\n");
+            stub_->WriteScript(script);
+            w->CBOUser->setEditText(QString::fromStdString(u.name));
+            w->CBOUserChange(true);
+            w->RBUserMove->click();
+            w->CBUserMove->setEditText("ORA2");
+            ClickOk(*w, DialogAnswer::Yes());
+            Settle(*w);
+            const Lines read = SentWith("u.temporary_tablespace,u.profile,");
+            ASSERT_EQ(read.size(), 1u);
+            EXPECT_EQ(read[0].find(",u.password,u.external_name\n") != std::string::npos,
+                      r.externalNameColumn)
+                << read[0];
+            if (!u.hash) {
+                EXPECT_TRUE(Execs("ORA2").empty());
+                EXPECT_EQ(dialogs_.Messages().back(),
+                          "User " + u.name + " has no password hash on this server: it cannot be copied");
+                continue;
+            }
+            const Lines sent = Execs("ORA2");
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent[0],
+                      "CREATE USER " + u.name + "\n" + u.identified +
+                          "\nDEFAULT TABLESPACE USERS\nTEMPORARY TABLESPACE TEMP\nQUOTA 0M ON SYSTEM\n"
+                          "PROFILE DEFAULT\nACCOUNT UNLOCK\n");
+        }
+    }
 }
 
 // A name typed after a loaded user is a new user: what the loaded one held is forgotten, so the

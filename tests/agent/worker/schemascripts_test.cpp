@@ -38,7 +38,7 @@ TEST(SchemaScriptsTest, Users) {
                       {"ROLE", "RESOURCE", "YES", "NO"},
                       {"PRIVILEGE", "UNLIMITED TABLESPACE", "YES", "NO"}}}},
                    &asked),
-        "MARBLEOX");
+        "MARBLEOX", 92);
     ASSERT_TRUE(script.ok);
     EXPECT_EQ(
         script.lines,
@@ -63,11 +63,12 @@ TEST(SchemaScriptsTest, Users) {
     for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos);
 
     const CatalogScript failed = BuildSchemaScript(
-        {"A~OPEN~U~T~P~h", "B~OPEN~U~T~P~h"}, [](const std::string&, CatalogRows&, std::string& error) {
+        {"A~OPEN~U~T~P~h", "B~OPEN~U~T~P~h"},
+        [](const std::string&, CatalogRows&, std::string& error) {
             error = "ORA-00942: table or view does not exist";
             return false;
         },
-        "MARBLEOX");
+        "MARBLEOX", 92);
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.lines.size(), 3u);
     EXPECT_EQ(failed.statement, QuotaSql("A"));

@@ -33,6 +33,7 @@
 #include "tests/support/logincatcher.h"
 #include "tests/support/loopbacklistener.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/orausercatalogue.h"
 #include "tests/support/releasedchild.h"
 #include "tests/support/rescue.h"
 #include "tests/support/scopedenv.h"
@@ -2442,6 +2443,63 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
     EXPECT_EQ(unreadable.status, "Error");
     EXPECT_EQ(unreadable.message, "unable_to_read_file.." + standin_.Dir());
     EXPECT_EQ(standin_.Log().size(), runs);
+}
+
+// The agent's user script identifies each user as it logs in, by the workbench's writer: the name a
+// Kerberos, certificate or directory user logs in as is read whole over the session where the
+// release's dba_users holds it (never on one without it) and written after EXTERNALLY or GLOBALLY.
+TEST_F(SlotWorkerTest, OracleUserScriptKeepsHowEachUserLogsInOnEachRelease) {
+    const auto value = [](const std::optional<std::string>& v) { return v ? *v : std::string("\\N"); };
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={system};PWD={pw}";
+    };
+    for (const orausercatalogue::Release& r : orausercatalogue::Releases("MARBLEOX")) {
+        SCOPED_TRACE(r.version);
+        odbcstub::StubFixture stub({"Oracle in XE"});
+        stub.AddDataSource("ORA1", "Oracle in XE");
+        std::string script = "dbms Oracle\n";
+        if (!r.externalNameColumn)
+            script += "match regex external_name\n  error 42S22 904 [Oracle][ODBC][Ora]" +
+                      orausercatalogue::kNoColumn + "\nend\n";
+        std::string listing = "[sqlplus]\nresult USERNAME STATUS DT TT PROFILE PASSWORD\n";
+        size_t named = 0;
+        for (const orausercatalogue::User& u : r.users) {
+            listing += "row " + u.name + " | OPEN | USERS | TEMP | DEFAULT | " + u.hash.value_or("") + "\n";
+            named += u.hash == "EXTERNAL" || u.hash == "GLOBAL" ? 1 : 0;
+            std::string pattern = u.name;
+            if (const size_t dollar = pattern.find('$'); dollar != std::string::npos)
+                pattern.insert(dollar, "\\");
+            script += "match regex from dba_users\\nwhere username = '" + pattern +
+                      "'\n  columns VARCHAR(30) | VARCHAR(32) | VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | "
+                      "VARCHAR(30) | VARCHAR(4000)\n  row " +
+                      u.name + " | OPEN | USERS | TEMP | DEFAULT | " + value(u.hash) + " | " +
+                      value(u.externalName) + "\nend\n";
+        }
+        stub.WriteScript(script + "match any\n  columns VARCHAR(30)\nend\n");
+        standin_.SetScenario(listing);
+        const std::string id = std::to_string(300 + r.version);
+        CurrentJob job = AseJob(2, id, "SCHEMA", "", "users" + id + ".sql");
+        job.serverType = "ORA";
+        job.source = job.server = "ORA1";
+        job.version = std::to_string(r.version);
+        ASSERT_TRUE(WriteTextLines(standin_.Path(id + ".sql8"), {"select username from dba_users;"}).ok());
+        RecordingPost post;
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        Lines expected;
+        for (const orausercatalogue::User& u : r.users)
+            expected.insert(expected.end(),
+                            {"CREATE USER " + u.name + " " + u.identified, "DEFAULT TABLESPACE USERS",
+                             "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/"});
+        const Lines file = File(job.outputFile);
+        ASSERT_GE(file.size(), 4u);
+        EXPECT_EQ(Lines(file.begin() + 4, file.end()), expected);
+        const Lines sent = stub.Statements();
+        EXPECT_EQ(static_cast<size_t>(std::count_if(
+                      sent.begin(), sent.end(),
+                      [](const std::string& s) { return s.find("external_name") != std::string::npos; })),
+                  r.externalNameColumn ? named : 0u);
+    }
 }
 
 TEST_F(SlotWorkerTest, EachSlotWritesItsOwnLogLines) {

@@ -46,43 +46,77 @@ TEST(OracleUserRebuild, AsItWas) {
     };
     const std::string hash = "F894844C34402B67";
     const Case cases[] = {
-        {"an OS login", 92, Of(User("OPEN", "EXTERNAL", {{"USERS", "0"}}, "OPS$JOE")),
-         {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
-          "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
-        {"a password in its grace period, a quota of 512 KB", 102,
+        {"an OS login",
+         92,
+         Of(User("OPEN", "EXTERNAL", {{"USERS", "0"}}, "OPS$JOE")),
+         {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+        {"a password in its grace period, a quota of 512 KB",
+         102,
          Of(User("EXPIRED(GRACE)", hash, {{"USERS", "524288"}, {"TOOLS", "52428800"}})),
          {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + hash + "'", "DEFAULT TABLESPACE USERS",
           "TEMPORARY TABLESPACE TEMP", "QUOTA 512K ON USERS", "QUOTA 50M ON TOOLS", "PROFILE DEFAULT",
           "ACCOUNT UNLOCK", ";"}},
-        {"expired and locked", 92, Of(User("EXPIRED & LOCKED", hash)),
+        {"expired and locked",
+         92,
+         Of(User("EXPIRED & LOCKED", hash)),
          {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + hash + "'", "DEFAULT TABLESPACE USERS",
           "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT LOCK",
           "PASSWORD EXPIRE", ";"}},
-        {"names as Oracle reads them", 92,
+        {"names as Oracle reads them",
+         92,
          Of({{"SCOTT", "LOCKED", "users", "TEMP", "app", "data", "0", "H"}}),
          {"CREATE USER SCOTT IDENTIFIED BY VALUES 'H'", "DEFAULT TABLESPACE \"users\"",
           "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON \"data\"", "PROFILE \"app\"", "ACCOUNT LOCK", ";"}},
-        {"11g and later: the hash from the server's DDL", 190,
-         Of(User("OPEN", ""),
-            {"", "   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES '" + kS12 + "'", "      DEFAULT TABLESPACE \"USERS\""}),
+        {"11g and later: the hash from the server's DDL",
+         190,
+         Of(User("OPEN", ""), {"", "   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES '" + kS12 + "'",
+                               "      DEFAULT TABLESPACE \"USERS\""}),
          {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + kS12 + "'", "DEFAULT TABLESPACE USERS",
-          "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
-        {"11g and later: an OS login", 112,
-         Of(User("OPEN", "", {{"USERS", "0"}}, "OPS$JOE"), {"  CREATE USER \"OPS$JOE\" IDENTIFIED EXTERNALLY"}),
-         {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
-          "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+          "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK",
+          ";"}},
+        {"11g and later: an OS login",
+         112,
+         Of(User("OPEN", "", {{"USERS", "0"}}, "OPS$JOE"),
+            {"  CREATE USER \"OPS$JOE\" IDENTIFIED EXTERNALLY"}),
+         {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
         // The principal or certificate a Kerberos or SSL user logs in as stays its own.
-        {"11g and later: a Kerberos principal", 190,
+        {"11g and later: a Kerberos principal",
+         190,
          Of(User("OPEN", "", {{"USERS", "0"}}, "KUSER"),
             {"", "   CREATE USER \"KUSER\" IDENTIFIED EXTERNALLY AS 'kuser@EXAMPLE.COM'",
              "      DEFAULT TABLESPACE \"USERS\""}),
          {"CREATE USER KUSER IDENTIFIED EXTERNALLY AS 'kuser@EXAMPLE.COM'", "DEFAULT TABLESPACE USERS",
           "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
-        {"11g and later: a certificate's name with a quote", 122,
+        {"11g and later: a certificate's name with a quote",
+         122,
          Of(User("OPEN", "", {{"USERS", "0"}}, "APP"),
             {"  CREATE USER \"APP\" IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE'",
              "  DEFAULT TABLESPACE \"USERS\""}),
-         {"CREATE USER APP IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE'", "DEFAULT TABLESPACE USERS",
+         {"CREATE USER APP IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE'",
+          "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT",
+          "ACCOUNT UNLOCK", ";"}},
+        // Before 11g the name is dba_users' external name, the read's last column: a "~" in it split
+        // it into the fields after the hash.
+        {"10.2: a certificate's name with a quote",
+         102,
+         Of({{"APP", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "0", "EXTERNAL",
+              "CN=app,O=O'Neil Ltd,C=IE"}}),
+         {"CREATE USER APP IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE'",
+          "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT",
+          "ACCOUNT UNLOCK", ";"}},
+        {"9.2: a global user's directory name",
+         92,
+         Of({{"GUSER", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "0", "GLOBAL", "cn=g~1",
+              "ou=people,dc=example"}}),
+         {"CREATE USER GUSER IDENTIFIED GLOBALLY AS 'cn=g~1~ou=people,dc=example'",
+          "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT",
+          "ACCOUNT UNLOCK", ";"}},
+        {"10.2: an OS login without a name",
+         102,
+         Of({{"OPS$JOE", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "0", "EXTERNAL", ""}}),
+         {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS",
           "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
     };
     for (const Case& c : cases) {
@@ -211,9 +245,9 @@ TEST(OracleUserRebuild, RefusedBeforeTheDrop) {
     }
 }
 
-// The reads by version: the short flag names before 9i; from 10g no quota on a dropped tablespace and
-// no grant on an object in the recycle bin, neither of which Oracle takes again; from 12c a grant on a
-// user by its type; the server's DDL from 11g.
+// The reads by version: the short flag names before 9i; from 8i to 10g the user's external name; from
+// 10g no quota on a dropped tablespace and no grant on an object in the recycle bin, neither of which
+// Oracle takes again; from 12c a grant on a user by its type; the server's DDL from 11g.
 TEST(OracleUserRebuild, ReadsByVersion) {
     EXPECT_EQ(OracleUserReads("O'X", 92).size(), 5u);
     EXPECT_EQ(OracleUserReads("O'X", 92)[1][0], "select granted_role,admin_option,default_role");
@@ -224,14 +258,20 @@ TEST(OracleUserRebuild, ReadsByVersion) {
     const std::string recycled = "and not exists (select 1 from dba_recyclebin r where r.owner = ";
     const struct Case {
         int version;
-        bool dropped;    // quotas of dropped tablespaces and recycled objects left out
-        bool userGrant;  // a grant's type read
-    } cases[] = {
-        {92, false, false}, {102, true, false}, {112, true, false}, {121, true, true}, {190, true, true}};
+        bool dropped;       // quotas of dropped tablespaces and recycled objects left out
+        bool userGrant;     // a grant's type read
+        bool externalName;  // the external name read with the user (8i to 10g; 11g on has the DDL)
+    } cases[] = {{80, false, false, false}, {81, false, false, true},  {92, false, false, true},
+                 {102, true, false, true},  {112, true, false, false}, {121, true, true, false},
+                 {190, true, true, false},  {0, true, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         const std::vector<Lines> reads = OracleUserReads("SCOTT", c.version);
         const Lines& user = reads[0];
+        EXPECT_EQ(user[1],
+                  "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),"
+                  "u.password" +
+                      std::string(c.externalName ? ",u.external_name" : ""));
         EXPECT_EQ(std::count(user.begin(), user.end(), "and q.dropped (+) = 'NO' "), c.dropped ? 1 : 0);
         EXPECT_EQ(
             reads[3][0].find(",decode(p.type,'USER','USER',nvl(o.object_type,'-'))") != std::string::npos,
