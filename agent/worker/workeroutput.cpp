@@ -181,8 +181,12 @@ std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console)
 }
 
 std::string ReduceErrorMessage(const std::string& line) {
-    // Only the driver's bracketed prefixes go: a "]" inside the message (a quoted name) keeps its text.
-    std::string s = StripDriverPrefix(line);
+    // Only the driver's bracketed prefixes go (after bcp's "Error = " label): a "]" inside the message
+    // (a quoted name) keeps its text.
+    std::string s = line;
+    for (const char* label : {"Error = [", "Warning = ["})
+        if (s.rfind(label, 0) == 0) s.erase(0, std::strlen(label) - 1);
+    s = StripDriverPrefix(s);
     std::string result;
     size_t blank;
     while ((blank = s.find(' ')) != std::string::npos) {

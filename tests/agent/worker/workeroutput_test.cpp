@@ -77,6 +77,8 @@ TEST(WorkerOutputTest, ReducesTheErrorMessage) {
         {"[stub][ASE]Login failed.", "Login_failed."},
         // A bracket inside the server's text is no driver prefix.
         {"[FreeTDS][SQL Server]Invalid column name 'a]b'.", "Invalid_column_name_'a]b'."},
+        {"Error = [Microsoft][ODBC Driver 17 for SQL Server]Invalid column name 'a]b'.",
+         "Invalid_column_name_'a]b'."},
         {"ORA-00942: table or view \"X]Y\" does not exist", "ORA-00942:_table_or_view_\"X]Y\"_does_not_exist"},
     };
     for (const auto& [line, message] : cases) EXPECT_EQ(ReduceErrorMessage(line), message) << line;
