@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/text/fields.h"
+#include "mainwindow/services/resultfiles.h"
+#include "platform/process/process.h"
 #include "platform/text/strings.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/insertgenerator.h"
@@ -71,6 +74,65 @@ TEST_F(SqliteRun, SeveralResultSetsCountsNullsAndLongText) {
     EXPECT_EQ(sel.Cell(4, 1), longText);
     EXPECT_EQ(sel.Cell(2, 2), "NULL");
     EXPECT_EQ(sel.Cell(0, 2), "2");
+}
+
+using Table = std::vector<std::vector<std::string>>;
+
+// The data rows of a grid from column 1, the run's own rows left out.
+Table GridRows(const StringGrid& grid) {
+    Table rows;
+    for (int r : ResultDataRows(grid)) {
+        std::vector<std::string> row;
+        for (int c = 1; c < grid.ColCount(); ++c) row.push_back(ExportedValue(grid.CellView(c, r), grid.Mark(c, r)));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The grid saved as Save Result writes it (",") and opened again as File > Open reads it.
+Table SavedAndOpened(const StringGrid& grid) {
+    StringGrid back(2, 2);
+    const Status read = ImportDelimitedText(GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, {}).Text(),
+                                            "result.csv", back);
+    EXPECT_TRUE(read.ok()) << read.message();
+    return GridRows(back);
+}
+
+// sqlite3's own answer to `query` on the database: each row's values as SQLite holds them.
+Table SqliteAnswer(const std::string& db, const std::string& query) {
+    ProcessLaunch launch;
+    launch.program = "sqlite3";
+    launch.args = {"-batch", "-noheader", "-list", "-separator", "\x1f", "-newline", "\x1e", db, query};
+    launch.stdoutTarget = OutputTarget::Capture();
+    launch.stderrTarget = OutputTarget::Capture();
+    WaitOptions wait;
+    wait.timeout = std::chrono::seconds(600);
+    const ProcessResult r = RunProcess(launch, wait);
+    EXPECT_TRUE(r.status.ok() && r.exitCode == 0) << r.status.message() << r.stderrText;
+    Table rows;
+    for (const std::string& line : SplitFields(r.stdoutText, "\x1e", FieldTrim::None))
+        if (!line.empty()) rows.push_back(SplitFields(line, "\x1f", FieldTrim::None));
+    return rows;
+}
+
+// Each value shows and saves as SQLite holds it: a text of an untyped column whose first value is
+// an integer stays the text it is ('007', '-0', '+5'); the integers and an ordinary text are the
+// controls.
+TEST_F(SqliteRun, ValuesShowAndSaveAsSqliteHoldsThem) {
+    for (const char* sql : {"create table v (id integer, u, t text)",
+                            "insert into v values (1, 42, 'short'), (2, '007', 'short'), (3, '-0', 'short'),"
+                            " (4, '+5', 'short'), (5, ' 12', 'short'), (6, -12, 'short'), (7, 0, 'short')"}) {
+        Ran ran = RunBatch(Conn(), sql);
+        ASSERT_NE(ran.summary.resultState, 1) << sql << ": " << ran.Cell(1, 1);
+    }
+    const std::string query = "select id, u, t from v order by id";
+    const Table expected = SqliteAnswer(path_, query);
+    ASSERT_EQ(expected.size(), 7u);
+    EXPECT_EQ(expected[1][1], "007");
+    Ran ran = RunBatch(Conn(), query);
+    ASSERT_EQ(ran.summary.resultState, 0) << ran.Cell(1, 1);
+    EXPECT_EQ(GridRows(ran.grid()), expected);
+    EXPECT_EQ(SavedAndOpened(ran.grid()), expected);
 }
 
 TEST_F(SqliteRun, StatementErrorFailsTheRun) {
