@@ -115,24 +115,33 @@ Table SqliteAnswer(const std::string& db, const std::string& query) {
     return rows;
 }
 
-// Each value shows and saves as SQLite holds it: a text of an untyped column whose first value is
-// an integer stays the text it is ('007', '-0', '+5'); the integers and an ordinary text are the
-// controls.
+// Each value shows and saves as SQLite holds it, without a message row: a text of an untyped column
+// whose first value is an integer stays the text it is ('007', '-0', '+5'); 5,000 characters below
+// short rows, in a varchar(10) and in untyped columns, arrive whole. The integers, short texts and a
+// text column are the controls.
 TEST_F(SqliteRun, ValuesShowAndSaveAsSqliteHoldsThem) {
-    for (const char* sql : {"create table v (id integer, u, t text)",
-                            "insert into v values (1, 42, 'short'), (2, '007', 'short'), (3, '-0', 'short'),"
-                            " (4, '+5', 'short'), (5, ' 12', 'short'), (6, -12, 'short'), (7, 0, 'short')"}) {
+    for (const char* sql : {"create table v (id integer, u, x varchar(10), w, t text)",
+                            "insert into v values (1, 42, 'short', 'short', 'short'),"
+                            " (2, '007', 'short', 'short', 'short'), (3, '-0', 'short', 'short', 'short'),"
+                            " (4, '+5', 'short', 'short', 'short'), (5, ' 12', 'short', 'short', 'short'),"
+                            " (6, -12, 'short', 'short', 'short'), (7, 0, 'short', 'short', 'short')",
+                            "insert into v select 8, printf('%.*c', 5000, 'y'), printf('%.*c', 5000, 'y'),"
+                            " printf('%.*c', 5000, 'y'), printf('%.*c', 5000, 'y')",
+                            "insert into v select id + 8, u, x, w, t from v"}) {
         Ran ran = RunBatch(Conn(), sql);
         ASSERT_NE(ran.summary.resultState, 1) << sql << ": " << ran.Cell(1, 1);
     }
-    const std::string query = "select id, u, t from v order by id";
-    const Table expected = SqliteAnswer(path_, query);
-    ASSERT_EQ(expected.size(), 7u);
-    EXPECT_EQ(expected[1][1], "007");
-    Ran ran = RunBatch(Conn(), query);
-    ASSERT_EQ(ran.summary.resultState, 0) << ran.Cell(1, 1);
-    EXPECT_EQ(GridRows(ran.grid()), expected);
-    EXPECT_EQ(SavedAndOpened(ran.grid()), expected);
+    // A text column is read value by value, the rest of its result set with it: it goes alone.
+    for (const std::string query : {"select id, u, x, w from v order by id", "select id, t from v order by id"}) {
+        const Table expected = SqliteAnswer(path_, query);
+        ASSERT_EQ(expected.size(), 16u);
+        EXPECT_EQ(expected[7].back(), std::string(5000, 'y'));
+        Ran ran = RunBatch(Conn(), query);
+        ASSERT_EQ(ran.summary.resultState, 0) << query << ": " << ran.Cell(1, 1);
+        EXPECT_EQ(ResultDataRows(ran.grid()).size(), 16u) << query;
+        EXPECT_EQ(GridRows(ran.grid()), expected) << query;
+        EXPECT_EQ(SavedAndOpened(ran.grid()), expected) << query;
+    }
 }
 
 TEST_F(SqliteRun, StatementErrorFailsTheRun) {
