@@ -24,12 +24,11 @@ struct Ran {
     std::string Cell(int col, int row) const { return grid().Cells(col, row); }
 };
 
-// Runs a batch the way the window does and lays the grid out at the end.
-Ran RunBatch(const std::string& connStr, const std::string& sql,
-             std::function<void(OdbcGridRun&)> during = {}) {
+// Runs batches the way the window does and lays the grid out at the end.
+Ran RunWork(OdbcGridRun::Work work, std::function<void(OdbcGridRun&)> during = {}) {
     Ran ran;
     OdbcGridRun run;
-    run.Start(SqlBatchWork(connStr, 10, sql));
+    run.Start(std::move(work));
     for (;;) {
         run.WaitForWork(std::chrono::milliseconds(20));
         bool done = run.finished();
@@ -43,6 +42,11 @@ Ran RunBatch(const std::string& connStr, const std::string& sql,
         ran.grid().SetCells(0, ran.summary.setStartRows[k], "b@" + std::to_string(k + 1));
     FinishGridLayout(ran.grid(), ran.summary.nextRow);
     return ran;
+}
+
+Ran RunBatch(const std::string& connStr, const std::string& sql,
+             std::function<void(OdbcGridRun&)> during = {}) {
+    return RunWork(SqlBatchWork(connStr, 10, sql), std::move(during));
 }
 
 class SqliteRun : public ::testing::Test {
@@ -329,6 +333,63 @@ TEST(PostgresRun, LongValuesAndManyRowsArriveWhole) {
     EXPECT_EQ(ran.Cell(2, 2500), longValue);
     EXPECT_EQ(ran.Cell(3, 2500), std::string(600, 'c'));
     EXPECT_EQ(ran.Cell(0, 2500), "2500");
+}
+
+// psql's own answer to `query` (values without "|" or a line break): each row's values as the
+// server writes them.
+Table PsqlAnswer(const pgserver::PgServer& pg, const std::string& query) {
+    std::string out;
+    const Status ran = pg.Psql(query, &out);
+    EXPECT_TRUE(ran.ok()) << ran.message();
+    Table rows;
+    for (const std::string& line : SplitFields(out, "\n", FieldTrim::None))
+        if (!line.empty()) rows.push_back(SplitFields(line, "|", FieldTrim::None));
+    return rows;
+}
+
+// Dates and times show and save as the server writes them: an era before Christ, a year past 9999,
+// infinity, a zone's offset, fractions of a second; 0001-01-01 and a date of today's years are the
+// controls. The query runs once.
+TEST(PostgresRun, DatesAndTimesShowAndSaveAsTheServerWritesThem) {
+    PGSERVER_OR_SKIP(pg);
+    const std::string conn = pg->DirectConnectionString();
+    Ran setup = RunBatch(
+        conn,
+        "drop table if exists dt; drop sequence if exists dt_runs; create sequence dt_runs;"
+        " create table dt (id int, d date, ts timestamp, tz timestamptz, t time, note text, iv interval, tt timetz);"
+        " insert into dt (id, d, ts, tz, t, note) values"
+        " (1, '4713-01-01 BC', '4713-01-01 10:00:00 BC', '4713-01-01 10:00:00+00 BC', '00:00:00', 'bc'),"
+        " (2, '10000-01-01', '10000-01-01 00:00:00', '10000-01-01 00:00:00+00', '23:59:59.999999', 'far'),"
+        " (3, 'infinity', 'infinity', 'infinity', '12:34:56.5', 'inf'),"
+        " (4, '-infinity', '-infinity', '-infinity', '24:00:00', 'minus inf'),"
+        " (5, '0001-01-01', '0001-01-01 00:00:00', '0001-01-01 00:00:00+00', '01:02:03', 'first'),"
+        " (6, '2024-02-29', '2024-02-29 13:45:10.123456', '2024-02-29 13:45:10.5+00', '13:45:10', 'now');"
+        " update dt set iv = interval '1 year 2 mons -3 days 04:05:06.7' * id, tt = '10:00:00.25+05:30'");
+    ASSERT_NE(setup.summary.resultState, 1) << setup.Cell(1, 1);
+    Ran ran = RunBatch(conn, "select id, d, ts, tz, t, note, iv, tt from dt where nextval('dt_runs') > 0 order by id");
+    ASSERT_EQ(ran.summary.resultState, 0) << ran.Cell(1, 1);
+    const Table expected = PsqlAnswer(*pg, "select id, d, ts, tz, t, note, iv, tt from dt order by id");
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(expected[0][1], "4713-01-01 BC");
+    EXPECT_EQ(GridRows(ran.grid()), expected);
+    EXPECT_EQ(SavedAndOpened(ran.grid()), expected);
+    EXPECT_EQ(PsqlAnswer(*pg, "select last_value from dt_runs"), (Table{{"6"}}));
+
+    // Statements that cannot stand inside another query run as they are, once, in the script's own
+    // transaction; a query after them shows its dates whole.
+    std::vector<ScriptBatch> script;
+    for (const char* text : {"begin", "update dt set note = 'kept' where id = 1", "drop table if exists dt_copy",
+                             "select id, d into dt_copy from dt",
+                             "with gone as (delete from dt where id = 6 returning id, d) select * from gone",
+                             "select id, d from dt where id = 1", "commit"})
+        script.push_back(ScriptBatch{{text}, 1, static_cast<int>(script.size())});
+    Ran inTransaction = RunWork(SqlBatchWork(conn, 10, script));
+    EXPECT_NE(inTransaction.summary.resultState, 1) << inTransaction.Cell(1, 1);
+    EXPECT_EQ(PsqlAnswer(*pg, "select count(*), min(d) from dt_copy"), (Table{{"6", "-infinity"}}));
+    EXPECT_EQ(PsqlAnswer(*pg, "select count(*), max(note) from dt where id = 1 or id = 6"), (Table{{"1", "kept"}}));
+    bool bc = false;
+    for (int r = 0; r < inTransaction.grid().RowCount(); ++r) bc = bc || inTransaction.Cell(2, r) == "4713-01-01 BC";
+    EXPECT_TRUE(bc);
 }
 
 TEST(PostgresRun, CancelStopsALongQuery) {
