@@ -168,6 +168,8 @@ PrintText GridPrintText(const StringGrid& grid, int pageWidth) {
     t.lines.Add(std::string(std::max(0, t.textWidth + cols - 1), '-'));
     std::vector<std::string> cells(static_cast<size_t>(cols));
     for (int r = 1; r < grid.RowCount(); ++r) {
+        // The empty row a grid keeps below the titles of a result without rows is none of its rows.
+        if (IsUnwrittenRow(grid, r)) continue;
         for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(c)] = grid.Cells(c, r);
         AddRowLines(t.lines, cells, widths);
     }

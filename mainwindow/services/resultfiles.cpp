@@ -251,8 +251,9 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
 std::vector<int> ResultDataRows(const StringGrid& grid) {
     std::vector<int> rows;
     for (int r = 1; r < grid.RowCount(); ++r)
-        // A count, a message or an error the run wrote is no row of the result.
-        if (!IsMessageRow(grid, r)) rows.push_back(r);
+        // A count, a message or an error the run wrote is no row of the result, nor is the empty row
+        // a grid keeps below the titles of a result without rows.
+        if (!IsMessageRow(grid, r) && !IsUnwrittenRow(grid, r)) rows.push_back(r);
     return rows;
 }
 

@@ -65,7 +65,7 @@ std::string HtmlEscape(const std::string& text);
 std::string ExportedValue(std::string_view cell, CellMark mark);
 
 // The grid rows a result file holds, in order: from row 1, the run's own rows (IsMessageRow: counts,
-// messages, errors) left out.
+// messages, errors) and rows nothing was written into (IsUnwrittenRow) left out.
 std::vector<int> ResultDataRows(const StringGrid& grid);
 
 // The file's lines for a string grid: row 0 the headings, then the ResultDataRows; column 0 only with

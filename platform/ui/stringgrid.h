@@ -37,6 +37,11 @@ enum class CellMark : std::uint8_t {
 // cell), which no copy of the result's rows takes.
 bool IsMessageRow(const StringGrid& grid, int row);
 
+// Whether every cell of the row is empty and unmarked: a row nothing was written into (a grid keeps
+// one below its titles when a result has none), never a row of a result, whose number or NULL marks
+// show.
+bool IsUnwrittenRow(const StringGrid& grid, int row);
+
 // Told about every change so a view can follow; see StringGridModel.
 class StringGridListener {
 public:

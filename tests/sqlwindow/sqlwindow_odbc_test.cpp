@@ -146,6 +146,12 @@ TEST_F(SqliteRun, ValuesShowAndSaveAsSqliteHoldsThem) {
         EXPECT_EQ(GridRows(ran.grid()), expected) << query;
         EXPECT_EQ(SavedAndOpened(ran.grid()), expected) << query;
     }
+    // A result without rows saves as none.
+    Ran none = RunBatch(Conn(), "select id, x from v where 1 = 0");
+    ASSERT_EQ(none.summary.resultState, 0) << none.Cell(1, 1);
+    EXPECT_EQ(none.Cell(1, 0), "id");
+    EXPECT_EQ(GridRows(none.grid()), Table{});
+    EXPECT_EQ(SavedAndOpened(none.grid()), Table{});
 }
 
 TEST_F(SqliteRun, StatementErrorFailsTheRun) {

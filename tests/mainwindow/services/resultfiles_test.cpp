@@ -193,6 +193,28 @@ TEST(ResultFiles, WriteAndReadBackEveryFormat) {
     }
 }
 
+// A result without rows leaves the grid its titles and one empty row below them: every format
+// writes the heading alone, as for a grid of titles only, and reads back no row.
+TEST(GridResultLines, AResultWithoutRowsWritesItsHeadingAlone) {
+    StringGrid empty(3, 2);
+    empty.SetRows(0, {"Sr#", "id", "name"});
+    StringGrid titlesOnly(3, 1);
+    titlesOnly.SetRows(0, {"Sr#", "id", "name"});
+    SaveSwitches switches;
+    switches.headings = true;
+    for (int index = 1; index <= 6; ++index) {
+        const ResultFormat format = ResultFormatOfIndex(index);
+        const StringList lines = GridResultLines(empty, format, switches, {});
+        EXPECT_EQ(Lines(lines), Lines(GridResultLines(titlesOnly, format, switches, {}))) << ResultExtension(format);
+        if (format == ResultFormat::Htm) continue;
+        StringGrid back(2, 2);
+        ASSERT_TRUE(ImportDelimitedText(lines.Text(), "r" + ResultExtension(format), back).ok());
+        EXPECT_EQ(back.RowCount(), 1) << ResultExtension(format);
+    }
+    EXPECT_EQ(Lines(GridResultLines(empty, ResultFormat::Csv, switches, {})), (std::vector<std::string>{"id,name"}));
+    EXPECT_TRUE(ResultDataRows(empty).empty());
+}
+
 // No column limit: a result of 300 columns is saved and read back whole.
 // The grid right-aligns integers in blanks so its columns line up; a file carries the values. The
 // blanks go by the cell's mark, never by the text's look: a text that is blanks and digits stays.
