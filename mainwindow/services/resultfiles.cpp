@@ -239,6 +239,8 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
     std::vector<ExportValue> values;
     const int firstCol = switches.rowNumbers ? 0 : 1;
     for (int c = firstCol; c < grid.ColCount(); ++c) {
+        // A hidden column (the object window's load number) is none of the result's.
+        if (grid.ColWidths(c) == 0) continue;
         const CellMark mark = row == 0 ? CellMark::None : grid.Mark(c, row);
         ExportValue v;
         v.null = mark == CellMark::Null;
@@ -246,6 +248,16 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
         values.push_back(std::move(v));
     }
     return values;
+}
+
+std::string StandInRefusal(const StringGrid& grid, const std::string& what) {
+    std::string columns;
+    for (int c = 1; c < grid.ColCount(); ++c)
+        if (grid.Mark(c, 0) == CellMark::StandIn) columns += (columns.empty() ? "" : ", ") + grid.Cells(c, 0);
+    if (columns.empty()) return {};
+    return what + " would write the words TEXT and IMAGE the grid shows for the values of " + columns +
+           ": save or print the rows with Generate Insert Statement, Generate HTML or Generate XML on the "
+           "grid's menu, which write those values whole.";
 }
 
 std::vector<int> ResultDataRows(const StringGrid& grid) {

@@ -79,8 +79,14 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
 std::unique_ptr<ExportFormat> ResultFileFormat(ResultFormat format, const SaveSwitches& switches,
                                                const ResultInfo& info, const std::vector<ExportValue>& headings);
 // One grid row's values as the file writes them (row 0: the headings): from column 1, or 0 with the
-// row-number switch; a NULL by its mark; ExportedValue's text.
+// row-number switch, columns the grid hides (width 0) left out; a NULL by its mark; ExportedValue's
+// text.
 std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const SaveSwitches& switches);
+
+// Why `what` ("Save Result", "Print") cannot take the grid's cells for its values, or empty: columns
+// whose title is marked CellMark::StandIn show a word in place of each value (the object window's
+// loaded TEXT and IMAGE columns), which that window's own exports write whole.
+std::string StandInRefusal(const StringGrid& grid, const std::string& what);
 
 // Writes the lines with CR LF under a temporary name and renames it over the target.
 Status WriteResultFile(const std::string& path, const StringList& lines);

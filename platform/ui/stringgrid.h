@@ -31,6 +31,9 @@ enum class CellMark : std::uint8_t {
     // A row a run wrote about itself (a count, a server's message, an error), no row of a result:
     // its number and its text carry the mark.
     Message = 3,
+    // On a column's title: the column shows a word (TEXT, IMAGE) in place of each value, which the
+    // window keeps apart.
+    StandIn = 4,
 };
 
 // Whether the row is one a run wrote about itself (CellMark::Message on its number or its first

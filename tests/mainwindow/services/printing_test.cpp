@@ -119,6 +119,21 @@ TEST(GridPrintText, AResultWithoutRowsPrintsItsTitlesAlone) {
     EXPECT_EQ(t.lines[1].find_first_not_of('-'), std::string::npos);
 }
 
+// A column the grid hides (width 0: the object window's load number) is none of the print's.
+TEST(GridPrintText, AHiddenColumnIsNotPrinted) {
+    StringGrid g(4, 2);
+    g.SetRows(0, {"Sr#", "id", "name", "load"});
+    g.SetRows(1, {"1", "7", "ann", "hidden_load_row"});
+    g.SetColWidths(3, 0);
+    const PrintText t = GridPrintText(g, 120);
+    ASSERT_EQ(t.lines.Count(), 3);
+    EXPECT_NE(t.lines[2].find("ann"), std::string::npos);
+    for (const std::string& line : t.lines) {
+        EXPECT_EQ(line.find("load"), std::string::npos) << line;
+        EXPECT_EQ(line.find("hidden_load_row"), std::string::npos) << line;
+    }
+}
+
 TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
     StringGrid g(7, 4);
     for (int c = 0; c < 7; ++c) {
