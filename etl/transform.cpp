@@ -210,7 +210,7 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
     if (!in) return Status::Error("File Does Not Exists " + path);
     const std::string separator = DelimiterFromWord(delimiter);
     if (separator.empty()) return Status::Error("The flat file " + path + " has no delimiter.");
-    // The workbench writes its "," and ";" files with quotes where a value holds the separator, a
+    // The workbench writes its delimited files with quotes where a value holds the separator, a
     // quote or a line break: read back, a record may run over several lines. Values keep their blanks.
     DelimitedRecords reader(separator, QuotesFieldsWith(separator), true);
     bool inHeader = true;

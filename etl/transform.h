@@ -81,8 +81,8 @@ std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
 // Reads a delimited file record by record: the first non-blank record is its header, the titles of
 // its columns, given to `header`; every later record is split at the delimiter, values kept whole,
 // and given to `row` with the line it starts on. In a wider file a blank line is no row; in a file
-// of one column every line is one (an empty line its NULL, blanks its blanks). A "," or ";" file is
-// read as the workbench writes it (DelimitedRecords: quoted values hold the separator, quotes and
+// of one column every line is one (an empty line its NULL, blanks its blanks). A ",", ";", tab or
+// blank-separated file is read as the workbench writes it (DelimitedRecords: quoted values hold the separator, quotes and
 // line breaks; "" is an empty text, an empty field without quotes NULL). Either callback returns
 // false to stop. Memory stays one record whatever the file's size. A file that ends inside a quoted
 // value has no last record, and a quote followed by text where a separator or the line's end must be
