@@ -266,3 +266,14 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
     return ReadDelimitedFile(path, delimiter, {},
                              [&](const OdbcRow& values, size_t) { return row(values); });
 }
+
+Status ReadDelimitedTitles(const std::string& path, const std::string& delimiter, std::vector<std::string>& titles) {
+    titles.clear();
+    return ReadDelimitedFile(
+        path, delimiter,
+        [&](const std::vector<std::string>& read) {
+            titles = read;
+            return false;
+        },
+        [](const OdbcRow&, size_t) { return false; });
+}

@@ -96,3 +96,6 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
 // The rows alone.
 Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const OdbcRow&)>& row);
+// The titles alone, as the run reads them (a byte order mark, quotes and UTF-16 decoded), without
+// reading further; none for a file without a line.
+Status ReadDelimitedTitles(const std::string& path, const std::string& delimiter, std::vector<std::string>& titles);
