@@ -34,6 +34,9 @@ enum class CellMark : std::uint8_t {
     // On a column's title: the column shows a word (TEXT, IMAGE) in place of each value, which the
     // window keeps apart.
     StandIn = 4,
+    // A row of totals a window put under a result's rows (its number and its label carry the mark):
+    // no term of a total, and last under any sort.
+    Total = 5,
 };
 
 // Whether the row is one a run wrote about itself (CellMark::Message on its number or its first
