@@ -568,7 +568,7 @@ void TFGlobView::SG8DblClick() {
 }
 
 void TFGlobView::ComputeTotalClick() {
-    AppDialogs().ShowMessage(GlobalViewTotalText(GlobalViewColumnTotal(GlobalViewColumnCells(SG8->Grid(), selectedCol_))));
+    AppDialogs().ShowMessage(GlobalViewTotalText(GlobalViewColumnCells(SG8->Grid(), selectedCol_)));
 }
 
 GlobalViewScripts TFGlobView::RunScripts(int version, bool allDbs, bool typed) const {

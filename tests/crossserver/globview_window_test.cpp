@@ -636,6 +636,9 @@ TEST_F(GlobViewWindowTest, SortAndColumnTotal) {
     StringGrid& g = w.SG8->Grid();
     ASSERT_EQ(g.RowCount(), 4);
     ASSERT_EQ(g.Cells(1, 3), "*** Total *** ");
+    // The total adds the fractions too.
+    EXPECT_EQ(g.Cells(3, 3), "0.2");
+    EXPECT_EQ(g.Cells(4, 3), "8000");
     for (const int col : {1, 4, 1, 1}) {
         w.SG8SelectCell(col, 0);
         w.SG8DblClick();
