@@ -310,7 +310,8 @@ ColumnSum SumColumn(const std::vector<std::string_view>& cells) {
 std::string TotalCellText(const ColumnSum& sum) {
     if (sum.others.empty() || sum.numbers == 0) return sum.total;
     const size_t n = sum.others.size();
-    return sum.total + " (" + std::to_string(n) + (n == 1 ? " value not a number)" : " values not numbers)");
+    return sum.total + " (" + std::to_string(n) +
+           (n == 1 ? " value not a number)" : " values not numbers)");
 }
 
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,

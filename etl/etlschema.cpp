@@ -24,9 +24,9 @@
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
+#include "platform/ui/itemlists.h"
 #include "platform/ui/stringgridview.h"
 #include "schema/ddlframe.h"
-#include "platform/ui/itemlists.h"
 
 namespace fs = std::filesystem;
 

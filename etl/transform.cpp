@@ -267,7 +267,8 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                              [&](const OdbcRow& values, size_t) { return row(values); });
 }
 
-Status ReadDelimitedTitles(const std::string& path, const std::string& delimiter, std::vector<std::string>& titles) {
+Status ReadDelimitedTitles(const std::string& path, const std::string& delimiter,
+                           std::vector<std::string>& titles) {
     titles.clear();
     return ReadDelimitedFile(
         path, delimiter,

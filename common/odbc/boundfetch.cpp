@@ -63,8 +63,8 @@ bool MayCut(const ColumnInfo& c, int floatBits) {
 SQLUINTEGER GetDataExtensions(FetchContext& context) {
     if (!context.getDataExtensions) {
         SQLUINTEGER extensions = 0;
-        if (!Succeeded(SQLGetInfo(context.connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions,
-                                  nullptr)))
+        if (!Succeeded(SQLGetInfo(context.connection, SQL_GETDATA_EXTENSIONS, &extensions,
+                                  sizeof extensions, nullptr)))
             extensions = 0;
         context.getDataExtensions = extensions;
     }

@@ -229,7 +229,8 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
 std::string StandInRefusal(const StringGrid& grid, const std::string& what) {
     std::string columns;
     for (int c = 1; c < grid.ColCount(); ++c)
-        if (grid.Mark(c, 0) == CellMark::StandIn) columns += (columns.empty() ? "" : ", ") + grid.Cells(c, 0);
+        if (grid.Mark(c, 0) == CellMark::StandIn)
+            columns += (columns.empty() ? "" : ", ") + grid.Cells(c, 0);
     if (columns.empty()) return {};
     return what + " would write the words TEXT and IMAGE the grid shows for the values of " + columns +
            ": save or print the rows with Generate Insert Statement, Generate HTML or Generate XML on the "

@@ -1,9 +1,9 @@
 // Result files: the six text formats a result grid is saved in (tab, ";", blank, HTML, Excel tab and
 // ",") and the import of a delimited file back into a grid. In the five delimited files cells that
 // hold the separator, a quote or a line break are quoted (RFC 4180: quotes doubled), as a spreadsheet
-// reads them; HTML cells are escaped, so every saved file reads back cell for cell. Pure functions over a StringGrid;
-// files are written as the user's own (WriteUserFile: a link is followed, a replaced file keeps its
-// mode).
+// reads them; HTML cells are escaped, so every saved file reads back cell for cell. Pure functions over a
+// StringGrid; files are written as the user's own (WriteUserFile: a link is followed, a replaced file keeps
+// its mode).
 //
 // Threading: any thread, one grid per caller.
 #pragma once

@@ -322,7 +322,8 @@ TEST(GlobalViewGridTest, SplitModeThreeSumsAndUnfolds) {
     grid.splitComma = true;
     MergeOutputIntoGrid(grid, {"a,b,c", "1,2,x", "3,4,5"}, "O1", "");
     MergeOutputIntoGrid(grid, {"a,b,c", "0.5,1024.25,2"}, "O1", "");
-    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "O1", "1", "2", "x", "3 (1 value not a number)"}));
+    EXPECT_EQ(grid.rows[1],
+              (std::vector<std::string>{"1", "O1", "1", "2", "x", "3 (1 value not a number)"}));
     EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "O1", "3", "4", "5", "12"}));
     EXPECT_EQ(grid.rows[3], (std::vector<std::string>{"3", "O1", "0.5", "1024.25", "2", "1026.75"}));
 }
@@ -360,7 +361,8 @@ TEST(GlobalViewGridTest, AnswersOfOtherVersionsArePlacedByTitle) {
 TEST(GlobalViewGridTest, ATotalAddsFractionsAndWholeNumbers) {
     GlobalViewGrid grid;
     MergeOutputIntoGrid(grid, {"file_name~mb", "/u01/users01.dbf~100", "/u01/users02.dbf~500"}, "ORA1", "");
-    MergeOutputIntoGrid(grid, {"file_name~mb", "/u02/big01.dbf~32767.9844", "/u02/big02.dbf~0.0156"}, "ORA2", "");
+    MergeOutputIntoGrid(grid, {"file_name~mb", "/u02/big01.dbf~32767.9844", "/u02/big02.dbf~0.0156"},
+                        "ORA2", "");
     AppendTotalRow(grid);
     EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"", "*** Total *** ", "0", "33368.0000"}));
     GlobalViewGrid fractions;

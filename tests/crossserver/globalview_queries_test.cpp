@@ -162,8 +162,10 @@ TEST(GlobalViewTotal, EveryNumberAtItsScaleAndWhatIsNoNumberSaid) {
         {{"-0.25", "0.25"}, "0.00"},
         {{" 7 ", "", "NULL"}, "7"},
         {{}, "0"},
-        {{"1.5", " 2.25 ", "NULL", "", "1,000", "abc"}, "3.75\n2 values are not a number and not in the total: '1,000', 'abc'"},
-        {{"1", "x1", "x2", "x3", "x4"}, "1\n4 values are not a number and not in the total: 'x1', 'x2', 'x3' and 1 more"},
+        {{"1.5", " 2.25 ", "NULL", "", "1,000", "abc"},
+         "3.75\n2 values are not a number and not in the total: '1,000', 'abc'"},
+        {{"1", "x1", "x2", "x3", "x4"},
+         "1\n4 values are not a number and not in the total: 'x1', 'x2', 'x3' and 1 more"},
     };
     for (const Case& c : cases) EXPECT_EQ(GlobalViewTotalText(c.cells), c.shown) << c.shown;
 }

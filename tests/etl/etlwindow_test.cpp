@@ -542,7 +542,8 @@ TEST_F(EtlWindowTest, FlatFileMapTakesTheTitlesTheRunReads) {
     TFETL* w = Open();
     ASSERT_NE(w, nullptr);
     adminwindow::ShowTabNamed(*w, "FlatFile");
-    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("i\0d\0;\0n\0a\0m\0e\0\r\0\n\0", 18) +
+    const std::string utf16 = std::string("\xFF\xFE", 2) +
+                              std::string("i\0d\0;\0n\0a\0m\0e\0\r\0\n\0", 18) +
                               std::string("1\0;\0a\0\r\0\n\0", 12);
     const std::pair<std::string, std::string> files[] = {
         {"plain", "id;name\r\n1;a\r\n"},
@@ -555,10 +556,14 @@ TEST_F(EtlWindowTest, FlatFileMapTakesTheTitlesTheRunReads) {
         const std::string file = dir_.path() + "/" + name + ".txt";
         ASSERT_TRUE(WriteFileAtomic(file, bytes).ok());
         std::vector<std::string> read;
-        ASSERT_TRUE(ReadDelimitedFile(file, ";", [&](const std::vector<std::string>& titles) {
-                        read = titles;
-                        return false;
-                    }, [](const OdbcRow&, size_t) { return false; }).ok());
+        ASSERT_TRUE(ReadDelimitedFile(
+                        file, ";",
+                        [&](const std::vector<std::string>& titles) {
+                            read = titles;
+                            return false;
+                        },
+                        [](const OdbcRow&, size_t) { return false; })
+                        .ok());
         EXPECT_EQ(read, (Lines{"id", "name"}));
         w->SGFF->Grid().SetRowCount(2);
         w->SGFF->Grid().ClearRow(1);

@@ -87,7 +87,8 @@ Table GridRows(const StringGrid& grid) {
     Table rows;
     for (int r : ResultDataRows(grid)) {
         std::vector<std::string> row;
-        for (int c = 1; c < grid.ColCount(); ++c) row.push_back(ExportedValue(grid.CellView(c, r), grid.Mark(c, r)));
+        for (int c = 1; c < grid.ColCount(); ++c)
+            row.push_back(ExportedValue(grid.CellView(c, r), grid.Mark(c, r)));
         rows.push_back(row);
     }
     return rows;
@@ -96,8 +97,8 @@ Table GridRows(const StringGrid& grid) {
 // The grid saved as Save Result writes it (",") and opened again as File > Open reads it.
 Table SavedAndOpened(const StringGrid& grid) {
     StringGrid back(2, 2);
-    const Status read = ImportDelimitedText(GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, {}).Text(),
-                                            "result.csv", back);
+    const Status read = ImportDelimitedText(
+        GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, {}).Text(), "result.csv", back);
     EXPECT_TRUE(read.ok()) << read.message();
     return GridRows(back);
 }
@@ -136,7 +137,8 @@ TEST_F(SqliteRun, ValuesShowAndSaveAsSqliteHoldsThem) {
         ASSERT_NE(ran.summary.resultState, 1) << sql << ": " << ran.Cell(1, 1);
     }
     // A text column is read value by value, the rest of its result set with it: it goes alone.
-    for (const std::string query : {"select id, u, x, w from v order by id", "select id, t from v order by id"}) {
+    for (const std::string query :
+         {"select id, u, x, w from v order by id", "select id, t from v order by id"}) {
         const Table expected = SqliteAnswer(path_, query);
         ASSERT_EQ(expected.size(), 16u);
         EXPECT_EQ(expected[7].back(), std::string(5000, 'y'));
@@ -362,7 +364,8 @@ TEST(PostgresRun, DatesAndTimesShowAndSaveAsTheServerWritesThem) {
     Ran setup = RunBatch(
         conn,
         "drop table if exists dt; drop sequence if exists dt_runs; create sequence dt_runs;"
-        " create table dt (id int, d date, ts timestamp, tz timestamptz, t time, note text, iv interval, tt timetz);"
+        " create table dt (id int, d date, ts timestamp, tz timestamptz, t time, note text, iv interval, "
+        "tt timetz);"
         " insert into dt (id, d, ts, tz, t, note) values"
         " (1, '4713-01-01 BC', '4713-01-01 10:00:00 BC', '4713-01-01 10:00:00+00 BC', '00:00:00', 'bc'),"
         " (2, '10000-01-01', '10000-01-01 00:00:00', '10000-01-01 00:00:00+00', '23:59:59.999999', 'far'),"
@@ -372,7 +375,8 @@ TEST(PostgresRun, DatesAndTimesShowAndSaveAsTheServerWritesThem) {
         " (6, '2024-02-29', '2024-02-29 13:45:10.123456', '2024-02-29 13:45:10.5+00', '13:45:10', 'now');"
         " update dt set iv = interval '1 year 2 mons -3 days 04:05:06.7' * id, tt = '10:00:00.25+05:30'");
     ASSERT_NE(setup.summary.resultState, 1) << setup.Cell(1, 1);
-    Ran ran = RunBatch(conn, "select id, d, ts, tz, t, note, iv, tt from dt where nextval('dt_runs') > 0 order by id");
+    Ran ran = RunBatch(
+        conn, "select id, d, ts, tz, t, note, iv, tt from dt where nextval('dt_runs') > 0 order by id");
     ASSERT_EQ(ran.summary.resultState, 0) << ran.Cell(1, 1);
     const Table expected = PsqlAnswer(*pg, "select id, d, ts, tz, t, note, iv, tt from dt order by id");
     ASSERT_EQ(expected.size(), 6u);
@@ -384,17 +388,20 @@ TEST(PostgresRun, DatesAndTimesShowAndSaveAsTheServerWritesThem) {
     // Statements that cannot stand inside another query run as they are, once, in the script's own
     // transaction; a query after them shows its dates whole.
     std::vector<ScriptBatch> script;
-    for (const char* text : {"begin", "update dt set note = 'kept' where id = 1", "drop table if exists dt_copy",
-                             "select id, d into dt_copy from dt",
-                             "with gone as (delete from dt where id = 6 returning id, d) select * from gone",
-                             "select id, d from dt where id = 1", "commit"})
+    for (const char* text :
+         {"begin", "update dt set note = 'kept' where id = 1", "drop table if exists dt_copy",
+          "select id, d into dt_copy from dt",
+          "with gone as (delete from dt where id = 6 returning id, d) select * from gone",
+          "select id, d from dt where id = 1", "commit"})
         script.push_back(ScriptBatch{{text}, 1, static_cast<int>(script.size())});
     Ran inTransaction = RunWork(SqlBatchWork(conn, 10, script));
     EXPECT_NE(inTransaction.summary.resultState, 1) << inTransaction.Cell(1, 1);
     EXPECT_EQ(PsqlAnswer(*pg, "select count(*), min(d) from dt_copy"), (Table{{"6", "-infinity"}}));
-    EXPECT_EQ(PsqlAnswer(*pg, "select count(*), max(note) from dt where id = 1 or id = 6"), (Table{{"1", "kept"}}));
+    EXPECT_EQ(PsqlAnswer(*pg, "select count(*), max(note) from dt where id = 1 or id = 6"),
+              (Table{{"1", "kept"}}));
     bool bc = false;
-    for (int r = 0; r < inTransaction.grid().RowCount(); ++r) bc = bc || inTransaction.Cell(2, r) == "4713-01-01 BC";
+    for (int r = 0; r < inTransaction.grid().RowCount(); ++r)
+        bc = bc || inTransaction.Cell(2, r) == "4713-01-01 BC";
     EXPECT_TRUE(bc);
 }
 

@@ -725,9 +725,8 @@ TEST(OdbcStubTest, AValueLongerThanItsColumnSaysIsReadWholeOrFailsTheRun) {
         std::string setPos;  // the driver section's key; empty: none
         bool whole;
     };
-    const Case cases[] = {{"SQL Server", "Yes", true},
-                          {"Adaptive Server Enterprise", "", false},
-                          {"FreeTDS", "", false}};
+    const Case cases[] = {
+        {"SQL Server", "Yes", true}, {"Adaptive Server Enterprise", "", false}, {"FreeTDS", "", false}};
     for (const Case& c : cases) {
         StubFixture stub({c.driver});
         if (!c.setPos.empty()) stub.SetDriverKey(c.driver, "SetPos", c.setPos);
@@ -749,8 +748,9 @@ TEST(OdbcStubTest, AValueLongerThanItsColumnSaysIsReadWholeOrFailsTheRun) {
             EXPECT_TRUE(sink.messages.empty()) << name << ": " << sink.messages.front().Text();
         } else {
             EXPECT_FALSE(result.status.ok()) << name;
-            EXPECT_NE(result.status.message().find("the value of column x in row 8 could not be read whole"),
-                      std::string::npos)
+            EXPECT_NE(
+                result.status.message().find("the value of column x in row 8 could not be read whole"),
+                std::string::npos)
                 << result.status.message();
             EXPECT_NE(rows[7][1], longValue) << name;
         }

@@ -471,10 +471,11 @@ TEST_F(CommandsTest, SaveResultWritesShownColumnsAndRefusesWordsStandingForValue
     const std::string refused = Path("data/refused.csv");
     services_->SaveResult1Click();
     ASSERT_FALSE(dialogs_.Messages().empty());
-    EXPECT_EQ(dialogs_.Messages().back(),
-              "Save Result would write the words TEXT and IMAGE the grid shows for the values of note: save or "
-              "print the rows with Generate Insert Statement, Generate HTML or Generate XML on the grid's menu, "
-              "which write those values whole.");
+    EXPECT_EQ(
+        dialogs_.Messages().back(),
+        "Save Result would write the words TEXT and IMAGE the grid shows for the values of note: save or "
+        "print the rows with Generate Insert Statement, Generate HTML or Generate XML on the grid's menu, "
+        "which write those values whole.");
     services_->Print1Click();
     EXPECT_EQ(dialogs_.Messages().back().rfind("Print would write the words TEXT and IMAGE", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(refused));

@@ -213,12 +213,11 @@ TEST(ResultFiles, QuotedCellsReadBackAsTheyAre) {
     g.SetMark(3, 2, CellMark::Null);
     SaveSwitches switches;
     switches.headings = true;
-    const std::vector<std::vector<std::string>> cells = {
-        {"note", "city", "empty", "last name"},
-        {"\"quoted\" remark", "New York", "", "tab\there"},
-        {"\"open remark", "two\r\nlines", "", "O'Brien"}};
-    for (ResultFormat format : {ResultFormat::Tab, ResultFormat::Xls, ResultFormat::Txt, ResultFormat::Csv,
-                                ResultFormat::Dlm}) {
+    const std::vector<std::vector<std::string>> cells = {{"note", "city", "empty", "last name"},
+                                                         {"\"quoted\" remark", "New York", "", "tab\there"},
+                                                         {"\"open remark", "two\r\nlines", "", "O'Brien"}};
+    for (ResultFormat format :
+         {ResultFormat::Tab, ResultFormat::Xls, ResultFormat::Txt, ResultFormat::Csv, ResultFormat::Dlm}) {
         const std::string name = "r" + ResultExtension(format);
         const std::string text = GridResultLines(g, format, switches, {}).Text();
         EXPECT_EQ(Rfc4180Records(text, ImportSeparatorOf(name)), cells) << name << ":\n" << text;
@@ -261,13 +260,15 @@ TEST(GridResultLines, AResultWithoutRowsWritesItsHeadingAlone) {
     for (int index = 1; index <= 6; ++index) {
         const ResultFormat format = ResultFormatOfIndex(index);
         const StringList lines = GridResultLines(empty, format, switches, {});
-        EXPECT_EQ(Lines(lines), Lines(GridResultLines(titlesOnly, format, switches, {}))) << ResultExtension(format);
+        EXPECT_EQ(Lines(lines), Lines(GridResultLines(titlesOnly, format, switches, {})))
+            << ResultExtension(format);
         if (format == ResultFormat::Htm) continue;
         StringGrid back(2, 2);
         ASSERT_TRUE(ImportDelimitedText(lines.Text(), "r" + ResultExtension(format), back).ok());
         EXPECT_EQ(back.RowCount(), 1) << ResultExtension(format);
     }
-    EXPECT_EQ(Lines(GridResultLines(empty, ResultFormat::Csv, switches, {})), (std::vector<std::string>{"id,name"}));
+    EXPECT_EQ(Lines(GridResultLines(empty, ResultFormat::Csv, switches, {})),
+              (std::vector<std::string>{"id,name"}));
     EXPECT_TRUE(ResultDataRows(empty).empty());
 }
 
@@ -353,8 +354,8 @@ TEST(ImportDelimitedText, NullsComeBackAsTheWorkbenchWroteThem) {
     g.SetMark(1, 1, CellMark::Null);
     g.SetMark(3, 1, CellMark::Null);
     g.SetMark(2, 2, CellMark::Null);  // row 2's last cell is the text 'NULL'
-    for (ResultFormat format : {ResultFormat::Csv, ResultFormat::Dlm, ResultFormat::Tab, ResultFormat::Xls,
-                                ResultFormat::Txt}) {
+    for (ResultFormat format :
+         {ResultFormat::Csv, ResultFormat::Dlm, ResultFormat::Tab, ResultFormat::Xls, ResultFormat::Txt}) {
         const std::string name = "r" + ResultExtension(format);
         const std::string saved = GridResultLines(g, format, SaveSwitches{}, {}).Text();
         StringGrid back(2, 2);
