@@ -186,10 +186,134 @@ bool ReadWholeNumber(const std::string& text, std::int64_t& value) {
 
 namespace {
 
+// A decimal number's digits (no sign, no point) and its scale, the digits after the point.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    size_t scale = 0;
+};
+
+// Numbers of more digits than this are taken for no number (an exponent of thousands).
+constexpr size_t kMaxDigits = 1000;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool ReadDecimal(std::string_view t, Decimal& d) {
+    size_t i = 0;
+    d = Decimal{};
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) d.negative = t[i++] == '-';
+    size_t fraction = 0;
+    bool point = false, any = false;
+    for (; i < t.size() && (IsDigit(t[i]) || (t[i] == '.' && !point)); ++i) {
+        if (t[i] == '.') {
+            point = true;
+            continue;
+        }
+        any = true;
+        d.digits += t[i];
+        if (point) ++fraction;
+    }
+    if (!any) return false;
+    long long exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool minus = false;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) minus = t[i++] == '-';
+        const size_t start = i;
+        for (; i < t.size() && IsDigit(t[i]) && i - start < 6; ++i) exponent = exponent * 10 + (t[i] - '0');
+        if (i == start) return false;
+        if (minus) exponent = -exponent;
+    }
+    if (i != t.size()) return false;
+    long long scale = static_cast<long long>(fraction) - exponent;
+    if (scale < 0) {
+        if (d.digits.size() + static_cast<size_t>(-scale) > kMaxDigits) return false;
+        d.digits.append(static_cast<size_t>(-scale), '0');
+        scale = 0;
+    }
+    if (static_cast<size_t>(scale) > kMaxDigits || d.digits.size() > kMaxDigits) return false;
+    d.scale = static_cast<size_t>(scale);
+    return true;
+}
+
+// The digits of `d` at `scale` (at least its own), as long as `width` with leading zeros.
+std::string Aligned(const Decimal& d, size_t scale, size_t width) {
+    std::string digits = d.digits + std::string(scale - d.scale, '0');
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+// a + b or a - b (a >= b) of digit strings of one length; the result one longer for a sum.
+std::string AddDigits(const std::string& a, const std::string& b) {
+    std::string out(a.size() + 1, '0');
+    int carry = 0;
+    for (size_t k = a.size(); k-- > 0;) {
+        const int v = (a[k] - '0') + (b[k] - '0') + carry;
+        out[k + 1] = static_cast<char>('0' + v % 10);
+        carry = v / 10;
+    }
+    out[0] = static_cast<char>('0' + carry);
+    return out;
+}
+
+std::string SubtractDigits(const std::string& a, const std::string& b) {
+    std::string out(a.size(), '0');
+    int borrow = 0;
+    for (size_t k = a.size(); k-- > 0;) {
+        int v = (a[k] - '0') - (b[k] - '0') - borrow;
+        borrow = v < 0;
+        if (v < 0) v += 10;
+        out[k] = static_cast<char>('0' + v);
+    }
+    return out;
+}
+
 void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
                 const std::string& database, const std::string& underline);
 
 }  // namespace
+
+ColumnSum SumColumn(const std::vector<std::string_view>& cells) {
+    ColumnSum sum;
+    std::vector<Decimal> numbers;
+    size_t scale = 0, width = 1;
+    for (std::string_view cell : cells) {
+        const std::string t = Trim(std::string(cell));
+        if (t.empty() || t == "NULL") continue;
+        Decimal d;
+        if (!ReadDecimal(t, d)) {
+            sum.others.push_back(t);
+            continue;
+        }
+        scale = std::max(scale, d.scale);
+        numbers.push_back(std::move(d));
+    }
+    sum.numbers = numbers.size();
+    if (numbers.empty()) return sum;
+    for (const Decimal& d : numbers) width = std::max(width, d.digits.size() - d.scale + scale);
+    // Positive and negative terms apart, each exact, then the smaller taken from the larger.
+    const size_t room = width + 20;  // a carry a term at most: far fewer than 10^20 terms
+    std::string plus(room, '0'), minus(room, '0');
+    for (const Decimal& d : numbers) {
+        std::string& into = d.negative ? minus : plus;
+        into = AddDigits(into, Aligned(d, scale, room)).substr(1);
+    }
+    const bool negative = minus > plus;
+    std::string digits = negative ? SubtractDigits(minus, plus) : SubtractDigits(plus, minus);
+    std::string whole = digits.substr(0, digits.size() - scale);
+    const std::string fraction = digits.substr(digits.size() - scale);
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    sum.total = (negative && !zero ? "-" : "") + whole + (scale > 0 ? "." + fraction : "");
+    return sum;
+}
+
+std::string TotalCellText(const ColumnSum& sum) {
+    if (sum.others.empty() || sum.numbers == 0) return sum.total;
+    const size_t n = sum.others.size();
+    return sum.total + " (" + std::to_string(n) +
+           (n == 1 ? " value not a number)" : " values not numbers)");
+}
 
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
                          const std::string& server, const std::string& database,
@@ -265,12 +389,8 @@ void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, con
         }
         std::vector<std::string> fields = std::move(*cells);
         if (grid.splitComma) {
-            std::int64_t sum = 0;
-            for (const std::string& f : fields) {
-                std::int64_t v = 0;
-                if (ReadWholeNumber(f, v)) sum += v;
-            }
-            fields.push_back(std::to_string(sum));
+            const std::vector<std::string_view> cells(fields.begin(), fields.end());
+            fields.push_back(TotalCellText(SumColumn(cells)));
         }
         std::vector<std::string> row = {std::to_string(grid.rows.size())};
         if (!grid.withoutServer) row.push_back(server);
@@ -294,13 +414,12 @@ void AppendTotalRow(GlobalViewGrid& grid) {
     for (const auto& row : grid.rows) width = std::max(width, row.size());
     std::vector<std::string> total(width);
     total[1] = "*** Total *** ";
+    std::vector<std::string_view> cells;
     for (size_t c = 2; c < width; ++c) {
-        std::int64_t sum = 0;
-        for (size_t r = 1; r < grid.rows.size(); ++r) {
-            std::int64_t v = 0;
-            if (c < grid.rows[r].size() && ReadWholeNumber(grid.rows[r][c], v)) sum += v;
-        }
-        total[c] = std::to_string(sum);
+        cells.clear();
+        for (size_t r = 1; r < grid.rows.size(); ++r)
+            if (c < grid.rows[r].size()) cells.push_back(grid.rows[r][c]);
+        total[c] = TotalCellText(SumColumn(cells));
     }
     if (grid.rows.empty()) grid.rows.push_back({});
     grid.rows.push_back(std::move(total));

@@ -130,8 +130,20 @@ std::vector<std::string> UnfoldSummary(const std::vector<std::string>& lines);
 // Whole numbers only ("12", "-5", " 7 "); anything else is not one.
 bool ReadWholeNumber(const std::string& text, std::int64_t& value);
 
-// "*** Total *** " in the server column, 64-bit sums of the whole-number cells of every later
-// column (0 where there are none).
+// The sum of a column's cells: every cell that reads as a decimal number (a sign, digits with a
+// point, an exponent: "-12", "32767.9844", "1.5E-3") added exactly, at the scale of the column's
+// finest number. Empty cells and NULL hold no value; any other text is no number and is kept apart.
+struct ColumnSum {
+    std::string total = "0";          // "0" where no cell is a number
+    size_t numbers = 0;               // the cells added
+    std::vector<std::string> others;  // the cells that are no number, trimmed, in order
+};
+ColumnSum SumColumn(const std::vector<std::string_view>& cells);
+// The total as its cell shows it: the sum, and where cells of the column are no number, how many
+// ("600 (1 value not a number)"); "0" for a column without numbers.
+std::string TotalCellText(const ColumnSum& sum);
+
+// "*** Total *** " in the server column, the TotalCellText of every later column.
 void AppendTotalRow(GlobalViewGrid& grid);
 
 // A run's scripts with names in the form one server version reads (ASE before 15.0: double quotes

@@ -428,22 +428,17 @@ GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const 
     return l;
 }
 
-double GlobalViewColumnTotal(const std::vector<std::string>& cells) {
-    double total = 0;
-    for (const std::string& cell : cells) {
-        const std::string t = Trim(cell);
-        if (t.empty()) continue;
-        char* end = nullptr;
-        const double v = std::strtod(t.c_str(), &end);
-        if (end == t.c_str() + t.size() && std::isfinite(v)) total += v;
-    }
-    return total;
-}
-
-std::string GlobalViewTotalText(double total) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15g", total);
-    return text;
+std::string GlobalViewTotalText(const std::vector<std::string>& cells) {
+    const ColumnSum sum = SumColumn(std::vector<std::string_view>(cells.begin(), cells.end()));
+    if (sum.others.empty()) return sum.total;
+    constexpr size_t kNamed = 3;
+    std::string named;
+    for (size_t i = 0; i < sum.others.size() && i < kNamed; ++i)
+        named += (i ? ", " : "") + std::string("'") + sum.others[i] + "'";
+    if (sum.others.size() > kNamed) named += " and " + std::to_string(sum.others.size() - kNamed) + " more";
+    const size_t n = sum.others.size();
+    return sum.total + "\n" + std::to_string(n) + (n == 1 ? " value is" : " values are") +
+           " not a number and not in the total: " + named;
 }
 
 std::vector<std::string> GlobalViewConfigurationScript(const std::string& kind, int version,

@@ -40,10 +40,9 @@ GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const 
                                     const std::string& typeCode, const std::string& owner,
                                     const std::string& database);
 
-// The total of a column's cells: every cell that reads as a decimal number, summed in double.
-double GlobalViewColumnTotal(const std::vector<std::string>& cells);
-// The total as the message shows it (up to 15 significant digits).
-std::string GlobalViewTotalText(double total);
+// The total ComputeTotal shows for a column's cells (SumColumn): the sum, and where cells are no
+// number, how many and the first of them, which it leaves out.
+std::string GlobalViewTotalText(const std::vector<std::string>& cells);
 
 // The configuration parameters matching `filter` (" = 'x'" or " like 'x%'") on a server of `kind`
 // and normalised `version`.

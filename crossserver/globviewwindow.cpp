@@ -79,6 +79,10 @@ void LayOutGlobalViewGrid(GlobalViewGrid&& merged, bool total, StringGrid& out) 
     const std::string blank = " ";
     std::vector<int> widths(cols, 0);
     std::vector<std::string_view> cells(cols);
+    // The total row is known by its mark, never by the words of its label.
+    std::vector<CellMark> totalMarks(cols, CellMark::None);
+    totalMarks[0] = totalMarks[1] = CellMark::Total;
+    const size_t totalRow = total && !rows.empty() ? rows.size() - 1 : SIZE_MAX;
     for (size_t r = 0; r < count; ++r) {
         // Each merged row goes once it is laid out: the rows are not held twice.
         const std::vector<std::string> row = r < rows.size() ? std::move(rows[r]) : std::vector<std::string>{};
@@ -87,11 +91,42 @@ void LayOutGlobalViewGrid(GlobalViewGrid&& merged, bool total, StringGrid& out) 
             cells[c] = cell;
             widths[c] = std::max(widths[c], PlainCellWidth(cell));
         }
-        out.SetRowCells(static_cast<int>(r), cells.data(), static_cast<int>(cols));
+        out.SetRowCells(static_cast<int>(r), cells.data(), static_cast<int>(cols),
+                        r == totalRow ? totalMarks.data() : nullptr);
     }
     rows.clear();
     rows.shrink_to_fit();
     for (size_t c = 0; c < cols; ++c) out.SetColWidths(static_cast<int>(c), widths[c]);
+}
+
+bool IsGlobalViewTotalRow(const StringGrid& grid, int row) {
+    return row >= 1 && grid.Mark(1, row) == CellMark::Total;
+}
+
+void SortGlobalViewGrid(StringGrid& grid, SortableGridState& state) {
+    const int last = grid.RowCount() - 1;
+    if (!IsGlobalViewTotalRow(grid, last)) {
+        SortGridByColumn(grid, state);
+        return;
+    }
+    // The total row is taken out while the rows it totals are sorted, and put back under them.
+    std::vector<std::string> cells = grid.Rows(last);
+    std::vector<std::string_view> views(cells.begin(), cells.end());
+    std::vector<CellMark> marks;
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c) marks.push_back(grid.Mark(c, last));
+    grid.BeginUpdate();
+    grid.SetRowCount(last);
+    SortGridByColumn(grid, state);
+    grid.SetRowCount(last + 1);
+    grid.SetRowCells(last, views.data(), static_cast<int>(views.size()), marks.data());
+    grid.EndUpdate();
+}
+
+std::vector<std::string> GlobalViewColumnCells(const StringGrid& grid, int col) {
+    std::vector<std::string> cells;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        if (!IsGlobalViewTotalRow(grid, r)) cells.push_back(grid.Cells(col, r));
+    return cells;
 }
 
 std::string GlobalViewRunningText(const std::vector<std::string>& running, size_t waiting) {
@@ -525,7 +560,7 @@ void TFGlobView::SG8DblClick() {
         state.SelectedCol = selectedCol_;
         state.SelectedRow = 0;
         state.SortToggle = sortToggle_;
-        SortGridByColumn(grid, state);
+        SortGlobalViewGrid(grid, state);
         sortToggle_ = state.SortToggle;
         return;
     }
@@ -533,10 +568,7 @@ void TFGlobView::SG8DblClick() {
 }
 
 void TFGlobView::ComputeTotalClick() {
-    const StringGrid& grid = SG8->Grid();
-    std::vector<std::string> cells;
-    for (int r = 1; r < grid.RowCount(); ++r) cells.push_back(grid.Cells(selectedCol_, r));
-    AppDialogs().ShowMessage(GlobalViewTotalText(GlobalViewColumnTotal(cells)));
+    AppDialogs().ShowMessage(GlobalViewTotalText(GlobalViewColumnCells(SG8->Grid(), selectedCol_)));
 }
 
 GlobalViewScripts TFGlobView::RunScripts(int version, bool allDbs, bool typed) const {

@@ -53,10 +53,18 @@ struct GlobalViewOutbox {
 };
 
 // The grid SG8 shows at a run's end, laid out as the end has always shown it: at least 2 columns and
-// 2 rows, " " in every cell a row lacks, the total row appended when `total`, each column as wide as
+// 2 rows, " " in every cell a row lacks, the total row appended when `total` (its number and label
+// marked CellMark::Total), each column as wide as
 // its widest cell (PlainCellWidth). Built on the run's worker from the merged rows, which it takes
 // over one by one, so the UI thread only swaps it in (StringGrid::SwapCells).
 void LayOutGlobalViewGrid(GlobalViewGrid&& merged, bool total, StringGrid& out);
+
+// Whether the row is the total row a run appended (its label marked CellMark::Total).
+bool IsGlobalViewTotalRow(const StringGrid& grid, int row);
+// The title double-click's sort; the total row stays out of it, last.
+void SortGlobalViewGrid(StringGrid& grid, SortableGridState& state);
+// The cells ComputeTotal adds in `col`: every row's but the titles' and the total row's.
+std::vector<std::string> GlobalViewColumnCells(const StringGrid& grid, int col);
 
 // Rows of answers SG8 takes in one turn of the event loop while a run goes on: a relay that brings
 // the answers of many servers at once shows them over several turns, the window answering between.

@@ -19,13 +19,14 @@
 #include "etl/etlindexes.h"
 #include "etl/etlwindow.h"
 #include "etl/schemamigration.h"
+#include "etl/transform.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
+#include "platform/ui/itemlists.h"
 #include "platform/ui/stringgridview.h"
 #include "schema/ddlframe.h"
-#include "platform/ui/itemlists.h"
 
 namespace fs = std::filesystem;
 
@@ -454,17 +455,13 @@ void TFETL::FlatFileMap() {
         AppDialogs().ShowMessage("File Does Not Exists " + file);
         return;
     }
-    // Only the header is wanted: the rest of a large file is never read.
-    std::ifstream in(file, std::ios::binary);
-    std::string line, header;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!Trim(line).empty()) {
-            header = line;
-            break;
-        }
+    // The titles as the run reads them, which pairs columns by them; the rest of a large file is
+    // never read.
+    std::vector<std::string> fields;
+    if (const Status read = ReadDelimitedTitles(file, Text(CBDlm), fields); !read.ok()) {
+        AppDialogs().ShowMessage(read.message());
+        return;
     }
-    const std::vector<std::string> fields = SplitEtlRow(header, DelimiterFromWord(Text(CBDlm)));
     StringGrid& g = SGFF->Grid();
     g.SetCells(0, 0, "Sr#");
     g.SetCells(1, 0, "ColumnName");
@@ -472,7 +469,8 @@ void TFETL::FlatFileMap() {
     for (size_t n = 1; n <= fields.size(); ++n) {
         if (g.RowCount() < static_cast<int>(n) + 1) g.SetRowCount(static_cast<int>(n) + 1);
         if (Trim(fields[n - 1]).empty()) continue;
-        g.SetRows(static_cast<int>(n), {std::to_string(n), fields[n - 1], "STRING"});
+        // As the run pairs a title with a column: without its surrounding blanks.
+        g.SetRows(static_cast<int>(n), {std::to_string(n), Trim(fields[n - 1]), "STRING"});
     }
     CBSTable->setCurrentText("");
     SBMap->setEnabled(false);

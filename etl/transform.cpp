@@ -210,7 +210,7 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
     if (!in) return Status::Error("File Does Not Exists " + path);
     const std::string separator = DelimiterFromWord(delimiter);
     if (separator.empty()) return Status::Error("The flat file " + path + " has no delimiter.");
-    // The workbench writes its "," and ";" files with quotes where a value holds the separator, a
+    // The workbench writes its delimited files with quotes where a value holds the separator, a
     // quote or a line break: read back, a record may run over several lines. Values keep their blanks.
     DelimitedRecords reader(separator, QuotesFieldsWith(separator), true);
     bool inHeader = true;
@@ -265,4 +265,16 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const OdbcRow&)>& row) {
     return ReadDelimitedFile(path, delimiter, {},
                              [&](const OdbcRow& values, size_t) { return row(values); });
+}
+
+Status ReadDelimitedTitles(const std::string& path, const std::string& delimiter,
+                           std::vector<std::string>& titles) {
+    titles.clear();
+    return ReadDelimitedFile(
+        path, delimiter,
+        [&](const std::vector<std::string>& read) {
+            titles = read;
+            return false;
+        },
+        [](const OdbcRow&, size_t) { return false; });
 }

@@ -81,14 +81,14 @@ std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
 // Reads a delimited file record by record: the first non-blank record is its header, the titles of
 // its columns, given to `header`; every later record is split at the delimiter, values kept whole,
 // and given to `row` with the line it starts on. In a wider file a blank line is no row; in a file
-// of one column every line is one (an empty line its NULL, blanks its blanks). A "," or ";" file is
-// read as the workbench writes it (DelimitedRecords: quoted values hold the separator, quotes and
-// line breaks; "" is an empty text, an empty field without quotes NULL). Either callback returns
-// false to stop. Memory stays one record whatever the file's size. A file that ends inside a quoted
-// value has no last record, and a quote followed by text where a separator or the line's end must be
-// breaks its record (the lines a stray opening quote took in, to that quote's line): `unclosed` is
-// told why (where the value began, the lines it held), or without it the read fails so, as it does
-// when that record would be the header.
+// of one column every line is one (an empty line its NULL, blanks its blanks). A ",", ";", tab or
+// blank-separated file is read as the workbench writes it (DelimitedRecords: quoted values hold the
+// separator, quotes and line breaks; "" is an empty text, an empty field without quotes NULL). Either
+// callback returns false to stop. Memory stays one record whatever the file's size. A file that ends inside
+// a quoted value has no last record, and a quote followed by text where a separator or the line's end must
+// be breaks its record (the lines a stray opening quote took in, to that quote's line): `unclosed` is told
+// why (where the value began, the lines it held), or without it the read fails so, as it does when that
+// record would be the header.
 Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const std::vector<std::string>& titles)>& header,
                          const std::function<bool(const OdbcRow& values, size_t line)>& row,
@@ -96,3 +96,7 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
 // The rows alone.
 Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const OdbcRow&)>& row);
+// The titles alone, as the run reads them (a byte order mark, quotes and UTF-16 decoded), without
+// reading further; none for a file without a line.
+Status ReadDelimitedTitles(const std::string& path, const std::string& delimiter,
+                           std::vector<std::string>& titles);

@@ -331,6 +331,10 @@ void TableLoader::TakeOver() {
         for (int j = 0; j < table_.dataColumns; ++j) {
             table_.names.push_back(shared_->columns[j].name);
             grid_.SetCells(j + 1, 0, TrimRight(shared_->columns[j].name));
+            // Its cells say TEXT or IMAGE: what copies the grid's cells as values leaves it to the
+            // window's exports.
+            if (table_.lobKinds[static_cast<size_t>(j)] != LobKind::None)
+                grid_.SetMark(j + 1, 0, CellMark::StandIn);
         }
         grid_.SetColWidths(table_.dataColumns + 1, 0);
     }

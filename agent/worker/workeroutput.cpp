@@ -85,7 +85,9 @@ bool HoldsMsg(const std::string& line) {
     return false;
 }
 
-// The fields of a kept line, each trimmed and followed by `after`, in one string: a report row.
+// The fields of a kept line, each trimmed and followed by `after`, in one string: a report row. A
+// field holding the separator, a quote or a line break is quoted, as the workbench's result files
+// write it.
 std::string JoinedFields(const std::string& line, const char* after) {
     std::string row;
     row.reserve(line.size() + 8);
@@ -95,7 +97,7 @@ std::string JoinedFields(const std::string& line, const char* after) {
         size_t b = start, e = tilde == std::string::npos ? line.size() : tilde;
         while (b < e && IsBlankChar(line[b])) ++b;
         while (e > b && IsBlankChar(line[e - 1])) --e;
-        row.append(line, b, e - b);
+        row += DelimitedField(std::string_view(line).substr(b, e - b), after);
         row += after;
         if (tilde == std::string::npos) return row;
         start = tilde + 1;
@@ -288,7 +290,6 @@ void ReportBuilder::AddLine(const std::string& line) {
             lines_.push_back(JoinedFields(line, format_ == ".dlm"                        ? ";"
                                                 : format_ == ".tab" || format_ == ".xls" ? "\t"
                                                                                          : " "));
-            if (format_ == ".xls") lines_.push_back("");
             return;
         }
     }

@@ -60,20 +60,26 @@ bool MayCut(const ColumnInfo& c, int floatBits) {
     return floatBits == 0 && (LongType(c) || WorstLength(c) > BufferLength(c));
 }
 
+SQLUINTEGER GetDataExtensions(FetchContext& context) {
+    if (!context.getDataExtensions) {
+        SQLUINTEGER extensions = 0;
+        if (!Succeeded(SQLGetInfo(context.connection, SQL_GETDATA_EXTENSIONS, &extensions,
+                                  sizeof extensions, nullptr)))
+            extensions = 0;
+        context.getDataExtensions = extensions;
+    }
+    return *context.getDataExtensions;
+}
+
 // Long values cut by their buffers can be read again only where SQLGetData works on a bound row of
 // a block cursor.
 bool GetDataOnBlocks(FetchContext& context) {
-    if (!context.getDataOnBlocks) {
-        SQLUINTEGER extensions = 0;
-        bool both = false;
-        if (Succeeded(SQLGetInfo(context.connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions,
-                                 nullptr))) {
-            both = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
-        }
-        context.getDataOnBlocks = both;
-    }
-    return *context.getDataOnBlocks;
+    const SQLUINTEGER extensions = GetDataExtensions(context);
+    return (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
 }
+
+// Or, in blocks of one row, where it works on a bound column.
+bool GetDataOnBound(FetchContext& context) { return GetDataExtensions(context) & SQL_GD_BOUND; }
 
 struct ColumnBuffer {
     SQLLEN length = 0;
@@ -105,13 +111,17 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
     auto floatBits = [&](size_t c) { return c < floats.size() ? floats[c] : 0; };
     bool mayCut = false;
     for (size_t c = 0; c < n; ++c) mayCut = mayCut || MayCut(columns[c], floatBits(c));
-    if (mayCut && (!GetDataOnBlocks(context) || context.setPos == false)) {
+    const bool inBlocks = GetDataOnBlocks(context) && context.setPos != false;
+    if (mayCut && !inBlocks) {
         return FetchByValue(context, static_cast<SQLUSMALLINT>(n), true, stop);
     }
+    // A value may still be longer than its column's size says (SQLite keeps any length in a
+    // varchar(10)): where the driver cannot read a value of a block again but can read a bound
+    // column, each fetch is one row, on which the cursor stands.
     // Whether SQLSetPos works is learnt on a first block of one row, which needs no positioning
     // to be read again (some drivers, FreeTDS among them, refuse SQLSetPos on ordinary results).
     bool probe = mayCut && !context.setPos;
-    SQLULEN arraySize = kRowArray;
+    SQLULEN arraySize = inBlocks || !GetDataOnBound(context) ? kRowArray : 1;
     if (!Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
                                   reinterpret_cast<SQLPOINTER>(probe ? 1 : arraySize), 0))) {
         arraySize = 1;
@@ -165,7 +175,7 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
             }
         }
         // The block of one row: the cursor stands on it, so its cut values need no SQLSetPos.
-        bool single = probe;
+        bool single = probe || arraySize == 1;
         if (probe && fetched > 0) {
             probe = false;
             context.setPos = Succeeded(SQLSetPos(statement, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE));
@@ -202,20 +212,30 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
                                                                 FormatFloat(value, bits == 24, floatText[c].data()));
                 } else if (cut) {
                     // Longer than its buffer: read again, whole.
-                    bool positioned =
-                        single || Succeeded(SQLSetPos(statement, static_cast<SQLSETPOSIROW>(r + 1),
-                                                      SQL_POSITION, SQL_LOCK_NO_CHANGE));
+                    // A driver without SQLGetData on blocks is not asked to position: SQLite's
+                    // answers for another row.
+                    const bool positioned =
+                        single ||
+                        (inBlocks && Succeeded(SQLSetPos(statement, static_cast<SQLSETPOSIROW>(r + 1),
+                                                         SQL_POSITION, SQL_LOCK_NO_CHANGE)));
+                    if (!positioned) {
+                        context.setPos = false;
+                        fallBack = true;
+                    }
                     if (positioned &&
                         Succeeded(context.reader.ReadValue(static_cast<SQLUSMALLINT>(c + 1), whole[c]))) {
                         nulls[c] = !whole[c];
                         views[c] = whole[c] ? std::string_view(*whole[c]) : std::string_view();
                     } else {
-                        // Never passed on as if whole: the driver's word goes with it.
+                        // Never passed on as if whole: the driver's word goes with it, and the run
+                        // fails naming the cell.
                         for (const Diagnostic& d : ReadDiagnostics(SQL_HANDLE_STMT, statement))
                             context.sink.Message(d);
-                        context.sink.Message({kTruncated, 0,
-                                              "String data, right truncated: the value of column " +
-                                                  columns[c].name + " could not be read whole."});
+                        context.cut.push_back({kTruncated, 0,
+                                               "String data, right truncated: the value of column " +
+                                                   columns[c].name + " in row " +
+                                                   std::to_string(context.rows + 1) +
+                                                   " could not be read whole."});
                         views[c] = std::string_view(text, strnlen(text, static_cast<size_t>(b.length)));
                     }
                 } else if (indicator < 0) {
@@ -225,14 +245,18 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
                     views[c] = std::string_view(text, static_cast<size_t>(indicator));
                 }
             }
+            ++context.rows;
             if (!Deliver(context.sink, bound, views.data(), nulls.get(), n)) stop = true;
         }
         if (stop || fallBack) break;
     }
     Unbind(statement);
     if (fallBack && !stop && !context.Cancelled()) {
-        // The driver cannot position in a block: the rest of this result set value by value.
-        return FetchByValue(context, static_cast<SQLUSMALLINT>(n), true, stop);
+        // The driver cannot position in a block: the rest of this result set value by value, or
+        // where no column needs it and the driver reads a bound column, a row a fetch.
+        if (mayCut || !GetDataOnBound(context))
+            return FetchByValue(context, static_cast<SQLUSMALLINT>(n), true, stop);
+        return FetchBound(context, columns, stop);
     }
     return ret;
 }

@@ -77,21 +77,17 @@ size_t FormatIntegerText(long long n, int width, char* out) {
 }
 
 size_t AlignIntegerText(std::string_view text, int width, char* out) {
-    // The written form: an optional minus, then up to 18 digits (so no overflow) without a leading
-    // zero, or a lone "0".
+    // Only the written form: an optional minus, then up to 19 digits without a leading zero, or a
+    // lone "0". Any other text ('007', '-0', '+5' in SQLite's untyped column) is a value of its own.
     const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
     const size_t digits = text.size() - sign;
-    bool written = digits >= 1 && digits <= 18 && (text[sign] != '0' || (digits == 1 && sign == 0));
+    bool written = digits >= 1 && digits <= 19 && (text[sign] != '0' || (digits == 1 && sign == 0));
     for (size_t i = sign; written && i < text.size(); ++i) written = text[i] >= '0' && text[i] <= '9';
-    if (written) {
-        const size_t pad = width > static_cast<int>(text.size()) ? static_cast<size_t>(width) - text.size() : 0;
-        std::memset(out, ' ', pad);
-        std::memcpy(out + pad, text.data(), text.size());
-        return pad + text.size();
-    }
-    long long value = 0;
-    if (!ParseIntegerText(text, value)) return 0;
-    return FormatIntegerText(value, width, out);
+    if (!written) return 0;
+    const size_t pad = width > static_cast<int>(text.size()) ? static_cast<size_t>(width) - text.size() : 0;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, text.data(), text.size());
+    return pad + text.size();
 }
 
 bool ParseIntegerText(std::string_view text, long long& value) {

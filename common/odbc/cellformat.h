@@ -29,9 +29,10 @@ size_t FormatIntegerText(long long n, int width, char* out);
 // Digits with an optional sign, blanks around allowed; false on anything else or overflow.
 bool ParseIntegerText(std::string_view text, long long& value);
 
-// An integer value's cell text: `text` read by ParseIntegerText and written by FormatIntegerText in
-// `width` into `out` (room for 20 characters or `width`, the larger); its length, or 0 when the text
-// is no integer. Digits already in the written form (a driver's usual text) are copied as they are.
+// An integer value's cell text: `text` right-aligned in `width` into `out` (room for 20 characters or
+// `width`, the larger); its length. Only a text in the integer's written form (a driver's text of an
+// integer: "-12", "0") is aligned; any other gives 0 and is shown as the driver gave it, since a
+// column that takes any value (SQLite's) may hold the texts '007' or '+5'.
 size_t AlignIntegerText(std::string_view text, int width, char* out);
 
 // The cell text of one value.

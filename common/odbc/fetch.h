@@ -71,14 +71,19 @@ struct FetchContext {
     // The records of a failed fetch, taken before unbinding cleared them; the walk reports these
     // in place of the statement's.
     std::vector<Diagnostic> pending;
-    // Whether the driver lets SQLGetData read a bound row of a block cursor (asked once a run).
-    std::optional<bool> getDataOnBlocks;
+    // Where the driver lets SQLGetData read (SQL_GETDATA_EXTENSIONS, asked once a run): a bound
+    // column, a row of a block cursor.
+    std::optional<SQLUINTEGER> getDataExtensions;
     // Whether SQLSetPos positions in a block of rows (learnt on the first result set that needs it).
     std::optional<bool> setPos;
     // Whether floats are read as numbers (FloatsAsNumbers, asked once a run).
     std::optional<bool> floatsAsNumbers;
     // Per column of the current result set, OdbcFloatBits where floats are read as numbers, else 0.
     std::vector<int> floatBits;
+    // Rows of the current result set passed on by the bound fetch.
+    long long rows = 0;
+    // Values the bound fetch passed on cut, which it could not read again: each fails the run.
+    std::vector<Diagnostic> cut;
 };
 
 // Every result of an executed statement to the sink, `ret` being what the execute returned: rows,

@@ -413,10 +413,18 @@ OdbcRunResult WalkResults(SQLHDBC connection, SQLHSTMT statement, SQLRETURN ret,
                     }
                     context.reader.SetBinaryColumns(anyBinary ? binary : std::vector<bool>{});
                 }
+                context.rows = 0;
                 ret = options.fetch == OdbcFetch::BoundArrays && !anyBinary
                           ? FetchBound(context, columns, stop)
                           : FetchByValue(context, static_cast<SQLUSMALLINT>(columnCount), false, stop);
                 sink.EndResultSet();
+                // A value shown cut is an error of the run, whatever else the result set did.
+                for (const Diagnostic& d : context.cut) {
+                    hadError = true;
+                    result.diagnostics.push_back(d);
+                    sink.Error(d);
+                }
+                context.cut.clear();
                 if (stop) {
                     SQLCloseCursor(statement);
                     break;

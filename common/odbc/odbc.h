@@ -233,8 +233,10 @@ enum class OdbcFetch {
     // For large results: 100 rows a fetch into bound column buffers. A value longer than its buffer
     // is still read whole (SQLSetPos and SQLGetData, where the driver allows that for block
     // cursors; otherwise that result set is read value by value, the rows of a first block of one
-    // row excepted). A value the driver cannot give is an empty cell without a message; a value
-    // that cannot be read whole after all comes with a message (01004), never silently cut.
+    // row excepted, or, where no column's size says a value may be cut, one row a fetch, read again
+    // where the cursor stands). A value the driver cannot give is an empty cell without a message; a
+    // value that cannot be read whole after all fails the run with an error (01004) naming its column
+    // and row, never silently cut.
     BoundArrays,
 };
 

@@ -51,8 +51,16 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
 // `emptyLastField`. Quoted() says, per field of the record just completed, whether it was written in
 // quotes: an empty field in quotes is an empty text, one without is none. A text that ends inside a
 // quoted field has no last record: Finish delivers nothing and Unclosed() tells where that field began.
-// The separators the workbench quotes fields with when it writes a delimited file.
-inline bool QuotesFieldsWith(std::string_view separator) { return separator == "," || separator == ";"; }
+// The separators the workbench quotes fields with when it writes a delimited file (its ",", ";",
+// tab, Excel tab and blank-separated result files).
+inline bool QuotesFieldsWith(std::string_view separator) {
+    return separator == "," || separator == ";" || separator == "\t" || separator == " ";
+}
+
+// One value as the workbench writes it into a delimited file of `separator`: as it is, or quoted
+// RFC 4180 style (quotes doubled) where it holds the separator, a quote, CR or LF, so that a
+// spreadsheet and DelimitedRecords read it back as the one value it is.
+std::string DelimitedField(std::string_view value, std::string_view separator);
 
 class DelimitedRecords {
   public:

@@ -11,6 +11,11 @@ namespace {
 
 bool IsPostgres(const std::string& kind) { return UpperCase(kind).rfind("POSTGRES", 0) == 0; }
 
+// The name of ASE's default character set, whose id sysconfigures holds as config 131.
+constexpr const char* kAseCharsetSql =
+    "(select s.name from master..syscharsets s,master..sysconfigures f where f.config = 131 and s.id = "
+    "f.value)";
+
 std::string CellAt(const OdbcRow& row, size_t i) { return i < row.size() && row[i] ? Trim(*row[i]) : ""; }
 
 bool Given(const OdbcRow& row, size_t i) { return i < row.size() && row[i] && !Trim(*row[i]).empty(); }
@@ -47,16 +52,19 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
         const bool mss = k == "SQL";
         std::vector<std::string> q;
         if (!database.empty()) q.push_back(UseDatabaseSql(k, database, version));
-        q.insert(q.end(),
-                 {"select " + WholeNameSql(k, "a.name") + ",convert(int,a.status & 8),a.cdefault," +
-                      "convert(int,a.status & 128)," + WholeNameSql(k, "t.name") +
-                      (mss ? ",a.iscomputed" : "") + ",a.length,a.prec,a.scale" +
-                      // The code page of the column's collation, which SQL Server 7.0 has not.
-                      (mss && (version == 0 || version >= 20000) ? ",collationproperty(a.collation,'CodePage')"
-                                                                 : ""),
-                  "from syscolumns a,systypes t,sysobjects c",
-                  "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
-                      std::string(mss ? " and a.xtype = t.xtype" : "")});
+        q.insert(
+            q.end(),
+            {"select " + WholeNameSql(k, "a.name") + ",convert(int,a.status & 8),a.cdefault," +
+                 "convert(int,a.status & 128)," + WholeNameSql(k, "t.name") + (mss ? ",a.iscomputed" : "") +
+                 ",a.length,a.prec,a.scale" +
+                 // The code page of the column's collation, which SQL Server 7.0 has not; ASE's
+                 // character columns keep the server's default character set (config 131).
+                 (mss && (version == 0 || version >= 20000) ? ",collationproperty(a.collation,'CodePage')"
+                  : mss                                     ? ""
+                                                            : "," + std::string(kAseCharsetSql)),
+             "from syscolumns a,systypes t,sysobjects c",
+             "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
+                 std::string(mss ? " and a.xtype = t.xtype" : "")});
         // Without an owner the table the server finds for the bare name, as the INSERT names it.
         q.push_back(owner.empty() ? "and c.id = object_id(" + ObjectNameLiteral(k, version, "", table) + ")"
                                   : "and c.name = " + SqlLiteral(kind, table) + " and " +
@@ -120,7 +128,8 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
                 c.domain = CatalogueDomain(
                     k, CatalogueColumnType(k, CellAt(row, 4), CellAt(row, measures),
                                            CellAt(row, measures + 1), CellAt(row, measures + 2)));
-            if (k == "SQL" && c.domain.characters == TextCharacters::CodePage)
+            if ((k == "SQL" && c.domain.characters == TextCharacters::CodePage) ||
+                (k == "SYB" && c.domain.characters == TextCharacters::Unread))
                 c.domain.charset = CellAt(row, measures + 3);
         } else if (IsPostgres(kind)) {
             const bool always = UpperCase(CellAt(row, 4)) == "ALWAYS";

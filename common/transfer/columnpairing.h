@@ -52,7 +52,8 @@ struct NumberedColumn {
 // words; "PostgreSQL"; any other kind has no catalogue read here and gets an empty list). Owner and
 // table go in as literals. ASE and SQL Server read syscolumns (name, null bit, default, identity
 // bit, type name, on SQL Server the computed flag, then length, precision and scale, and from SQL
-// Server 2000 the code page of the column's collation) after a "use" of `database` when one is
+// Server 2000 the code page of the column's collation, on ASE the name of the server's default
+// character set, which its character columns keep) after a "use" of `database` when one is
 // given, else of the connection's database, named as the server of the normalised `version` (0
 // unknown) reads it; Oracle its column view of that version, as the INSERT generator reads it, with
 // each column's type and measures and the database's character set; PostgreSQL information_schema.columns

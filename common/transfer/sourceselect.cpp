@@ -84,8 +84,8 @@ std::string SqliteRealText(const std::string& c, const std::string& otherwise) {
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
 // `statement` up to the end of its code (a trailing ";" and comments left off) when it is one query
-// as the scanner reads it; empty otherwise.
-std::string SingleQuery(const std::string& statement) {
+// as the scanner reads it; empty otherwise. `codeOut`: its code (literals and comments blanked).
+std::string SingleQuery(const std::string& statement, std::string* codeOut = nullptr) {
     const std::vector<ScannedLine> lines = ScanScript(SplitEditorText(statement), SqlDialect::Standard);
     if (lines.empty() || !lines.back().endsInCode) return {};
     std::string text, code;
@@ -103,7 +103,38 @@ std::string SingleQuery(const std::string& statement) {
     while (wordEnd < end && IsWordChar(code[wordEnd])) ++wordEnd;
     const std::string word = UpperCase(code.substr(begin, wordEnd - begin));
     if (word != "SELECT" && word != "WITH" && word != "VALUES") return {};
+    if (codeOut) *codeOut = code.substr(0, end);
     return text.substr(0, end);
+}
+
+// Whether the code holds one of the words, as a whole word, in any case.
+bool HoldsWord(const std::string& code, std::initializer_list<const char*> words) {
+    const std::string upper = UpperCase(code);
+    for (size_t i = 0; i < upper.size();) {
+        if (!IsWordChar(upper[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < upper.size() && IsWordChar(upper[end])) ++end;
+        const std::string word = upper.substr(i, end - i);
+        for (const char* w : words)
+            if (word == w) return true;
+        i = end;
+    }
+    return false;
+}
+
+// The columns `select` gives, as a run of it that gives no row describes them (LIMIT 0 stops the
+// plan before any row, or function of a row, is computed); false where it cannot be so read.
+bool DescribeByEmptyRun(OdbcConnection& connection, const std::string& select, OdbcCancel* cancel,
+                        std::vector<ColumnInfo>& columns) {
+    CollectingSink described;
+    const OdbcRunResult probe = connection.Execute(
+        "select * from (" + Inner(select) + ") velmora_source limit 0", described, cancel);
+    if (!probe.status.ok() || described.resultSets.size() != 1) return false;
+    columns = described.resultSets[0].columns;
+    return true;
 }
 
 // Passes a run of SqliteExactSelect on with the query's own columns: each value the query's own,
@@ -198,7 +229,22 @@ std::string SqliteExactSelect(const std::string& statement, size_t columnCount) 
 
 OdbcRunResult ExecuteExact(OdbcConnection& connection, const std::string& statement, OdbcSink& sink,
                            OdbcCancel* cancel, const OdbcRunOptions& options) {
-    if (!IsDbms(connection.DbmsName(), "SQLITE") || SingleQuery(statement).empty())
+    const std::string dbms = connection.DbmsName();
+    if (IsDbms(dbms, "POSTGRES")) {
+        // Only a query that can stand inside another is read so: SELECT INTO and a WITH that
+        // writes rows cannot, and a refused read would end a transaction the script has open.
+        std::string code;
+        const std::string query = SingleQuery(statement, &code);
+        std::vector<ColumnInfo> own;
+        if (query.empty() || HoldsWord(code, {"INTO", "INSERT", "UPDATE", "DELETE", "MERGE"}) ||
+            !DescribeByEmptyRun(connection, query, cancel, own))
+            return IsCancelled(cancel) ? Cancelled() : connection.Execute(statement, sink, cancel, options);
+        const std::string exact = ExactSourceSelect(dbms, query, own);
+        if (exact == query) return connection.Execute(statement, sink, cancel, options);
+        DescribedAs as(sink, own);
+        return connection.Execute(exact, as, cancel, options);
+    }
+    if (!IsDbms(dbms, "SQLITE") || SingleQuery(statement).empty())
         return connection.Execute(statement, sink, cancel, options);
     // SQLite's prepare runs nothing: the query's columns as it names them, and whether SQLite takes
     // the wrapped form (a query that writes rows, "with ... insert ... returning", it does not).
@@ -240,14 +286,11 @@ OdbcRunResult RunSourceSelect(OdbcConnection& connection, const std::string& sel
         const bool utc = connection.Execute("set time zone 'UTC'", ignored, cancel).status.ok();
         if (utcSession) *utcSession = utc;
     }
-    // The select's columns as it describes them, from a run that gives no row; a select that
-    // cannot be read so runs as it is.
-    CollectingSink described;
-    const OdbcRunResult probe = connection.Execute(
-        "select * from (" + Inner(select) + ") velmora_source limit 0", described, cancel);
+    // The select's columns as it describes them; a select that cannot be read so runs as it is.
+    std::vector<ColumnInfo> columns;
+    const bool described = DescribeByEmptyRun(connection, select, cancel, columns);
     if (IsCancelled(cancel)) return Cancelled();
-    if (probe.status.ok() && described.resultSets.size() == 1) {
-        const std::vector<ColumnInfo>& columns = described.resultSets[0].columns;
+    if (described) {
         const std::string exact = ExactSourceSelect(dbms, select, columns);
         if (exact != select) {
             DescribedAs as(sink, columns);

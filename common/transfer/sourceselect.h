@@ -6,7 +6,8 @@
 // SQLite's text of 15 digits (as a double too, made from that text). The value reader writes a
 // float of the source in its fewest digits. Elsewhere floats come as the runner reads them (exactly).
 // The row copy and the ETL read their sources through it; the SQL window, the explorer's query run and
-// its table load run a query through ExecuteExact, which reads SQLite's REAL values by the same rule.
+// its table load run a query through ExecuteExact, which reads SQLite's REAL values and PostgreSQL's
+// dates and times (in the session's own zone) by the same rules.
 //
 // Threading: as RunOdbc; OdbcCancel may come from any thread.
 #pragma once
@@ -47,7 +48,12 @@ std::string SqliteExactSelect(const std::string& statement, size_t columnCount);
 // Runs `statement` as connection.Execute does. On SQLite, whose driver makes every REAL of 15 digits,
 // a query runs as SqliteExactSelect and each REAL reaches the sink as OdbcFloatText writes it, under
 // the query's own column names; a statement that cannot be so wrapped (not one query, one whose
-// wrapped form SQLite refuses) runs as it is.
+// wrapped form SQLite refuses) runs as it is. On PostgreSQL, whose driver writes a date before Christ
+// without its era, a year past 9999 and infinity as nonsense and an instant without its offset, a
+// query with date or time columns runs as ExactSourceSelect makes it, each such value the server's
+// text, the columns as the query describes them (a run of it that gives no row); a statement that is
+// not one query, or one that could not stand inside another (SELECT INTO, a WITH that writes rows),
+// runs as it is.
 OdbcRunResult ExecuteExact(OdbcConnection& connection, const std::string& statement, OdbcSink& sink,
                            OdbcCancel* cancel = nullptr, const OdbcRunOptions& options = {});
 

@@ -78,7 +78,8 @@ ValueDomain Characters(ValueDomain d, TextCharacters characters) {
 }
 
 // ASE's uni- types and SQL Server's n- types keep every character. SQL Server's others keep their
-// collation's code page; ASE's keep the server's character set (its n- types too), not read here.
+// collation's code page; ASE's keep the server's default character set (its n- types too), read with the
+// column (TargetColumnsSql).
 TextCharacters TsqlCharacters(bool ase, const std::string& t) {
     if (t.rfind("UNI", 0) == 0) return TextCharacters::Unicode;
     if (!ase && (t.rfind("N", 0) == 0 || t == "XML")) return TextCharacters::Unicode;

@@ -17,9 +17,10 @@ enum class DomainFamily { Unknown, Text, Binary, Integer, Decimal, Float, Bit, D
 // The characters a text column keeps: every one (Unicode: nvarchar, univarchar, NVARCHAR2, a wide
 // column of a result); those of a code page (SQL Server's char, varchar and text: its collation's,
 // read with the column); those of the server's or the database's character set (Unread by the
-// catalogue: ASE's char types, whose set stays unread, Oracle's VARCHAR2, CHAR and CLOB, whose
-// database set is read with the column); Unknown: nothing is told (a narrow column of a result,
-// PostgreSQL's text, which the server refuses rather than changes). ValueDomain::charset holds the set.
+// catalogue's type: ASE's char types, whose server's default set is read with the column, Oracle's
+// VARCHAR2, CHAR and CLOB, whose database set is); Unknown: nothing is told (a narrow column of a
+// result, PostgreSQL's text, which the server refuses rather than changes). ValueDomain::charset holds
+// the set.
 enum class TextCharacters { Unknown, Unicode, CodePage, Unread };
 
 // A length with no bound: text, image, (max).

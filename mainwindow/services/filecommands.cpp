@@ -297,6 +297,10 @@ void OpenDocument(const FileTarget& t) {
 void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const ResultInfo& info) {
     auto* grid = qobject_cast<StringGridView*>(CommandTarget(t.focus));
     if (!grid) return;
+    if (const std::string refused = StandInRefusal(grid->Grid(), "Save Result"); !refused.empty()) {
+        AppDialogs().ShowMessage(refused);
+        return;
+    }
     FileRequest request;
     request.kind = FileDialogKind::Save;
     request.filter = kResultFilter;

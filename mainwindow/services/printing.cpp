@@ -120,13 +120,18 @@ void AddRowLines(StringList& lines, const std::vector<std::string>& cells, const
 
 PrintText GridPrintText(const StringGrid& grid, int pageWidth) {
     PrintText t;
-    const int cols = grid.ColCount();
+    // The columns the grid shows: a hidden one (width 0, the object window's load number) is none of
+    // the result's.
+    std::vector<int> shown;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        if (grid.ColWidths(c) != 0) shown.push_back(c);
+    const int cols = static_cast<int>(shown.size());
     std::vector<int> widths;
     for (int c = 0; c < cols; ++c) {
         // As wide as its title and its longest cell: what it holds, not how wide it is on the screen.
-        int m = CharacterCount(PrintCellText(grid.Cells(c, 0)));
+        int m = CharacterCount(PrintCellText(grid.Cells(shown[c], 0)));
         for (int r = 1; r < grid.RowCount(); ++r)
-            m = std::max(m, CharacterCount(PrintCellText(grid.Cells(c, r))));
+            m = std::max(m, CharacterCount(PrintCellText(grid.Cells(shown[c], r))));
         widths.push_back(m);
     }
     // The row-number column starts every band after the first, when the grid has more columns than it
@@ -159,7 +164,7 @@ PrintText GridPrintText(const StringGrid& grid, int pageWidth) {
     }
     std::vector<std::string> titles;
     for (int c = 0; c < cols; ++c) {
-        titles.push_back(grid.Cells(c, 0));
+        titles.push_back(grid.Cells(shown[c], 0));
         t.textWidth += widths[c] + 4;
         t.spans.push_back(widths[c] + 5);  // " | " and the cell
     }
@@ -168,7 +173,9 @@ PrintText GridPrintText(const StringGrid& grid, int pageWidth) {
     t.lines.Add(std::string(std::max(0, t.textWidth + cols - 1), '-'));
     std::vector<std::string> cells(static_cast<size_t>(cols));
     for (int r = 1; r < grid.RowCount(); ++r) {
-        for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(c)] = grid.Cells(c, r);
+        // The empty row a grid keeps below the titles of a result without rows is none of its rows.
+        if (IsUnwrittenRow(grid, r)) continue;
+        for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(c)] = grid.Cells(shown[c], r);
         AddRowLines(t.lines, cells, widths);
     }
     return t;

@@ -29,13 +29,9 @@ std::string SeparatorOf(ResultFormat format) {
     return "";
 }
 
-std::string Flatten(const std::string& cell, bool tabsToo) {
-    std::string out = cell;
-    for (char& c : out) {
-        if (c == '\r' || c == '\n' || (tabsToo && c == '\t')) c = ' ';
-    }
-    return out;
-}
+// The delimited formats: a cell holding the separator, a quote or a line break is quoted, RFC 4180
+// style, so that a spreadsheet and File > Open read it back as the one cell it is.
+bool Quoted(ResultFormat format) { return format != ResultFormat::Htm; }
 
 // One cell of a row: its value, or a NULL.
 struct RowCell {
@@ -43,12 +39,12 @@ struct RowCell {
     bool null = false;
 };
 
-// One row's line (or HTML cell lines) of the given columns. A NULL is an empty field: in the ";"
-// and "," files unquoted, where an empty value of a data row is written "", and so is a value of
+// One row's line (or HTML cell lines) of the given columns. A NULL is an empty field: in the
+// delimited files unquoted, where an empty value of a data row is written "", and so is a value of
 // blanks alone in a file of one column (whose unquoted blank line would read as no value); in HTML
 // a marked cell.
 void AddRow(StringList& out, const std::vector<RowCell>& cells, ResultFormat format, bool data) {
-    const bool quoting = data && (format == ResultFormat::Dlm || format == ResultFormat::Csv);
+    const bool quoting = data && Quoted(format);
     auto cellText = [&](const RowCell& c) {
         if (c.null) return std::string();
         if (quoting && (c.value.empty() || (cells.size() == 1 && Trim(c.value).empty())))
@@ -66,7 +62,6 @@ void AddRow(StringList& out, const std::vector<RowCell>& cells, ResultFormat for
         line += cellText(cells[i]);
     }
     out.Add(line);
-    if (format == ResultFormat::Xls) out.Add("");
 }
 
 }  // namespace
@@ -129,27 +124,8 @@ SaveSwitches ReadSaveSwitches(const StringList* sqlcust, const std::string& type
 std::string HtmlEscape(const std::string& text) { return EscapeMarkupText(text, false); }
 
 std::string ResultCell(const std::string& cell, ResultFormat format) {
-    switch (format) {
-        case ResultFormat::Tab:
-        case ResultFormat::Xls:
-            return Flatten(cell, true);
-        case ResultFormat::Txt:
-            return Flatten(cell, false);
-        case ResultFormat::Htm:
-            return HtmlEscape(cell);
-        case ResultFormat::Dlm:
-        case ResultFormat::Csv: {
-            const char sep = format == ResultFormat::Dlm ? ';' : ',';
-            if (cell.find_first_of(std::string(1, sep) + "\"\r\n") == std::string::npos) return cell;
-            std::string out = "\"";
-            for (char c : cell) {
-                if (c == '"') out += '"';
-                out += c;
-            }
-            return out + "\"";
-        }
-    }
-    return cell;
+    if (!Quoted(format)) return HtmlEscape(cell);
+    return DelimitedField(cell, SeparatorOf(format));
 }
 
 namespace {
@@ -239,6 +215,8 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
     std::vector<ExportValue> values;
     const int firstCol = switches.rowNumbers ? 0 : 1;
     for (int c = firstCol; c < grid.ColCount(); ++c) {
+        // A hidden column (the object window's load number) is none of the result's.
+        if (grid.ColWidths(c) == 0) continue;
         const CellMark mark = row == 0 ? CellMark::None : grid.Mark(c, row);
         ExportValue v;
         v.null = mark == CellMark::Null;
@@ -248,11 +226,23 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
     return values;
 }
 
+std::string StandInRefusal(const StringGrid& grid, const std::string& what) {
+    std::string columns;
+    for (int c = 1; c < grid.ColCount(); ++c)
+        if (grid.Mark(c, 0) == CellMark::StandIn)
+            columns += (columns.empty() ? "" : ", ") + grid.Cells(c, 0);
+    if (columns.empty()) return {};
+    return what + " would write the words TEXT and IMAGE the grid shows for the values of " + columns +
+           ": save or print the rows with Generate Insert Statement, Generate HTML or Generate XML on the "
+           "grid's menu, which write those values whole.";
+}
+
 std::vector<int> ResultDataRows(const StringGrid& grid) {
     std::vector<int> rows;
     for (int r = 1; r < grid.RowCount(); ++r)
-        // A count, a message or an error the run wrote is no row of the result.
-        if (!IsMessageRow(grid, r)) rows.push_back(r);
+        // A count, a message or an error the run wrote is no row of the result, nor is the empty row
+        // a grid keeps below the titles of a result without rows.
+        if (!IsMessageRow(grid, r) && !IsUnwrittenRow(grid, r)) rows.push_back(r);
     return rows;
 }
 
@@ -275,8 +265,17 @@ Status WriteResultFile(const std::string& path, const StringList& lines) {
     return WriteUserFile(path, JoinCrLf(lines.Lines()));
 }
 
+namespace {
+
+// The last four characters of the name, which say the format.
+std::string ExtensionOf(const std::string& fileName) {
+    return fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : fileName;
+}
+
+}  // namespace
+
 char ImportSeparatorOf(const std::string& fileName) {
-    const std::string last = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : fileName;
+    const std::string last = ExtensionOf(fileName);
     if (last == ".dlm") return ';';
     if (last == ".csv") return ',';
     if (last == ".tab" || last == ".xls") return '\t';
@@ -285,28 +284,25 @@ char ImportSeparatorOf(const std::string& fileName) {
 
 Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid) {
     const char sep = ImportSeparatorOf(fileName);
-    const bool xls = fileName.size() >= 4 && fileName.substr(fileName.size() - 4) == ".xls";
+    const std::string extension = ExtensionOf(fileName);
+    const bool xls = extension == ".xls";
     const std::string separator(1, sep);
-    // Quotes only mean something where the writer quotes: there a NULL is an empty field without
-    // them, the last one included.
-    const bool quoting = QuotesFieldsWith(separator);
+    // Quotes only mean something in the files the workbench writes: there a NULL is an empty field
+    // without them, the last one included. Any other text is split at its blanks as it stands.
+    const bool quoting = QuotesFieldsWith(separator) && (sep != ' ' || extension == ".txt");
 
     using Record = std::vector<std::optional<std::string>>;
     std::vector<Record> records;
+    std::vector<bool> blank;  // the record's line held nothing
     DelimitedRecords reader(separator, quoting, quoting);
-    bool spacer = false;  // an ".xls" file's next empty line is the one its writer puts after a record
-    size_t width = 0;     // the fields of the titles
+    size_t width = 0;  // the fields of the titles
     std::string broken;
     auto add = [&](std::vector<std::string>& fields) {
         if (reader.Broken()) {
             broken = reader.BrokenText(fileName);
             return false;
         }
-        if (xls && spacer && fields.empty()) {
-            spacer = false;
-            return true;
-        }
-        spacer = true;
+        blank.push_back(fields.empty());
         if (records.empty()) {
             // Row 0 holds the titles, and a title is never NULL.
             width = fields.size();
@@ -322,6 +318,15 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
     // The lines an unclosed or stray quote swallowed would be one value made of other records.
     if (!broken.empty()) return Status::Error(broken + ".");
     if (reader.Unclosed()) return Status::Error(reader.UnclosedText(fileName) + ".");
+    // An ".xls" file written before put an empty line after every record, the titles too: every
+    // second line empty, those lines are none.
+    bool spaced = xls && records.size() >= 2 && records.size() % 2 == 0;
+    for (size_t i = 1; spaced && i < records.size(); i += 2) spaced = blank[i];
+    if (spaced) {
+        std::vector<Record> kept;
+        for (size_t i = 0; i < records.size(); i += 2) kept.push_back(std::move(records[i]));
+        records = std::move(kept);
+    }
 
     grid.BeginUpdate();
     grid.Clear();
@@ -340,7 +345,6 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
         cells.assign(1, number);
         marks.assign(1, CellMark::None);
         for (const std::optional<std::string>& field : records[i]) {
-            if (xls && field && field->find_first_of("\r\n") != std::string::npos) continue;
             // Shown as every result grid shows a NULL.
             cells.push_back(field ? std::string_view(*field) : std::string_view("NULL"));
             marks.push_back(field ? CellMark::None : CellMark::Null);

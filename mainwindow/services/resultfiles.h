@@ -1,9 +1,9 @@
 // Result files: the six text formats a result grid is saved in (tab, ";", blank, HTML, Excel tab and
-// ",") and the import of a delimited file back into a grid. Cells that hold the separator, a quote or
-// a line break are quoted in the ";" and "," files and flattened to a blank in the tab files, HTML
-// cells are escaped, so every saved file reads back cell for cell. Pure functions over a StringGrid;
-// files are written as the user's own (WriteUserFile: a link is followed, a replaced file keeps its
-// mode).
+// ",") and the import of a delimited file back into a grid. In the five delimited files cells that
+// hold the separator, a quote or a line break are quoted (RFC 4180: quotes doubled), as a spreadsheet
+// reads them; HTML cells are escaped, so every saved file reads back cell for cell. Pure functions over a
+// StringGrid; files are written as the user's own (WriteUserFile: a link is followed, a replaced file keeps
+// its mode).
 //
 // Threading: any thread, one grid per caller.
 #pragma once
@@ -55,9 +55,8 @@ struct ResultInfo {
     StringList sqlText;
 };
 
-// One cell as the format writes it: ";" and "," files quote a cell holding the separator, a quote,
-// CR or LF (quotes doubled); tab files turn tabs and line breaks into a blank; the blank-separated
-// file turns line breaks into a blank; HTML escapes & < > ".
+// One cell as the format writes it: the delimited files quote a cell holding their separator, a
+// quote, CR or LF (quotes doubled); HTML escapes & < > ".
 std::string ResultCell(const std::string& cell, ResultFormat format);
 std::string HtmlEscape(const std::string& text);
 // A data cell's value by its mark: a number without the blanks the grid right-aligns it with
@@ -65,12 +64,12 @@ std::string HtmlEscape(const std::string& text);
 std::string ExportedValue(std::string_view cell, CellMark mark);
 
 // The grid rows a result file holds, in order: from row 1, the run's own rows (IsMessageRow: counts,
-// messages, errors) left out.
+// messages, errors) and rows nothing was written into (IsUnwrittenRow) left out.
 std::vector<int> ResultDataRows(const StringGrid& grid);
 
 // The file's lines for a string grid: row 0 the headings, then the ResultDataRows; column 0 only with
-// the row-number switch. A NULL is written as an empty field (unquoted in the ";" and "," files,
-// which write an empty text as ""; in HTML a cell of class "null").
+// the row-number switch. A NULL is written as an empty field (unquoted in the delimited files, which
+// write an empty text as ""; in HTML a cell of class "null").
 StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
                            const ResultInfo& info);
 
@@ -79,8 +78,14 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
 std::unique_ptr<ExportFormat> ResultFileFormat(ResultFormat format, const SaveSwitches& switches,
                                                const ResultInfo& info, const std::vector<ExportValue>& headings);
 // One grid row's values as the file writes them (row 0: the headings): from column 1, or 0 with the
-// row-number switch; a NULL by its mark; ExportedValue's text.
+// row-number switch, columns the grid hides (width 0) left out; a NULL by its mark; ExportedValue's
+// text.
 std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const SaveSwitches& switches);
+
+// Why `what` ("Save Result", "Print") cannot take the grid's cells for its values, or empty: columns
+// whose title is marked CellMark::StandIn show a word in place of each value (the object window's
+// loaded TEXT and IMAGE columns), which that window's own exports write whole.
+std::string StandInRefusal(const StringGrid& grid, const std::string& what);
 
 // Writes the lines with CR LF under a temporary name and renames it over the target.
 Status WriteResultFile(const std::string& path, const StringList& lines);
@@ -91,12 +96,13 @@ char ImportSeparatorOf(const std::string& fileName);
 
 // Fills the grid from a delimited text: every cell emptied, one row per record (one empty row for
 // an empty text), row 0 fixed where rows follow it, record i in row i with i + 1 in column 0 and its fields
-// from column 1 (the column count grows to fit). A quoted field may hold the separator, doubled quotes and
-// line breaks. In the ";" and "," files, which the workbench quotes, an empty field without quotes is a
-// NULL, shown and marked as a result's NULL (not in row 0, the titles), and the text after the last
-// separator is a field even when empty; in the others it is a field unless empty. In ".xls" files a field
-// holding CR or LF is skipped, and the empty line the writer puts after every record is no record. In a
-// file of one column an empty line is a NULL, as the writer writes one. A UTF-8 byte order mark is no
-// part of the first title. A text that ends inside a quoted field is refused, naming the line the
-// field began on, and the grid is left as it was.
+// from column 1 (the column count grows to fit). In the files the workbench writes (".dlm", ".csv",
+// ".tab", ".xls", ".txt") a quoted field may hold the separator, doubled quotes and line breaks, an
+// empty field without quotes is a NULL, shown and marked as a result's NULL (not in row 0, the titles),
+// and the text after the last separator is a field even when empty; any other text is split at its
+// blanks, quotes and all, and an empty rest is no field. An ".xls" file whose every second line is
+// empty (the writer once put one after every record) reads without them. In a file of one column an
+// empty line is a NULL, as the writer writes one. A UTF-8 byte order mark is no part of the first
+// title. A text that ends inside a quoted field is refused, naming the line the field began on, and
+// the grid is left as it was.
 Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid);

@@ -805,10 +805,15 @@ void WorkbenchServices::SaveResult1Click() {
 void WorkbenchServices::Print1Click() {
     QWidget* control = FocusedControl();
     if (!ActiveWindow()) return;
-    QPrinter printer;
     auto* grid = qobject_cast<StringGridView*>(control);
     const bool editor = ClassifyControl(control) == ControlKind::RichEdit;
     if (!editor && !grid) return;
+    if (const std::string refused = grid ? StandInRefusal(grid->Grid(), "Print") : std::string();
+        !refused.empty()) {
+        AppDialogs().ShowMessage(refused);
+        return;
+    }
+    QPrinter printer;
     StringList lines;
     if (editor)
         for (const QString& l : EditorLines(control)) lines.Add(l.toStdString());

@@ -173,6 +173,12 @@ bool IsMessageRow(const StringGrid& grid, int row) {
     return grid.Mark(1, row) == CellMark::Message || grid.Mark(0, row) == CellMark::Message;
 }
 
+bool IsUnwrittenRow(const StringGrid& grid, int row) {
+    for (int c = 0; c < grid.ColCount(); ++c)
+        if (!grid.CellView(c, row).empty() || grid.Mark(c, row) != CellMark::None) return false;
+    return true;
+}
+
 void StringGrid::SetMark(int col, int row, CellMark mark) {
     if (col < 0 || row < 0 || Mark(col, row) == mark) return;
     LoadScratch(row, col + 1);

@@ -31,11 +31,22 @@ enum class CellMark : std::uint8_t {
     // A row a run wrote about itself (a count, a server's message, an error), no row of a result:
     // its number and its text carry the mark.
     Message = 3,
+    // On a column's title: the column shows a word (TEXT, IMAGE) in place of each value, which the
+    // window keeps apart.
+    StandIn = 4,
+    // A row of totals a window put under a result's rows (its number and its label carry the mark):
+    // no term of a total, and last under any sort.
+    Total = 5,
 };
 
 // Whether the row is one a run wrote about itself (CellMark::Message on its number or its first
 // cell), which no copy of the result's rows takes.
 bool IsMessageRow(const StringGrid& grid, int row);
+
+// Whether every cell of the row is empty and unmarked: a row nothing was written into (a grid keeps
+// one below its titles when a result has none), never a row of a result, whose number or NULL marks
+// show.
+bool IsUnwrittenRow(const StringGrid& grid, int row);
 
 // Told about every change so a view can follow; see StringGridModel.
 class StringGridListener {

@@ -348,8 +348,10 @@ TEST(GlobalViewGridTest, DatabaseColumnWideRowsAndBigTotals) {
     ASSERT_EQ(grid.rows.size(), 4u);
     EXPECT_EQ(grid.rows[0].size(), 5u);
     EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "S2", "tempdb", "4000000000", "x"}));
+    // Every number at the column's scale, the fraction too; a value that is no number is said.
     AppendTotalRow(grid);
-    EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"", "*** Total *** ", "0", "8000000000", "7"}));
+    EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"", "*** Total *** ", "0", "8000000001.5",
+                                                          "7 (1 value not a number)"}));
 }
 
 TEST(GlobalViewGridTest, SplitModeThreeSumsAndUnfolds) {
@@ -357,8 +359,11 @@ TEST(GlobalViewGridTest, SplitModeThreeSumsAndUnfolds) {
     GlobalViewGrid grid;
     grid.splitComma = true;
     MergeOutputIntoGrid(grid, {"a,b,c", "1,2,x", "3,4,5"}, "O1", "");
-    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "O1", "1", "2", "x", "3"}));
+    MergeOutputIntoGrid(grid, {"a,b,c", "0.5,1024.25,2"}, "O1", "");
+    EXPECT_EQ(grid.rows[1],
+              (std::vector<std::string>{"1", "O1", "1", "2", "x", "3 (1 value not a number)"}));
     EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "O1", "3", "4", "5", "12"}));
+    EXPECT_EQ(grid.rows[3], (std::vector<std::string>{"3", "O1", "0.5", "1024.25", "2", "1026.75"}));
 }
 
 // Servers of different versions answer one query with other columns: each value stands under its
@@ -387,6 +392,21 @@ TEST(GlobalViewGridTest, AnswersOfOtherVersionsArePlacedByTitle) {
     MergeOutputIntoGrid(twice, {"name~~", "b~3~4"}, "S2", "");
     EXPECT_EQ(twice.rows[2], (Row{"2", "S2", "b", "3", "4"}));
     EXPECT_TRUE(twice.otherColumns.empty());
+}
+
+// Oracle's Tablespace option lists each data file's bytes/1024/1024: files at their largest hold
+// fractions of a megabyte, and every one counts, at the column's scale.
+TEST(GlobalViewGridTest, ATotalAddsFractionsAndWholeNumbers) {
+    GlobalViewGrid grid;
+    MergeOutputIntoGrid(grid, {"file_name~mb", "/u01/users01.dbf~100", "/u01/users02.dbf~500"}, "ORA1", "");
+    MergeOutputIntoGrid(grid, {"file_name~mb", "/u02/big01.dbf~32767.9844", "/u02/big02.dbf~0.0156"},
+                        "ORA2", "");
+    AppendTotalRow(grid);
+    EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"", "*** Total *** ", "0", "33368.0000"}));
+    GlobalViewGrid fractions;
+    MergeOutputIntoGrid(fractions, {"file_name~mb", "a~0.25", "b~0.5"}, "ORA1", "");
+    AppendTotalRow(fractions);
+    EXPECT_EQ(fractions.rows.back().back(), "0.75");
 }
 
 TEST(GlobalViewGridTest, NoAnswerStillTotals) {

@@ -143,13 +143,31 @@ TEST(GlobalViewLists, OwnersAndObjects) {
               "use pubs\ngo\nselect name from sysusers\nwhere uid != 0 and uid <= 16383\n");
 }
 
-TEST(GlobalViewTotal, SumsInDoubleSkippingWhatIsNoNumber) {
-    EXPECT_EQ(GlobalViewTotalText(GlobalViewColumnTotal({"0.1", "0.2"})), "0.3");
-    EXPECT_EQ(GlobalViewTotalText(GlobalViewColumnTotal({"1.5", " 2.25 ", "NULL", "", "1,000", "abc"})),
-              "3.75");
-    EXPECT_EQ(GlobalViewTotalText(GlobalViewColumnTotal({"16777217", "1"})), "16777218");
-    EXPECT_EQ(GlobalViewTotalText(GlobalViewColumnTotal({"1e3", "-5"})), "995");
-    EXPECT_EQ(GlobalViewTotalText(GlobalViewColumnTotal({})), "0");
+// A total adds every number exactly, at the scale of the column's finest one; a cell that is no
+// number is said, not skipped unseen; empty cells and NULL hold no value.
+TEST(GlobalViewTotal, EveryNumberAtItsScaleAndWhatIsNoNumberSaid) {
+    struct Case {
+        std::vector<std::string> cells;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"100", "500", "32767.9844"}, "33367.9844"},
+        {{"0.9844", "0.5", "1.25"}, "2.7344"},
+        {{"0.1", "0.2"}, "0.3"},
+        {{"1.50", "2"}, "3.50"},
+        {{"16777217", "1"}, "16777218"},
+        {{"9223372036854775807", "9223372036854775807", "0.5"}, "18446744073709551614.5"},
+        {{"1e3", "-5"}, "995"},
+        {{"1.5E-3", "-1"}, "-0.9985"},
+        {{"-0.25", "0.25"}, "0.00"},
+        {{" 7 ", "", "NULL"}, "7"},
+        {{}, "0"},
+        {{"1.5", " 2.25 ", "NULL", "", "1,000", "abc"},
+         "3.75\n2 values are not a number and not in the total: '1,000', 'abc'"},
+        {{"1", "x1", "x2", "x3", "x4"},
+         "1\n4 values are not a number and not in the total: 'x1', 'x2', 'x3' and 1 more"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GlobalViewTotalText(c.cells), c.shown) << c.shown;
 }
 
 TEST(GlobalViewServerScripts, ConfigurationPerKindAndVersion) {

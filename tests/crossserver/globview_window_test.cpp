@@ -444,6 +444,9 @@ TEST(GlobViewLayout, TheEndsGridAsShown) {
         StringGrid out(2, 2);
         LayOutGlobalViewGrid(std::move(merged), c.total, out);
         EXPECT_EQ(GridRows(out), c.rows);
+        // The total row is known by its mark alone, and only it.
+        for (int r = 0; r < out.RowCount(); ++r)
+            EXPECT_EQ(IsGlobalViewTotalRow(out, r), c.total && r == out.RowCount() - 1) << r;
         std::vector<int> widths;
         for (int col = 0; col < out.ColCount(); ++col) widths.push_back(out.ColWidths(col));
         EXPECT_EQ(widths, c.widths);
@@ -620,26 +623,38 @@ TEST_F(GlobViewGatedTest, ManyRowsAreShownOverSeveralTurns) {
     EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
 }
 
-// The grid: a title double-click sorts (ascending, then descending), a data double-click frees or
-// fixes the title row; the column total sums every number below the title.
+// The grid: a title double-click sorts (ascending, then descending), the run's total row staying
+// last; a data double-click frees or fixes the title row; the column total adds every number below
+// the title but the run's own total, which would count each one twice.
 TEST_F(GlobViewWindowTest, SortAndColumnTotal) {
     clientstandin::StandinFixture clients(
-        "[isql]\nresult locks config_value:n run_value:n\nrow number of locks | 0.1 | 5000\n");
+        "[isql]\nresult locks config_value:n run_value:n\nrow number of locks | 0.1 | 4000\n");
     TFGlobView w("GlobView6");
     Pick(w, "PROD", "Locks");
     w.SBOK->click();
     WaitIdle(w);
     StringGrid& g = w.SG8->Grid();
     ASSERT_EQ(g.RowCount(), 4);
-    w.SG8SelectCell(1, 0);
-    w.SG8DblClick();
-    EXPECT_EQ(g.Cells(1, 1), "*** Total *** ");
-    w.SG8DblClick();
+    ASSERT_EQ(g.Cells(1, 3), "*** Total *** ");
+    // The total adds the fractions too.
+    EXPECT_EQ(g.Cells(3, 3), "0.2");
+    EXPECT_EQ(g.Cells(4, 3), "8000");
+    for (const int col : {1, 4, 1, 1}) {
+        w.SG8SelectCell(col, 0);
+        w.SG8DblClick();
+        EXPECT_EQ(g.Cells(1, 3), "*** Total *** ") << col;
+        EXPECT_EQ(g.Cells(0, 3), "") << col;
+        EXPECT_NE(g.Cells(1, 1), "*** Total *** ") << col;
+    }
+    // Descending by server now.
     EXPECT_EQ(g.Cells(1, 1), "S2");
     EXPECT_EQ(g.Cells(0, 1), "1");
+    w.SG8SelectCell(4, 0);
+    w.ComputeTotalClick();
+    EXPECT_EQ(dialogs_.Last().text, "8000");
     w.SG8SelectCell(3, 0);
     w.ComputeTotalClick();
-    EXPECT_EQ(dialogs_.Last().text, "0.2");  // 0.1 + 0.1, the total row's 0 adding nothing
+    EXPECT_EQ(dialogs_.Last().text, "0.2");
     w.SG8SelectCell(2, 2);
     w.SG8DblClick();
     EXPECT_EQ(g.FixedRows(), 0);

@@ -21,6 +21,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "common/transfer/columnpairing.h"
 #include "etl/etlreaders.h"
+#include "etl/transform.h"
 #include "etl/transformrun.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
@@ -532,6 +533,54 @@ TEST_F(EtlWindowTest, FlatFileMapTakesTheHeaderLine) {
     w->Efname->setText("/nonexistent/file.txt");
     w->SBMapClick();
     EXPECT_EQ(dialogs_.Messages(), (Lines{"File Does Not Exists /nonexistent/file.txt"}));
+}
+
+// The Map offers a flat file's titles as the run reads them, which pairs the columns by them: a
+// UTF-8 mark, quotes and UTF-16 are no part of a title; a plain header is the control. A header whose
+// quote never closes is refused with the reader's words.
+TEST_F(EtlWindowTest, FlatFileMapTakesTheTitlesTheRunReads) {
+    TFETL* w = Open();
+    ASSERT_NE(w, nullptr);
+    adminwindow::ShowTabNamed(*w, "FlatFile");
+    const std::string utf16 = std::string("\xFF\xFE", 2) +
+                              std::string("i\0d\0;\0n\0a\0m\0e\0\r\0\n\0", 18) +
+                              std::string("1\0;\0a\0\r\0\n\0", 12);
+    const std::pair<std::string, std::string> files[] = {
+        {"plain", "id;name\r\n1;a\r\n"},
+        {"mark", "\xEF\xBB\xBFid;name\r\n1;a\r\n"},
+        {"quoted", "\"id\";\"name\"\r\n1;a\r\n"},
+        {"utf16", utf16},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string file = dir_.path() + "/" + name + ".txt";
+        ASSERT_TRUE(WriteFileAtomic(file, bytes).ok());
+        std::vector<std::string> read;
+        ASSERT_TRUE(ReadDelimitedFile(
+                        file, ";",
+                        [&](const std::vector<std::string>& titles) {
+                            read = titles;
+                            return false;
+                        },
+                        [](const OdbcRow&, size_t) { return false; })
+                        .ok());
+        EXPECT_EQ(read, (Lines{"id", "name"}));
+        w->SGFF->Grid().SetRowCount(2);
+        w->SGFF->Grid().ClearRow(1);
+        w->Efname->setText(QString::fromStdString(file));
+        w->CBDlm->setCurrentText(";");
+        w->SBMapClick();
+        EXPECT_EQ(w->SGFF->Grid().Cells(1, 1), "id");
+        EXPECT_EQ(w->SGFF->Grid().Cells(1, 2), "name");
+    }
+    dialogs_.Reset();
+    const std::string open = dir_.path() + "/open.txt";
+    ASSERT_TRUE(WriteFileAtomic(open, "\"id;name\r\n1;a\r\n").ok());
+    w->Efname->setText(QString::fromStdString(open));
+    w->SBMapClick();
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("opens a quoted value that never closes"), std::string::npos)
+        << dialogs_.Messages()[0];
 }
 
 // ---- two owners holding one table name -----------------------------------------------------------

@@ -708,6 +708,11 @@ TEST(TableLoaderSqlite, LongTextAndImagesWholeOneFilePerRowAndColumn) {
     EXPECT_EQ(bytes, std::string("\x0A\x0B", 2));
     EXPECT_TRUE(t.IsNull(2, 1));
     EXPECT_EQ(t.LoadRowOf(grid, 2), 2);
+    // The columns that show a word in place of their values say so on their titles, for Save Result
+    // and Print; the load number's column is hidden.
+    for (int c = 1; c <= 5; ++c)
+        EXPECT_EQ(grid.Mark(c, 0), c == 3 || c == 4 ? CellMark::StandIn : CellMark::None) << c;
+    EXPECT_EQ(grid.ColWidths(6), 0);
 }
 
 // SQLite's driver makes each REAL of 15 digits: the loaded grid shows the double SQLite holds (an

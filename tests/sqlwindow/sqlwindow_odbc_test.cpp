@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/text/fields.h"
+#include "mainwindow/services/resultfiles.h"
+#include "platform/process/process.h"
 #include "platform/text/strings.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/insertgenerator.h"
@@ -21,12 +24,11 @@ struct Ran {
     std::string Cell(int col, int row) const { return grid().Cells(col, row); }
 };
 
-// Runs a batch the way the window does and lays the grid out at the end.
-Ran RunBatch(const std::string& connStr, const std::string& sql,
-             std::function<void(OdbcGridRun&)> during = {}) {
+// Runs batches the way the window does and lays the grid out at the end.
+Ran RunWork(OdbcGridRun::Work work, std::function<void(OdbcGridRun&)> during = {}) {
     Ran ran;
     OdbcGridRun run;
-    run.Start(SqlBatchWork(connStr, 10, sql));
+    run.Start(std::move(work));
     for (;;) {
         run.WaitForWork(std::chrono::milliseconds(20));
         bool done = run.finished();
@@ -40,6 +42,11 @@ Ran RunBatch(const std::string& connStr, const std::string& sql,
         ran.grid().SetCells(0, ran.summary.setStartRows[k], "b@" + std::to_string(k + 1));
     FinishGridLayout(ran.grid(), ran.summary.nextRow);
     return ran;
+}
+
+Ran RunBatch(const std::string& connStr, const std::string& sql,
+             std::function<void(OdbcGridRun&)> during = {}) {
+    return RunWork(SqlBatchWork(connStr, 10, sql), std::move(during));
 }
 
 class SqliteRun : public ::testing::Test {
@@ -71,6 +78,82 @@ TEST_F(SqliteRun, SeveralResultSetsCountsNullsAndLongText) {
     EXPECT_EQ(sel.Cell(4, 1), longText);
     EXPECT_EQ(sel.Cell(2, 2), "NULL");
     EXPECT_EQ(sel.Cell(0, 2), "2");
+}
+
+using Table = std::vector<std::vector<std::string>>;
+
+// The data rows of a grid from column 1, the run's own rows left out.
+Table GridRows(const StringGrid& grid) {
+    Table rows;
+    for (int r : ResultDataRows(grid)) {
+        std::vector<std::string> row;
+        for (int c = 1; c < grid.ColCount(); ++c)
+            row.push_back(ExportedValue(grid.CellView(c, r), grid.Mark(c, r)));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The grid saved as Save Result writes it (",") and opened again as File > Open reads it.
+Table SavedAndOpened(const StringGrid& grid) {
+    StringGrid back(2, 2);
+    const Status read = ImportDelimitedText(
+        GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, {}).Text(), "result.csv", back);
+    EXPECT_TRUE(read.ok()) << read.message();
+    return GridRows(back);
+}
+
+// sqlite3's own answer to `query` on the database: each row's values as SQLite holds them.
+Table SqliteAnswer(const std::string& db, const std::string& query) {
+    ProcessLaunch launch;
+    launch.program = "sqlite3";
+    launch.args = {"-batch", "-noheader", "-list", "-separator", "\x1f", "-newline", "\x1e", db, query};
+    launch.stdoutTarget = OutputTarget::Capture();
+    launch.stderrTarget = OutputTarget::Capture();
+    WaitOptions wait;
+    wait.timeout = std::chrono::seconds(600);
+    const ProcessResult r = RunProcess(launch, wait);
+    EXPECT_TRUE(r.status.ok() && r.exitCode == 0) << r.status.message() << r.stderrText;
+    Table rows;
+    for (const std::string& line : SplitFields(r.stdoutText, "\x1e", FieldTrim::None))
+        if (!line.empty()) rows.push_back(SplitFields(line, "\x1f", FieldTrim::None));
+    return rows;
+}
+
+// Each value shows and saves as SQLite holds it, without a message row: a text of an untyped column
+// whose first value is an integer stays the text it is ('007', '-0', '+5'); 5,000 characters below
+// short rows, in a varchar(10) and in untyped columns, arrive whole. The integers, short texts and a
+// text column are the controls.
+TEST_F(SqliteRun, ValuesShowAndSaveAsSqliteHoldsThem) {
+    for (const char* sql : {"create table v (id integer, u, x varchar(10), w, t text)",
+                            "insert into v values (1, 42, 'short', 'short', 'short'),"
+                            " (2, '007', 'short', 'short', 'short'), (3, '-0', 'short', 'short', 'short'),"
+                            " (4, '+5', 'short', 'short', 'short'), (5, ' 12', 'short', 'short', 'short'),"
+                            " (6, -12, 'short', 'short', 'short'), (7, 0, 'short', 'short', 'short')",
+                            "insert into v select 8, printf('%.*c', 5000, 'y'), printf('%.*c', 5000, 'y'),"
+                            " printf('%.*c', 5000, 'y'), printf('%.*c', 5000, 'y')",
+                            "insert into v select id + 8, u, x, w, t from v"}) {
+        Ran ran = RunBatch(Conn(), sql);
+        ASSERT_NE(ran.summary.resultState, 1) << sql << ": " << ran.Cell(1, 1);
+    }
+    // A text column is read value by value, the rest of its result set with it: it goes alone.
+    for (const std::string query :
+         {"select id, u, x, w from v order by id", "select id, t from v order by id"}) {
+        const Table expected = SqliteAnswer(path_, query);
+        ASSERT_EQ(expected.size(), 16u);
+        EXPECT_EQ(expected[7].back(), std::string(5000, 'y'));
+        Ran ran = RunBatch(Conn(), query);
+        ASSERT_EQ(ran.summary.resultState, 0) << query << ": " << ran.Cell(1, 1);
+        EXPECT_EQ(ResultDataRows(ran.grid()).size(), 16u) << query;
+        EXPECT_EQ(GridRows(ran.grid()), expected) << query;
+        EXPECT_EQ(SavedAndOpened(ran.grid()), expected) << query;
+    }
+    // A result without rows saves as none.
+    Ran none = RunBatch(Conn(), "select id, x from v where 1 = 0");
+    ASSERT_EQ(none.summary.resultState, 0) << none.Cell(1, 1);
+    EXPECT_EQ(none.Cell(1, 0), "id");
+    EXPECT_EQ(GridRows(none.grid()), Table{});
+    EXPECT_EQ(SavedAndOpened(none.grid()), Table{});
 }
 
 TEST_F(SqliteRun, StatementErrorFailsTheRun) {
@@ -258,6 +341,68 @@ TEST(PostgresRun, LongValuesAndManyRowsArriveWhole) {
     EXPECT_EQ(ran.Cell(2, 2500), longValue);
     EXPECT_EQ(ran.Cell(3, 2500), std::string(600, 'c'));
     EXPECT_EQ(ran.Cell(0, 2500), "2500");
+}
+
+// psql's own answer to `query` (values without "|" or a line break): each row's values as the
+// server writes them.
+Table PsqlAnswer(const pgserver::PgServer& pg, const std::string& query) {
+    std::string out;
+    const Status ran = pg.Psql(query, &out);
+    EXPECT_TRUE(ran.ok()) << ran.message();
+    Table rows;
+    for (const std::string& line : SplitFields(out, "\n", FieldTrim::None))
+        if (!line.empty()) rows.push_back(SplitFields(line, "|", FieldTrim::None));
+    return rows;
+}
+
+// Dates and times show and save as the server writes them: an era before Christ, a year past 9999,
+// infinity, a zone's offset, fractions of a second; 0001-01-01 and a date of today's years are the
+// controls. The query runs once.
+TEST(PostgresRun, DatesAndTimesShowAndSaveAsTheServerWritesThem) {
+    PGSERVER_OR_SKIP(pg);
+    const std::string conn = pg->DirectConnectionString();
+    Ran setup = RunBatch(
+        conn,
+        "drop table if exists dt; drop sequence if exists dt_runs; create sequence dt_runs;"
+        " create table dt (id int, d date, ts timestamp, tz timestamptz, t time, note text, iv interval, "
+        "tt timetz);"
+        " insert into dt (id, d, ts, tz, t, note) values"
+        " (1, '4713-01-01 BC', '4713-01-01 10:00:00 BC', '4713-01-01 10:00:00+00 BC', '00:00:00', 'bc'),"
+        " (2, '10000-01-01', '10000-01-01 00:00:00', '10000-01-01 00:00:00+00', '23:59:59.999999', 'far'),"
+        " (3, 'infinity', 'infinity', 'infinity', '12:34:56.5', 'inf'),"
+        " (4, '-infinity', '-infinity', '-infinity', '24:00:00', 'minus inf'),"
+        " (5, '0001-01-01', '0001-01-01 00:00:00', '0001-01-01 00:00:00+00', '01:02:03', 'first'),"
+        " (6, '2024-02-29', '2024-02-29 13:45:10.123456', '2024-02-29 13:45:10.5+00', '13:45:10', 'now');"
+        " update dt set iv = interval '1 year 2 mons -3 days 04:05:06.7' * id, tt = '10:00:00.25+05:30'");
+    ASSERT_NE(setup.summary.resultState, 1) << setup.Cell(1, 1);
+    Ran ran = RunBatch(
+        conn, "select id, d, ts, tz, t, note, iv, tt from dt where nextval('dt_runs') > 0 order by id");
+    ASSERT_EQ(ran.summary.resultState, 0) << ran.Cell(1, 1);
+    const Table expected = PsqlAnswer(*pg, "select id, d, ts, tz, t, note, iv, tt from dt order by id");
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(expected[0][1], "4713-01-01 BC");
+    EXPECT_EQ(GridRows(ran.grid()), expected);
+    EXPECT_EQ(SavedAndOpened(ran.grid()), expected);
+    EXPECT_EQ(PsqlAnswer(*pg, "select last_value from dt_runs"), (Table{{"6"}}));
+
+    // Statements that cannot stand inside another query run as they are, once, in the script's own
+    // transaction; a query after them shows its dates whole.
+    std::vector<ScriptBatch> script;
+    for (const char* text :
+         {"begin", "update dt set note = 'kept' where id = 1", "drop table if exists dt_copy",
+          "select id, d into dt_copy from dt",
+          "with gone as (delete from dt where id = 6 returning id, d) select * from gone",
+          "select id, d from dt where id = 1", "commit"})
+        script.push_back(ScriptBatch{{text}, 1, static_cast<int>(script.size())});
+    Ran inTransaction = RunWork(SqlBatchWork(conn, 10, script));
+    EXPECT_NE(inTransaction.summary.resultState, 1) << inTransaction.Cell(1, 1);
+    EXPECT_EQ(PsqlAnswer(*pg, "select count(*), min(d) from dt_copy"), (Table{{"6", "-infinity"}}));
+    EXPECT_EQ(PsqlAnswer(*pg, "select count(*), max(note) from dt where id = 1 or id = 6"),
+              (Table{{"1", "kept"}}));
+    bool bc = false;
+    for (int r = 0; r < inTransaction.grid().RowCount(); ++r)
+        bc = bc || inTransaction.Cell(2, r) == "4713-01-01 BC";
+    EXPECT_TRUE(bc);
 }
 
 TEST(PostgresRun, CancelStopsALongQuery) {

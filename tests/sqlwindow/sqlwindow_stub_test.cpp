@@ -377,13 +377,14 @@ end
         {ResultFormat::Dlm,
          {"val;fixed;n", "abc  ;ab;42", ";;", "NULL;NULL;-5", "  42;  42;7", "\"\";\"\";0", v6 + ";x;1"}},
         {ResultFormat::Tab,
-         {"val\tfixed\tn", "abc  \tab\t42", "\t\t", "NULL\tNULL\t-5", "  42\t  42\t7", "\t\t0",
+         {"val\tfixed\tn", "abc  \tab\t42", "\t\t", "NULL\tNULL\t-5", "  42\t  42\t7", "\"\"\t\"\"\t0",
           v6 + "\tx\t1"}},
         {ResultFormat::Xls,
-         {"val\tfixed\tn", "", "abc  \tab\t42", "", "\t\t", "", "NULL\tNULL\t-5", "", "  42\t  42\t7", "",
-          "\t\t0", "", v6 + "\tx\t1", ""}},
+         {"val\tfixed\tn", "abc  \tab\t42", "\t\t", "NULL\tNULL\t-5", "  42\t  42\t7", "\"\"\t\"\"\t0",
+          v6 + "\tx\t1"}},
         {ResultFormat::Txt,
-         {"val fixed n", "abc   ab 42", "  ", "NULL NULL -5", "  42   42 7", "  0", v6 + " x 1"}},
+         {"val fixed n", "\"abc  \" ab 42", "  ", "NULL NULL -5", "\"  42\" \"  42\" 7", "\"\" \"\" 0",
+          v6 + " x 1"}},
     };
     SaveSwitches headings;
     for (const auto& [format, lines] : files) {

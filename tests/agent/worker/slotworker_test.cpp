@@ -563,7 +563,7 @@ TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {
             << rank;
     std::string first;
     ASSERT_TRUE(ReadFileText(jobs[0].outputFile, first).ok());
-    EXPECT_EQ(first, "name\tid\t\r\n\r\nselect\t1\t\r\n\r\nO'Brien \"q\" ^\t-2\t\r\n\r\n");
+    EXPECT_EQ(first, "name\tid\t\r\nselect\t1\t\r\n\"O'Brien \"\"q\"\" ^\"\t-2\t\r\n");
     for (const CurrentJob& job : jobs) {
         std::string bytes;
         ASSERT_TRUE(ReadFileText(job.outputFile, bytes).ok());
@@ -2849,7 +2849,7 @@ TEST_F(SlotWorkerTest, AReportNamedByALinkIsWrittenThroughIt) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(File(target), (Lines{"name;id;", kLong + ";1;", "select;2;", "O'Brien \"q\" ^;;"}));
+    EXPECT_EQ(File(target), (Lines{"name;id;", kLong + ";1;", "select;2;", "\"O'Brien \"\"q\"\" ^\";;"}));
 }
 
 namespace {

@@ -178,8 +178,16 @@ TEST(WorkerOutputTest, ReportsInFiveFormats) {
                      "</HTML>"}));
     EXPECT_EQ(Build(Job("SQL_SCRIPT", ".dlm"), rows), (Lines{"a;b<&>;", "c;;"}));
     EXPECT_EQ(Build(Job("SQL_SCRIPT", ".tab"), rows), (Lines{"a\tb<&>\t", "c\t\t"}));
-    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".xls"), rows), (Lines{"a\tb<&>\t", "", "c\t\t", ""}));
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".xls"), rows), (Lines{"a\tb<&>\t", "c\t\t"}));
     EXPECT_EQ(Build(Job("SQL_SCRIPT", ".txt"), rows), (Lines{"a b<&> ", "c  "}));
+    // A value holding the separator or a quote is quoted, as the workbench's result files write it.
+    const Lines awkward = {"\"quoted\" remark~New York~a;b"};
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".tab"), awkward),
+              (Lines{"\"\"\"quoted\"\" remark\"\tNew York\ta;b\t"}));
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".txt"), awkward),
+              (Lines{"\"\"\"quoted\"\" remark\" \"New York\" a;b "}));
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".dlm"), awkward),
+              (Lines{"\"\"\"quoted\"\" remark\";New York;\"a;b\";"}));
     // No rows: still a whole page.
     EXPECT_EQ(Build(Job("SQL_SCRIPT", ".htm"), {}).size(), 11u);
     // Other jobs never get the HTML frame.

@@ -22,27 +22,28 @@ TEST(Cells, IntegersRightAlignedDoublesAsText) {
     EXPECT_EQ(FormatCell(point, std::string("(1,2) ")), "(1,2)");
 }
 
-// An integer's cell text is the value read and written again, right-aligned: digits already in that
-// form are copied, anything else read first; text that is no integer gives 0.
-TEST(Cells, IntegerTextsAlignAsTheirValues) {
+// An integer's cell text is the driver's text right-aligned, when it is in the integer's written form;
+// any other text (SQLite keeps '007' or '+5' in any column) is no integer to align and gives 0.
+TEST(Cells, OnlyTheWrittenFormOfAnIntegerIsAligned) {
     struct Case {
         std::string text;
         int width;
-        std::string cell;  // empty: no integer
+        std::string cell;  // empty: not aligned, shown as the driver gave it
     };
     const Case cases[] = {
         {"42", 10, "        42"},
         {"0", 5, "    0"},
-        {"-0", 5, "    0"},
-        {"007", 5, "    7"},
-        {"+5", 5, "    5"},
-        {" 12 ", 5, "   12"},
         {"-12", 0, "-12"},
+        {"-12", 5, "  -12"},
         {"123456789012345678", 5, "123456789012345678"},
         {"1234567890123456789", 18, "1234567890123456789"},
         {"9223372036854775807", 0, "9223372036854775807"},
         {"-9223372036854775808", 0, "-9223372036854775808"},
-        {"9223372036854775808", 0, ""},
+        {"-0", 5, ""},
+        {"007", 5, ""},
+        {"+5", 5, ""},
+        {" 12 ", 5, ""},
+        {"12345678901234567890", 0, ""},
         {"", 5, ""},
         {"-", 5, ""},
         {"1.5", 5, ""},
@@ -53,13 +54,10 @@ TEST(Cells, IntegerTextsAlignAsTheirValues) {
         char out[48];
         const size_t length = AlignIntegerText(c.text, c.width, out);
         EXPECT_EQ(std::string(out, length), c.cell) << "'" << c.text << "' in " << c.width;
-        long long value = 0;
-        if (ParseIntegerText(c.text, value)) {
-            char written[48];
-            EXPECT_EQ(std::string(out, length), std::string(written, FormatIntegerText(value, c.width, written)))
-                << "'" << c.text << "'";
-        }
     }
+    ColumnInfo quantity{"quantity", SQL_INTEGER, "int", 10, 0, Nullable::Yes};
+    EXPECT_EQ(FormatCell(quantity, std::string("007")), "007");
+    EXPECT_EQ(FormatCell(quantity, std::string("+5")), "+5");
 }
 
 }  // namespace

@@ -708,6 +708,55 @@ TEST(OdbcStubTest, LongValuesInBoundBlocksArriveWhole) {
     }
 }
 
+// A value longer than its column's size says (as SQLite keeps 5,000 characters in a varchar(10)),
+// below short rows and after a block: a driver that positions in a block reads it again there,
+// whole and without a message (one without SQLGetData on blocks, as SQLite's, reads a row a fetch:
+// the SQL window's tests). One that claims positioning and refuses it (FreeTDS), or that cannot read
+// a bound column again, has passed the row on: the run fails naming the column and the row, and the
+// rest comes whole, a row a fetch or value by value.
+TEST(OdbcStubTest, AValueLongerThanItsColumnSaysIsReadWholeOrFailsTheRun) {
+    const std::string longValue(5000, 'y');
+    std::string script = "match any\n  columns id INT | x VARCHAR(10)\n";
+    for (int i = 1; i <= 130; ++i)
+        script += "  row " + std::to_string(i) + " | " + (i == 8 || i == 120 ? longValue : "short") + "\n";
+    script += "end\n";
+    struct Case {
+        std::string driver;
+        std::string setPos;  // the driver section's key; empty: none
+        bool whole;
+    };
+    const Case cases[] = {
+        {"SQL Server", "Yes", true}, {"Adaptive Server Enterprise", "", false}, {"FreeTDS", "", false}};
+    for (const Case& c : cases) {
+        StubFixture stub({c.driver});
+        if (!c.setPos.empty()) stub.SetDriverKey(c.driver, "SetPos", c.setPos);
+        stub.WriteScript(script);
+        CollectingSink sink;
+        OdbcRunOptions options;
+        options.fetch = OdbcFetch::BoundArrays;
+        const OdbcRunResult result = RunStub(stub, "select id, x from t", sink, options);
+        const std::string name = c.driver + " " + c.setPos;
+        ASSERT_EQ(sink.resultSets.size(), 1u) << name;
+        const std::vector<OdbcRow>& rows = sink.resultSets[0].rows;
+        ASSERT_EQ(rows.size(), 130u) << name;
+        EXPECT_EQ(rows[6][1], "short") << name;
+        EXPECT_EQ(rows[119][1], longValue) << name;
+        EXPECT_EQ(rows[129][1], "short") << name;
+        if (c.whole) {
+            EXPECT_TRUE(result.status.ok()) << name << ": " << result.status.message();
+            EXPECT_EQ(rows[7][1], longValue) << name;
+            EXPECT_TRUE(sink.messages.empty()) << name << ": " << sink.messages.front().Text();
+        } else {
+            EXPECT_FALSE(result.status.ok()) << name;
+            EXPECT_NE(
+                result.status.message().find("the value of column x in row 8 could not be read whole"),
+                std::string::npos)
+                << result.status.message();
+            EXPECT_NE(rows[7][1], longValue) << name;
+        }
+    }
+}
+
 TEST(OdbcStubTest, UnixOdbcIsqlQueriesTheStub) {
     // isql is not instrumented; the sanitizer runtime must be the first library of a process that
     // loads an instrumented one, so isql cannot load this build's stub driver.

@@ -100,13 +100,16 @@ TEST(PairColumnsByName, NamesFindTheirColumnsWhereverTheyStand) {
 }
 
 TEST(TargetColumnsSql, PerKind) {
-    EXPECT_EQ(TargetColumnsSql("SYBASE", "joe", "o'rders", 0, "sales"),
-              (Lines{"use sales",
-                     "select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,"
-                     "convert(int,a.status & 128),convert(varchar(255),t.name),a.length,a.prec,a.scale",
-                     "from syscolumns a,systypes t,sysobjects c",
-                     "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype",
-                     "and c.name = 'o''rders' and user_name(c.uid) = 'joe'", "order by a.colid"}));
+    EXPECT_EQ(
+        TargetColumnsSql("SYBASE", "joe", "o'rders", 0, "sales"),
+        (Lines{"use sales",
+               "select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,"
+               "convert(int,a.status & 128),convert(varchar(255),t.name),a.length,a.prec,a.scale,"
+               "(select s.name from master..syscharsets s,master..sysconfigures f where f.config = 131 "
+               "and s.id = f.value)",
+               "from syscolumns a,systypes t,sysobjects c",
+               "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype",
+               "and c.name = 'o''rders' and user_name(c.uid) = 'joe'", "order by a.colid"}));
     EXPECT_EQ(
         TargetColumnsSql("SQL", "", "order"),
         (Lines{

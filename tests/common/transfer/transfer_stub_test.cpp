@@ -263,6 +263,13 @@ TransferTableShape T1() {
     return t;
 }
 
+// dbo.people (id, name): the table the character tests copy into.
+TransferTableShape People() {
+    TransferTableShape t = T1();
+    t.table = "people";
+    return t;
+}
+
 class RowCopyStubTest : public ::testing::TestWithParam<TransferSender> {};
 
 TEST_P(RowCopyStubTest, FifthInsertFailsIsRolledBackAndSentAloneWithoutDuplicates) {
@@ -479,11 +486,7 @@ TEST_P(RowCopyStubTest, UnicodeIntoACodePageIsRefusedBeforeAnyRowMoves) {
         "match any\n"
         "  rowcount 1\n"
         "end\n";
-    TransferTableShape t;
-    t.owner = "dbo";
-    t.table = "people";
-    t.columns = {"id", "name"};
-    t.classes = {"NUMBER", "STRING"};
+    const TransferTableShape t = People();
     TempDir dir("velmora-unicode-");
     TransferOptions options;
     options.sender = GetParam();
@@ -537,11 +540,7 @@ end
 // the row; the rows it keeps go in.
 TEST_P(RowCopyStubTest, ANarrowSourcesTextIsJudgedByTheTargetsCodePage) {
     TempDir dir("velmora-codepage-");
-    TransferTableShape t;
-    t.owner = "dbo";
-    t.table = "people";
-    t.columns = {"id", "name"};
-    t.classes = {"NUMBER", "STRING"};
+    const TransferTableShape t = People();
     TransferOptions options;
     options.sender = GetParam();
     options.failedFolder = dir.path();
@@ -575,6 +574,86 @@ end
                           "'\xC5\x81' (character 1), which varchar(50) of the character set 1252 does not keep"}));
     for (const std::string& sent : stub.Statements())
         EXPECT_EQ(sent.find("\xC5\x81ukasz"), std::string::npos) << sent;
+}
+
+// ASE's character columns keep the server's default character set, read with the target's columns:
+// utf8 keeps every value, iso_1, cp850 and roman8 what their sets hold; a value with a character the
+// set lacks fails its row alone, naming it, by both senders, and a set unknown here fails every value
+// beyond ASCII, naming the set.
+TEST_P(RowCopyStubTest, AseCharacterColumnsKeepTheServersCharacterSet) {
+    const std::string mueller = "M\xC3\xBCller", omega = "\xCE\xA9mega",
+                      euro =
+                          "\xE2\x82\xAC"
+                          "5";
+    struct Case {
+        std::string charset;
+        std::vector<std::string> failed;  // the values whose rows fail, in order
+        std::string why;                  // the first failure's reason
+    };
+    const Case cases[] = {
+        {"utf8", {}, ""},
+        {"iso_1",
+         {omega, euro},
+         "holds '\xCE\xA9' (character 1), which varchar(50) of the character set iso_1 does not keep"},
+        {"cp850",
+         {omega, euro},
+         "holds '\xCE\xA9' (character 1), which varchar(50) of the character set cp850 does not keep"},
+        {"roman8",
+         {omega, euro},
+         "holds '\xCE\xA9' (character 1), which varchar(50) of the character set roman8 does not keep"},
+        {"tis_x",
+         {mueller, omega, euro},
+         "holds characters beyond ASCII, which varchar(50) may not keep: its character set tis_x is not "
+         "known here"},
+    };
+    for (const Case& c : cases) {
+        StubFixture stub;
+        stub.WriteScript(R"(
+match regex from syscolumns a,systypes t,sysobjects c
+  columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | len INT | prec INT | sc INT | cs VARCHAR(30)
+  row id | 0 | 0 | 0 | int | 4 | 10 | 0 | )" +
+                         c.charset + R"(
+  row name | 8 | 0 | 0 | varchar | 50 | 0 | 0 | )" +
+                         c.charset + R"(
+end
+match exact select id, name from dbo.people
+  columns id INTEGER | name VARCHAR(50)
+  row 1 | Ada
+  row 2 | )" + mueller + R"(
+  row 3 | )" + omega + R"(
+  row 4 | )" + euro + R"(
+end
+match any
+  rowcount 1
+end
+)");
+        const TransferTableShape t = People();
+        TempDir dir("velmora-charset-");
+        TransferOptions options;
+        options.sender = GetParam();
+        options.failedFolder = dir.path();
+        const std::string conn = stub.ConnectionString("UID=sa;PWD=pw");
+        const TransferReport r =
+            TransferRows(conn, "select id, name from dbo.people", t, "SYB", conn, options);
+        ASSERT_TRUE(r.status.ok()) << c.charset << ": " << r.status.message();
+        EXPECT_EQ(r.targetRows, 4 - static_cast<long long>(c.failed.size())) << c.charset;
+        EXPECT_EQ(r.failedRows, static_cast<long long>(c.failed.size())) << c.charset;
+        std::string sent;
+        for (const std::string& s : stub.Statements()) sent += s + "\n";
+        for (const std::string& s : stub.ParameterRows()) sent += s + "\n";
+        for (const std::string& value : {mueller, omega, euro}) {
+            const bool failed = std::find(c.failed.begin(), c.failed.end(), value) != c.failed.end();
+            EXPECT_EQ(sent.find(value) == std::string::npos, failed) << c.charset << " " << value;
+        }
+        if (c.failed.empty()) continue;
+        ASSERT_FALSE(r.failedFiles.empty()) << c.charset;
+        std::vector<std::string> answer;
+        ASSERT_TRUE(ReadTextLines(dir.path() + "/" + r.failedFiles[0] + ".err", answer).ok());
+        EXPECT_EQ(answer,
+                  (std::vector<std::string>{"Error: the row cannot be written: column name: the value '" +
+                                            c.failed[0] + "' " + c.why}))
+            << c.charset;
+    }
 }
 
 TEST(RowCopyStubTest, RowsThatCannotBeWrittenAreFailedRows) {

@@ -446,6 +446,41 @@ TEST_F(CommandsTest, SaveResultOnTheWorkerLeavesTheRunsOwnRowsOut) {
     EXPECT_EQ(lines, (std::vector<std::string>{"id,name", "1,Ada", "2,Rows Affected: 2", "3,Eve"}));
 }
 
+// A grid as the object window loads a table: a hidden load-number column, and for a TEXT or IMAGE
+// column the word in place of each value, its title marked. Save Result writes the columns the grid
+// shows; where words stand for values, Save Result and Print are refused naming the window's exports,
+// and no file is written.
+TEST_F(CommandsTest, SaveResultWritesShownColumnsAndRefusesWordsStandingForValues) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(5);
+    g.SetRowCount(2);
+    g.SetRows(0, {"Sr#", "id", "note", "name", ""});
+    g.SetRows(1, {"1", "1", "first note", "ann", "1"});
+    g.SetColWidths(4, 0);
+    sql->SG1->setFocus();
+    const std::string file = Path("data/loaded.csv");
+    dialogs_.Answer(DialogAnswer::File(file, 6));
+    services_->SaveResult1Click();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(file, lines).ok());
+    EXPECT_EQ(lines, (std::vector<std::string>{"id,note,name", "1,first note,ann"}));
+
+    g.SetCells(2, 1, "TEXT");
+    g.SetMark(2, 0, CellMark::StandIn);
+    const std::string refused = Path("data/refused.csv");
+    services_->SaveResult1Click();
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(
+        dialogs_.Messages().back(),
+        "Save Result would write the words TEXT and IMAGE the grid shows for the values of note: save or "
+        "print the rows with Generate Insert Statement, Generate HTML or Generate XML on the grid's menu, "
+        "which write those values whole.");
+    services_->Print1Click();
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Print would write the words TEXT and IMAGE", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(refused));
+}
+
 TEST_F(CommandsTest, SaveResultTakesTheChosenFilterOrTheTypedExtension) {
     SqlRunStandIn* sql = OpenSql();
     StringGrid& g = sql->SG1->Grid();

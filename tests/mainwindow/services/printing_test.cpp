@@ -96,8 +96,9 @@ TEST(GridPrintText, EveryColumnOfAWideGridReachesTheSheets) {
         g.SetCells(c, 1, "v" + std::to_string(c));
         g.SetColWidths(c, 24);
     }
+    // Row 2 was never written: it is no row of the print.
     const PrintText t = GridPrintText(g, 120);
-    ASSERT_EQ(t.lines.Count(), 4);
+    ASSERT_EQ(t.lines.Count(), 3);
     const std::vector<StringList> sheets = PrintSheets(t, 60, {1, 1, 1, true});
     // The bands of the page put together give back each line whole.
     for (int line : {0, 2}) {
@@ -105,6 +106,31 @@ TEST(GridPrintText, EveryColumnOfAWideGridReachesTheSheets) {
         EXPECT_EQ(joined, t.lines[line]);
         const std::string last = line == 0 ? "h299" : "v299";
         EXPECT_NE(joined.find(" | " + last), std::string::npos);
+    }
+}
+
+// A result without rows prints its titles alone: the empty row the grid keeps below them is none.
+TEST(GridPrintText, AResultWithoutRowsPrintsItsTitlesAlone) {
+    StringGrid g(3, 2);
+    g.SetRows(0, {"Sr#", "id", "name"});
+    const PrintText t = GridPrintText(g, 120);
+    ASSERT_EQ(t.lines.Count(), 2);
+    EXPECT_NE(t.lines[0].find("name"), std::string::npos);
+    EXPECT_EQ(t.lines[1].find_first_not_of('-'), std::string::npos);
+}
+
+// A column the grid hides (width 0: the object window's load number) is none of the print's.
+TEST(GridPrintText, AHiddenColumnIsNotPrinted) {
+    StringGrid g(4, 2);
+    g.SetRows(0, {"Sr#", "id", "name", "load"});
+    g.SetRows(1, {"1", "7", "ann", "hidden_load_row"});
+    g.SetColWidths(3, 0);
+    const PrintText t = GridPrintText(g, 120);
+    ASSERT_EQ(t.lines.Count(), 3);
+    EXPECT_NE(t.lines[2].find("ann"), std::string::npos);
+    for (const std::string& line : t.lines) {
+        EXPECT_EQ(line.find("load"), std::string::npos) << line;
+        EXPECT_EQ(line.find("hidden_load_row"), std::string::npos) << line;
     }
 }
 

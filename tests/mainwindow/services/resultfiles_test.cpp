@@ -107,13 +107,7 @@ TEST(GridResultLines, InfoBlockAndRowNumbers) {
     EXPECT_EQ(
         GridResultLines(g, ResultFormat::Xls, s, info).Lines(),
         (std::vector<std::string>{"DataSource: prod1     Database: master   RunDate:01/02/2026 10:00:00",
-                                  " ", "\th", "", "1\tv", ""}));
-}
-
-std::string Flattened(std::string cell, bool tabsToo = true) {
-    for (char& ch : cell)
-        if (ch == '\r' || ch == '\n' || (tabsToo && ch == '\t')) ch = ' ';
-    return cell;
+                                  " ", "\th", "1\tv"}));
 }
 
 // An HTML result read back: the cells of every row, entities turned back into characters.
@@ -138,28 +132,20 @@ std::vector<std::vector<std::string>> HtmlRows(const std::string& text) {
     return rows;
 }
 
-// Each of the six formats written to a file and read back, row for row: the delimited ones through
-// the grid import of File > Open, HTML by its cells. Tab and Excel files carry no line break or tab in a
-// cell, a blank file no line break (they become a blank), and a blank file cannot tell a blank in a cell
-// from the separator, so its rows are compared as their joined text.
+// Each of the six formats written to a file and read back, cell for cell: the delimited ones through
+// the grid import of File > Open, HTML by its cells.
 TEST(ResultFiles, WriteAndReadBackEveryFormat) {
     const std::string dir = ::testing::TempDir() + "/resultfiles";
     std::filesystem::create_directories(dir);
     StringGrid g;
     FillAwkward(g);
-    enum class Reader { Exact, Flat, JoinedByBlanks, Html };
-    struct Case {
-        ResultFormat format;
-        Reader reader;
-    } cases[] = {{ResultFormat::Csv, Reader::Exact},          {ResultFormat::Dlm, Reader::Exact},
-                 {ResultFormat::Tab, Reader::Flat},           {ResultFormat::Xls, Reader::Flat},
-                 {ResultFormat::Txt, Reader::JoinedByBlanks}, {ResultFormat::Htm, Reader::Html}};
-    for (const Case& c : cases) {
-        const std::string path = dir + "/r" + ResultExtension(c.format);
-        ASSERT_TRUE(WriteResultFile(path, GridResultLines(g, c.format, SaveSwitches{}, {})).ok());
+    for (int index = 1; index <= 6; ++index) {
+        const ResultFormat format = ResultFormatOfIndex(index);
+        const std::string path = dir + "/r" + ResultExtension(format);
+        ASSERT_TRUE(WriteResultFile(path, GridResultLines(g, format, SaveSwitches{}, {})).ok());
         std::string text;
         ASSERT_TRUE(ReadFileText(path, text).ok());
-        if (c.reader == Reader::Html) {
+        if (format == ResultFormat::Htm) {
             const auto rows = HtmlRows(text);
             ASSERT_EQ(rows.size(), 4u);
             for (int r = 0; r < 4; ++r)
@@ -167,30 +153,123 @@ TEST(ResultFiles, WriteAndReadBackEveryFormat) {
             continue;
         }
         StringGrid back(2, 2);
-        ImportDelimitedText(text, path, back);
-        // One row per record: the empty line after each record of an ".xls" file is none.
+        ASSERT_TRUE(ImportDelimitedText(text, path, back).ok()) << path;
         ASSERT_EQ(back.RowCount(), 4) << path;
+        ASSERT_EQ(back.ColCount(), 4) << path;
         for (int r = 0; r < 4; ++r) {
-            const int row = r;
-            EXPECT_EQ(back.Cells(0, row), std::to_string(row + 1)) << path;
-            if (c.reader == Reader::JoinedByBlanks) {
-                std::string got, want;
-                for (int col = 1; col < back.ColCount(); ++col)
-                    got += (col > 1 ? " " : "") + back.Cells(col, row);
-                for (int col = 1; col < 4; ++col)
-                    want += (col > 1 ? " " : "") + Flattened(g.Cells(col, r), false);
-                EXPECT_EQ(TrimRight(got), TrimRight(want)) << path << " row " << r;
-                continue;
-            }
-            for (int col = 1; col < 4; ++col) {
-                const std::string want =
-                    c.reader == Reader::Exact ? g.Cells(col, r) : Flattened(g.Cells(col, r));
-                // An empty last cell leaves no text after the last separator.
-                if (want.empty() && col == 3) continue;
-                EXPECT_EQ(back.Cells(col, row), want) << path << " " << col << "," << r;
-            }
+            EXPECT_EQ(back.Cells(0, r), std::to_string(r + 1)) << path;
+            for (int col = 1; col < 4; ++col)
+                EXPECT_EQ(back.Cells(col, r), g.Cells(col, r)) << path << " " << col << "," << r;
         }
     }
+}
+
+// The records of a text as a spreadsheet reads a delimited file (RFC 4180): a field that starts with
+// a quote runs to the quote that closes it, "" inside it one quote; a line break outside quotes
+// ends a record.
+std::vector<std::vector<std::string>> Rfc4180Records(const std::string& text, char separator) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false, fieldStart = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string& field = records.back().back();
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && fieldStart) {
+            quoted = true;
+            fieldStart = false;
+        } else if (c == separator) {
+            records.back().emplace_back();
+            fieldStart = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            records.emplace_back(1);
+            fieldStart = true;
+        } else {
+            field += c;
+            fieldStart = false;
+        }
+    }
+    if (records.back() == std::vector<std::string>(1)) records.pop_back();
+    return records;
+}
+
+// Values a spreadsheet misread in a tab or Excel file, and a blank-separated file that split "New
+// York" and lost an empty value: each format's file holds them so that RFC 4180 reads them back as they
+// are, one record a row without empty lines between, and File > Open gives the same cells, an empty
+// text and a NULL each as they were.
+TEST(ResultFiles, QuotedCellsReadBackAsTheyAre) {
+    StringGrid g(5, 3);
+    g.SetRows(0, {"", "note", "city", "empty", "last name"});
+    g.SetRows(1, {"1", "\"quoted\" remark", "New York", "", "tab\there"});
+    g.SetRows(2, {"2", "\"open remark", "two\r\nlines", "NULL", "O'Brien"});
+    g.SetMark(3, 2, CellMark::Null);
+    SaveSwitches switches;
+    switches.headings = true;
+    const std::vector<std::vector<std::string>> cells = {{"note", "city", "empty", "last name"},
+                                                         {"\"quoted\" remark", "New York", "", "tab\there"},
+                                                         {"\"open remark", "two\r\nlines", "", "O'Brien"}};
+    for (ResultFormat format :
+         {ResultFormat::Tab, ResultFormat::Xls, ResultFormat::Txt, ResultFormat::Csv, ResultFormat::Dlm}) {
+        const std::string name = "r" + ResultExtension(format);
+        const std::string text = GridResultLines(g, format, switches, {}).Text();
+        EXPECT_EQ(Rfc4180Records(text, ImportSeparatorOf(name)), cells) << name << ":\n" << text;
+        StringGrid back(2, 2);
+        ASSERT_TRUE(ImportDelimitedText(text, name, back).ok()) << name;
+        ASSERT_EQ(back.RowCount(), 3) << name;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 1; c < 5; ++c) {
+                EXPECT_EQ(back.Cells(c, r), g.Cells(c, r)) << name << " " << c << "," << r;
+                EXPECT_EQ(back.Mark(c, r), g.Mark(c, r)) << name << " " << c << "," << r;
+            }
+    }
+    EXPECT_EQ(Lines(GridResultLines(g, ResultFormat::Xls, switches, {})),
+              (std::vector<std::string>{"note\tcity\tempty\tlast name",
+                                        "\"\"\"quoted\"\" remark\"\tNew York\t\"\"\t\"tab\there\"",
+                                        "\"\"\"open remark\"\t\"two\r\nlines\"\t\tO'Brien"}));
+}
+
+// An ".xls" file an earlier save wrote, an empty line after every record, reads as its records; a
+// file of other names splits at its blanks as it stands, quotes and all.
+TEST(ImportDelimitedText, EarlierExcelFilesAndOtherTexts) {
+    StringGrid xls(2, 2);
+    ASSERT_TRUE(ImportDelimitedText("id\tname\r\n\r\n1\tann\r\n\r\n2\tbob\r\n\r\n", "old.xls", xls).ok());
+    ASSERT_EQ(xls.RowCount(), 3);
+    EXPECT_EQ(xls.Rows(2), (std::vector<std::string>{"3", "2", "bob"}));
+    StringGrid out(2, 2);
+    ASSERT_TRUE(ImportDelimitedText("say \"hi there\n", "session.out", out).ok());
+    EXPECT_EQ(out.Rows(0), (std::vector<std::string>{"1", "say", "\"hi", "there"}));
+}
+
+// A result without rows leaves the grid its titles and one empty row below them: every format
+// writes the heading alone, as for a grid of titles only, and reads back no row.
+TEST(GridResultLines, AResultWithoutRowsWritesItsHeadingAlone) {
+    StringGrid empty(3, 2);
+    empty.SetRows(0, {"Sr#", "id", "name"});
+    StringGrid titlesOnly(3, 1);
+    titlesOnly.SetRows(0, {"Sr#", "id", "name"});
+    SaveSwitches switches;
+    switches.headings = true;
+    for (int index = 1; index <= 6; ++index) {
+        const ResultFormat format = ResultFormatOfIndex(index);
+        const StringList lines = GridResultLines(empty, format, switches, {});
+        EXPECT_EQ(Lines(lines), Lines(GridResultLines(titlesOnly, format, switches, {})))
+            << ResultExtension(format);
+        if (format == ResultFormat::Htm) continue;
+        StringGrid back(2, 2);
+        ASSERT_TRUE(ImportDelimitedText(lines.Text(), "r" + ResultExtension(format), back).ok());
+        EXPECT_EQ(back.RowCount(), 1) << ResultExtension(format);
+    }
+    EXPECT_EQ(Lines(GridResultLines(empty, ResultFormat::Csv, switches, {})),
+              (std::vector<std::string>{"id,name"}));
+    EXPECT_TRUE(ResultDataRows(empty).empty());
 }
 
 // No column limit: a result of 300 columns is saved and read back whole.
@@ -211,7 +290,7 @@ TEST(GridResultLines, EveryFormatWritesValuesWithoutTheGridsPadding) {
         {ResultFormat::Dlm, "8780;  indented text;-42;NULL;  42"},
         {ResultFormat::Tab, "8780\t  indented text\t-42\tNULL\t  42"},
         {ResultFormat::Xls, "8780\t  indented text\t-42\tNULL\t  42"},
-        {ResultFormat::Txt, "8780   indented text -42 NULL   42"},
+        {ResultFormat::Txt, "8780 \"  indented text\" -42 NULL \"  42\""},
         {ResultFormat::Htm, "<TD>8780</TD><TD>  indented text</TD><TD>-42</TD><TD>NULL</TD><TD>  42</TD>"},
     };
     SaveSwitches headings;
@@ -243,8 +322,8 @@ TEST(ResultFiles, WideResultReadsBackWhole) {
     EXPECT_EQ(back.Cells(columns - 1, 1), "v;299");
 }
 
-// Where the workbench quotes (";" and ","), a line ending with the separator ends with a NULL
-// field; titles are never NULL. Elsewhere the empty rest is no field.
+// In the files the workbench writes, a line ending with the separator ends with a NULL field;
+// titles are never NULL. In a text of another name the empty rest is no field.
 TEST(ImportDelimitedText, FieldsEndingWithSeparatorAndALastFieldWithout) {
     StringGrid g(2, 2);
     ImportDelimitedText("a;b;\r\nc;d;\r\n", "r.dlm", g);
@@ -259,7 +338,10 @@ TEST(ImportDelimitedText, FieldsEndingWithSeparatorAndALastFieldWithout) {
     EXPECT_EQ(plain.Rows(1), (std::vector<std::string>{"2", "c", "d"}));
     StringGrid tabs(2, 2);
     ImportDelimitedText("a\tb\t\r\nc\td\t\r\n", "r.tab", tabs);
-    EXPECT_EQ(tabs.Rows(1), (std::vector<std::string>{"2", "c", "d"}));
+    EXPECT_EQ(tabs.Rows(1), (std::vector<std::string>{"2", "c", "d", "NULL"}));
+    StringGrid other(2, 2);
+    ImportDelimitedText("a b \r\nc d \r\n", "r.out", other);
+    EXPECT_EQ(other.Rows(1), (std::vector<std::string>{"2", "c", "d"}));
 }
 
 // A NULL the workbench saved comes back a NULL, an empty text an empty text and the text 'NULL'
@@ -272,7 +354,8 @@ TEST(ImportDelimitedText, NullsComeBackAsTheWorkbenchWroteThem) {
     g.SetMark(1, 1, CellMark::Null);
     g.SetMark(3, 1, CellMark::Null);
     g.SetMark(2, 2, CellMark::Null);  // row 2's last cell is the text 'NULL'
-    for (ResultFormat format : {ResultFormat::Csv, ResultFormat::Dlm}) {
+    for (ResultFormat format :
+         {ResultFormat::Csv, ResultFormat::Dlm, ResultFormat::Tab, ResultFormat::Xls, ResultFormat::Txt}) {
         const std::string name = "r" + ResultExtension(format);
         const std::string saved = GridResultLines(g, format, SaveSwitches{}, {}).Text();
         StringGrid back(2, 2);
