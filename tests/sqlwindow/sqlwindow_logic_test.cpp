@@ -592,6 +592,44 @@ TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
     }
 }
 
+// Rows without titles (a script the run starts keeps its own "set pagesize 0") are padded to their
+// columns as titled ones are: a value holding the separator stays in its column where the other rows
+// show where the columns are; a row whose separators fit neither is said, never shifted.
+TEST(ClientReader, ASeparatorInAValueOfRowsWithoutTitles) {
+    struct Case {
+        const char* name;
+        Lines output;
+        std::vector<Lines> rows;  // columns 1 and 2 of rows 1 on
+        bool failed;
+    } cases[] = {
+        {"padded rows",
+         {"plain ^ 1", "^ABC$ ^ 2", "a^b^c ^ 3", "", "3 rows selected."},
+         {{"plain", " 1"}, {"^ABC$", " 2"}, {"a^b^c", " 3"}},
+         false},
+        {"one column", {"plain", "a^b", "", "2 rows selected."}, {{"plain", ""}, {"a^b", ""}}, false},
+        {"a row that fits no column",
+         {"plain ^ 1", "a^b^ 2", "", "2 rows selected."},
+         {{"plain", " 1"}, {"***** Error *** a row could not be read into its columns: a^b^ 2", " "}},
+         true},
+        {"control: rows unpadded",
+         {"KING^5000", "BLAKE^2850", "", "2 rows selected."},
+         {{"KING", "5000"}, {"BLAKE", "2850"}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid grid(2, 2);
+        ClientGridReader reader(ClientKind::Oracle, "^");
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        std::vector<Lines> rows;
+        for (int r = 1; r < reader.NextRow(); ++r)
+            rows.push_back({grid.Cells(1, r), grid.ColCount() > 2 ? grid.Cells(2, r) : ""});
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(reader.failed(), c.failed);
+    }
+}
+
 // A one-column sqlplus set whose count says one row but that printed several lines printed one
 // value's lines (a view's text, a CLOB with line breaks): one cell again. Other sets keep their rows.
 TEST(ClientReader, SqlplusOneRowsLinesAreOneValue) {
