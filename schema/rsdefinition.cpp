@@ -6,8 +6,9 @@
 std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const std::string& rssd,
                                                     const std::string& server, const std::string& name,
                                                     const std::string& dataServer,
-                                                    const std::string& database) {
+                                                    const std::string& database, bool nullMarks) {
     const bool table = kind == RsDefinitionKind::Table;
+    const std::string delivered = nullMarks ? ClientNullMarkedSql("c.repl_colname") : "c.repl_colname";
     std::vector<std::string> q;
     if (table) {
         q.push_back(
@@ -22,9 +23,8 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
     q.push_back(
         "'mincol'=(o.attributes &4), 'asstandby'=(o.attributes &128),'standbycol'=(o.attributes "
         "&256),'replicate_if_changed'=(c.status &8),");
-    q.push_back(
-        table ? "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16"
-              : "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname");
+    q.push_back("'column_defined_as_UDD'=(o.attributes &32768),c.searchable," + delivered +
+                (table ? ",c.status & 16" : ""));
     std::string from = "from ";
     const std::string prefix = rssd.empty() ? "" : rssd + "..";
     for (const char* t :

@@ -18,11 +18,13 @@ enum class RsDefinitionKind { Table, Function };
 // standbycol, replicate_if_changed, column_defined_as_UDD, searchable, repl_colname and, for a
 // table, the null bit (status & 16). An empty `rssd` names the tables without a database (the
 // caller's "use" chose it); with both `dataServer` and `database` empty the query reads the
-// definition of that name whatever its primary database.
+// definition of that name whatever its primary database. Read through isql (`nullMarks`), where a
+// NULL prints as the text "NULL", repl_colname is selected marked (ClientNullMarkedSql): a column
+// delivered under its own name (NULL) is told from one delivered as a column named "NULL".
 std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const std::string& rssd,
                                                     const std::string& server, const std::string& name,
                                                     const std::string& dataServer,
-                                                    const std::string& database);
+                                                    const std::string& database, bool nullMarks = false);
 
 // ---- RCL written by the administration window and the explorer's Extract -----------------------
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
+#include "common/client/clientoutput.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
 
@@ -23,34 +26,94 @@ void EnsureRows(RsGrid& grid, size_t rows) {
     while (grid.size() < rows) grid.emplace_back(RepDefGridTitles().size());
 }
 
+std::vector<std::string> Trimmed(const RsRow& row) {
+    std::vector<std::string> out;
+    out.reserve(row.size());
+    for (const std::string& cell : row) out.push_back(Trim(cell));
+    return out;
+}
+
 bool IsDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
 
-std::vector<std::string> RsFields(const std::string& line, bool trailingOnly) {
+std::vector<std::string> RsFields(const std::string& line) {
     StringList fields;
     ResultRowOptions o;
-    o.trim = trailingOnly ? RowCellTrim::Trailing : RowCellTrim::Both;
     o.skippedRests = {};
     SplitResultRow(line, fields, o);
     return fields.Lines();
 }
 
-std::string RsAnswerLine(const std::string& line) {
-    if (line.rfind('^', 0) != 0) return Trim(line);
-    // isql frames the row at both ends: the closing "^" ends the last cell.
-    const std::string row = line.size() > 1 && line.back() == '^' ? line.substr(0, line.size() - 1) : line;
-    std::string shown;
-    for (const std::string& cell : RsFields(row)) shown += (shown.empty() ? "" : " | ") + cell;
-    return shown;
+RsAnswer ReadRsAnswer(const RsLines& output) {
+    using Kind = ResultSetReader::Kind;
+    const std::string sep = "^";
+    RsAnswer a;
+    ResultSetReader reader(ResultSetReader::ShapeOf(ClientKind::RepServer, sep));
+    std::vector<ResultSetReader::Line> decided;
+    std::string underline;
+    // The last message shown outside a set: the heading, where an underline follows it.
+    std::optional<std::string> heading;
+    auto take = [&] {
+        for (const ResultSetReader::Line& line : decided) {
+            const std::optional<std::string> above = std::exchange(heading, std::nullopt);
+            switch (line.kind) {
+                case Kind::Underline: {
+                    underline = line.text;
+                    if (above) a.shown.pop_back();
+                    RsRow titles = CellsByUnderline(above.value_or(""), underline, sep).value_or(RsRow{});
+                    for (std::string& t : titles) t = Trim(t);
+                    a.titles.push_back(std::move(titles));
+                    break;
+                }
+                case Kind::Row: {
+                    std::optional<RsRow> cells = CellsByUnderline(line.text, underline, sep);
+                    if (!cells) {
+                        a.unreadable.push_back(line.text);
+                        break;
+                    }
+                    std::string shown;
+                    for (const std::string& c : *cells) shown += (shown.empty() ? "" : " | ") + Trim(c);
+                    a.shown.push_back(shown);
+                    a.rows.push_back(std::move(*cells));
+                    break;
+                }
+                case Kind::Message:
+                    if (Trim(line.text).empty()) break;
+                    a.shown.push_back(Trim(line.text));
+                    if (!line.inSet) heading = line.text;
+                    break;
+                case Kind::Count:
+                case Kind::Blank:
+                    break;
+            }
+        }
+        decided.clear();
+    };
+    for (const std::string& raw : output) {
+        std::string line = raw;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // isql writes a "?-" underline under headings it cannot frame.
+        if (line.rfind("?-", 0) == 0) continue;
+        const bool framed = line.rfind(sep, 0) == 0;
+        if (framed)
+            line =
+                line.size() >= 2 && line.back() == '^' ? line.substr(1, line.size() - 2) : line.substr(1);
+        reader.Read(line, framed, decided);
+        take();
+    }
+    reader.Finish(decided);
+    take();
+    return a;
 }
 
-std::vector<std::string> FirstFields(const RsLines& lines, bool unique) {
+std::vector<std::string> FirstFields(const RsRows& rows, bool unique) {
     std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        const std::string f = RsFields(line)[0];
+    for (const RsRow& row : rows) {
+        if (row.empty()) continue;
+        const std::string f = Trim(row[0]);
         bool seen = false;
         if (unique)
             for (const std::string& o : out) seen = seen || SameText(o, f);
@@ -59,11 +122,11 @@ std::vector<std::string> FirstFields(const RsLines& lines, bool unique) {
     return out;
 }
 
-DbRepDefReading ReadDbRepDef(const RsLines& lines) {
+DbRepDefReading ReadDbRepDef(const RsRows& rows) {
     DbRepDefReading r;
     bool first = true;
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = RsFields(line);
+    for (const RsRow& row : rows) {
+        const std::vector<std::string> f = Trimmed(row);
         if (f.size() < 10) continue;
         r.found = true;
         if (first) {
@@ -92,13 +155,14 @@ DbRepDefReading ReadDbRepDef(const RsLines& lines) {
 
 RsGrid EmptyRepDefGrid() { return {RepDefGridTitles(), std::vector<std::string>(9)}; }
 
-RepDefReading ReadRepDef(const RsLines& lines) {
+RepDefReading ReadRepDef(const RsRows& rows) {
     RepDefReading r;
     r.grid = EmptyRepDefGrid();
     EnsureRows(r.grid, 8);
     size_t row = 1;
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = RsFields(line, true);
+    for (const RsRow& cells : rows) {
+        std::vector<std::string> f = cells;
+        for (std::string& c : f) c = TrimRight(c);
         if (f.size() < 19) continue;
         if (!r.found) {
             r.pserver = Trim(f[0]);
@@ -111,9 +175,10 @@ RepDefReading ReadRepDef(const RsLines& lines) {
         std::vector<std::string>& g = r.grid[row];
         // The definition names the primary's column and, where it delivers under another name, the
         // replicate's: both are kept, or a create or alter made from the grid renames nothing.
-        const std::string column = Trim(f[7]), delivered = Trim(f[17]);
+        const std::string column = Trim(f[7]);
+        const std::optional<std::string> delivered = ClientNullMarkedValue(f[17]);
         g[kTableCol] = column;
-        g[kRepDefCol] = delivered.empty() || delivered == "NULL" ? column : delivered;
+        g[kRepDefCol] = !delivered || Trim(*delivered).empty() ? column : Trim(*delivered);
         if (Number(f[8]) > 0) g[kIsKey] = "YES";
         g[kDataType] = Trim(f[9]);
         const std::string type = LowerCase(f[9]);
@@ -130,7 +195,7 @@ RepDefReading ReadRepDef(const RsLines& lines) {
     return r;
 }
 
-void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition) {
+void MergeTableColumns(RsGrid& grid, const RsRows& rows, bool newDefinition) {
     // A read definition's rows are matched to the table's columns by name: a definition may hold
     // some of them only, in its own order. A column it lacks comes after its rows.
     std::map<std::string, size_t> defined;
@@ -142,8 +207,8 @@ void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition) {
         }
     }
     size_t next = 1;
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = RsFields(line);
+    for (const RsRow& row : rows) {
+        const std::vector<std::string> f = Trimmed(row);
         if (f.size() < 3) continue;
         const std::string &name = f[0], &type = f[1], &length = f[2];
         const std::string upper = UpperCase(type);
@@ -180,30 +245,28 @@ void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition) {
     }
 }
 
-std::vector<std::string> DeclaredKeyColumns(const RsLines& lines) {
+std::vector<std::string> DeclaredKeyColumns(const RsRows& rows) {
     std::vector<std::string> keys;
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = RsFields(line);
-        if (f.size() < 8) continue;
+    for (const RsRow& row : rows) {
+        if (row.size() < 8) continue;
         for (size_t i = 0; i < 8; ++i)
-            if (UpperCase(f[i]) != "NULL") keys.push_back(f[i]);
+            if (const std::optional<std::string> key = ClientNullMarkedValue(row[i])) keys.push_back(*key);
     }
     return keys;
 }
 
-std::optional<std::string> UniqueIndexId(const RsLines& lines) {
-    if (lines.empty()) return std::nullopt;
-    const std::string id = RsFields(lines[0])[0];
+std::optional<std::string> UniqueIndexId(const RsRows& rows) {
+    if (rows.empty() || rows[0].empty()) return std::nullopt;
+    const std::string id = Trim(rows[0][0]);
     if (!IsDigits(id)) return std::nullopt;
     return id;
 }
 
-std::vector<std::string> IndexKeyColumns(const RsLines& lines) {
+std::vector<std::string> IndexKeyColumns(const RsRows& rows) {
     std::vector<std::string> keys;
-    for (const std::string& line : lines) {
-        const std::string f = RsFields(line)[0];
-        if (UpperCase(f) != "NULL") keys.push_back(f);
-    }
+    for (const RsRow& row : rows)
+        if (!row.empty())
+            if (const std::optional<std::string> key = ClientNullMarkedValue(row[0])) keys.push_back(*key);
     return keys;
 }
 
@@ -226,13 +289,15 @@ std::vector<int> RsColumnWidths(const RsGrid& grid) {
     return widths;
 }
 
-MarkedTables ReadMarkedTables(const RsLines& lines) {
+MarkedTables ReadMarkedTables(const RsRow& titles, const RsRows& rows) {
     MarkedTables m;
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = RsFields(line);
+    if (titles.size() >= 3) m.grid.push_back({"", titles[0], titles[1], titles[2]});
+    for (const RsRow& row : rows) {
+        const std::vector<std::string> f = Trimmed(row);
         if (f.size() < 3) continue;
+        if (m.grid.empty()) m.grid.push_back({"", "", "", ""});
         const size_t r = m.grid.size();
-        if (r > 0 && f[1] == "U") m.tables.push_back(f[0]);
+        if (f[1] == "U") m.tables.push_back(f[0]);
         m.grid.push_back({std::to_string(r), f[0], f[1], f[2]});
     }
     if (m.grid.empty()) m.grid.push_back({"", "", "", ""});
@@ -241,20 +306,20 @@ MarkedTables ReadMarkedTables(const RsLines& lines) {
     return m;
 }
 
-RsLines DropAllText(const RsLines& lines) {
+RsLines DropAllText(const RsRows& rows) {
     RsLines out;
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = RsFields(line);
+    for (const RsRow& row : rows) {
+        const std::vector<std::string> f = Trimmed(row);
         if (f.size() < 3) continue;
         for (const std::string& l : RepDefDropText(f[2])) out.push_back(l);
     }
     return out;
 }
 
-SubscriptionReading ReadSubscription(const RsLines& lines) {
+SubscriptionReading ReadSubscription(const RsRows& rows) {
     SubscriptionReading s;
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = RsFields(line);
+    for (const RsRow& row : rows) {
+        const std::vector<std::string> f = Trimmed(row);
         if (f.size() < 12) continue;
         s.found = true;
         s.repdef = f[5];
@@ -267,12 +332,12 @@ SubscriptionReading ReadSubscription(const RsLines& lines) {
     return s;
 }
 
-std::vector<std::string> LoopEntries(const RsLines& lines) {
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = RsFields(line);
+RsRows LoopEntries(const RsRows& rows) {
+    RsRows out;
+    for (const RsRow& row : rows) {
+        const std::vector<std::string> f = Trimmed(row);
         if (f.size() < 3) continue;
-        const std::string entry = f[0] + "," + f[1] + "," + f[2];
+        const RsRow entry = {f[0], f[1], f[2]};
         if (std::find(out.begin(), out.end(), entry) == out.end()) out.push_back(entry);
     }
     return out;

@@ -13,13 +13,15 @@ std::string InDir(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-OutputFilter RsOutputFilter() {
+OutputFilter RsOutputFilter(bool headings) {
     OutputFilter f;
     f.separator = "^";
     f.frame = OutputFilter::Frame::Keep;
-    f.underline = OutputFilter::Underline::Framed;
-    f.dropRowCounts = true;
-    f.dropBlank = true;
+    if (!headings) {
+        f.underline = OutputFilter::Underline::Framed;
+        f.dropRowCounts = true;
+        f.dropBlank = true;
+    }
     f.errors = ClientErrorWords(ClientKind::Sybase);
     return f;
 }
@@ -45,7 +47,7 @@ ClientScriptRequest RsClientRequest(const RsRunRequest& request) {
         framing.database = r.database;
     }
     r.framing = framing;
-    r.filter = RsOutputFilter();
+    r.filter = RsOutputFilter(request.headings);
     return r;
 }
 
@@ -59,6 +61,15 @@ RsRunOutcome RunRsClient(const RsRunRequest& request, const ClientRunOptions& op
         // A client that did not run leaves no answer of this run; nothing of an earlier one is read.
         out.message = run.status.message();
         out.error = true;
+    } else if (request.headings) {
+        out.answer = ReadRsAnswer(run.lines);
+        out.error = run.error;
+        out.errorLines = run.errorLines;
+        // A row read in pieces would be a row of other values: none is read, and the run says why.
+        for (const std::string& row : out.answer.unreadable) {
+            out.error = true;
+            out.errorLines.push_back("A row could not be read into its columns: " + row);
+        }
     } else {
         // isql writes a "?-" underline under headings it cannot frame.
         for (const std::string& line : run.lines)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/replication/rsread.h"
 #include "admin/replication/rsstatements.h"
 #include "common/client/clientrunner.h"
 
@@ -23,6 +24,8 @@ struct RsRunRequest {
     RsRunTarget target = RsRunTarget::RepServer;
     RsLogin login;
     std::string database;  // RSSD and primary targets: the "use" database
+    // With headings the answer is read by its structure (`answer`): every page read and Run. Without,
+    // its lines are kept as written (`lines`): the RSSD lookup's "admin rssd_name".
     bool headings = false;
     RsLines statements;
     std::string scriptFile, outputFile;
@@ -33,16 +36,18 @@ struct RsRunOutcome {
     bool ok = false;      // the client ran and wrote its output
     bool error = false;   // the client or a server reported an error
     std::string message;  // not ok: the runner's "Unable to Execute: ..." text
-    RsLines lines;        // kept output lines
+    RsLines lines;        // without headings: the kept output lines
+    RsAnswer answer;      // with headings: the answer read by its structure
+    // The error lines; with headings also a line for each row whose cells could not be told apart.
     RsLines errorLines;
     std::string commandLine;
     bool cancelled = false;
 };
 
-// The window's output filter: the "^" frame kept, the heading underlines ("^-...-^", "?-...") and
-// blank lines dropped, the clients' count lines dropped (a data row holding "selected" stays), the
-// runner's error words.
-OutputFilter RsOutputFilter();
+// The window's output filter: the "^" frame kept, the runner's error words. Without headings the
+// heading underlines ("^-...-^", "?-...") and blank lines are dropped, and the clients' count lines
+// (a data row holding "selected" stays); with headings every line stays for ReadRsAnswer.
+OutputFilter RsOutputFilter(bool headings = false);
 // The runner's request: the target's login on the session command, "use" + database and "go" in
 // front for the RSSD and primary targets, the window's closing rule.
 ClientScriptRequest RsClientRequest(const RsRunRequest& request);

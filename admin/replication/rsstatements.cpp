@@ -160,7 +160,7 @@ RsLines PublicationListQuery(const std::string& server) {
 }
 
 RsLines RepDefReadQuery(const std::string& server, const std::string& name) {
-    return ReplicationDefinitionQuery(RsDefinitionKind::Table, "", server, name, "", "");
+    return ReplicationDefinitionQuery(RsDefinitionKind::Table, "", server, name, "", "", true);
 }
 
 RsLines DropAllRepDefsQuery(const std::string& server, const std::string& pserver,
@@ -356,11 +356,12 @@ RsLines TableColumnsQuery(const std::string& table, const std::string& owner) {
 }
 
 RsLines DeclaredKeyQuery(const std::string& table, const std::string& owner) {
-    RsLines q = {
-        "select col_name(s.id,s.key1),col_name(s.id,s.key2),col_name(s.id,s.key3),col_name(s.id,s.key4),"
-        "col_name(s.id,s.key5),",
-        "col_name(s.id,s.key6),col_name(s.id,s.key7),col_name(s.id,s.key8) from syskeys s, sysobjects o ",
-        "where s.id = o.id and s.type = 1", "and o.name = " + QuotedStr(table)};
+    // A key's unused places are NULL: marked, so a column named "NULL" is told from them.
+    std::string keys;
+    for (int k = 1; k <= 8; ++k)
+        keys += (k > 1 ? "," : "") + ClientNullMarkedSql("col_name(s.id,s.key" + std::to_string(k) + ")");
+    RsLines q = {"select " + keys + " from syskeys s, sysobjects o ", "where s.id = o.id and s.type = 1",
+                 "and o.name = " + QuotedStr(table)};
     if (!owner.empty()) q.push_back("and user_name(o.uid) = " + QuotedStr(owner));
     return q;
 }
@@ -378,7 +379,8 @@ RsLines IndexColumnsQuery(const std::string& table, const std::string& owner, co
     const std::string object = QuotedStr(owner.empty() ? table : owner + "." + table);
     RsLines q;
     for (int k = 1; k <= 16; ++k)
-        q.push_back("select index_col(" + object + "," + indexId + "," + std::to_string(k) + ")");
+        q.push_back("select " + ClientNullMarkedSql("index_col(" + object + "," + indexId + "," +
+                                                    std::to_string(k) + ")"));
     return q;
 }
 

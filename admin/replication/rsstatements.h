@@ -39,7 +39,8 @@ RsLines RepDefListQuery(const std::string& server);
 RsLines RepDefLoopQuery(const std::string& server);
 // The publications of `server`: pubname, dsname, dbname, create_date, status.
 RsLines PublicationListQuery(const std::string& server);
-// The columns of one table replication definition of `server`, in column order.
+// The columns of one table replication definition of `server`, in column order; the delivered column
+// name marked (ClientNullMarkedSql).
 RsLines RepDefReadQuery(const std::string& server, const std::string& name);
 // The definitions of one primary database, for a drop of "ALL".
 RsLines DropAllRepDefsQuery(const std::string& server, const std::string& pserver,
@@ -61,9 +62,11 @@ RsLines TableListQuery(const std::string& owner);
 RsLines OwnerListQuery();
 RsLines MarkedTablesQuery();
 RsLines TableColumnsQuery(const std::string& table, const std::string& owner);
+// The declared primary key's eight column places, each marked (ClientNullMarkedSql).
 RsLines DeclaredKeyQuery(const std::string& table, const std::string& owner);
 RsLines UniqueIndexQuery(const std::string& table, const std::string& owner);
-// Sixteen index_col selects; the table is named with its owner when one is given.
+// Sixteen index_col selects, each marked (ClientNullMarkedSql); the table is named with its owner
+// when one is given.
 RsLines IndexColumnsQuery(const std::string& table, const std::string& owner, const std::string& indexId);
 
 // --- database replication definitions ----------------------------------------------------------

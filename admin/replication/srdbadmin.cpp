@@ -80,19 +80,6 @@ std::vector<std::string> SortedItems(std::vector<std::string> items) {
     return items;
 }
 
-std::vector<std::string> SplitCommas(const std::string& entry) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = entry.find(',', start);
-        out.push_back(entry.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) break;
-        start = p + 1;
-    }
-    while (out.size() < 3) out.emplace_back();
-    return out;
-}
-
 }  // namespace
 
 TFSRDBAdmin::TFSRDBAdmin(const std::string& key, QWidget* parent)
@@ -505,9 +492,11 @@ bool TFSRDBAdmin::RunClientScript(RsRunTarget target, bool headings, bool report
         ran->ok = false;
         ran->message = "Cancelled";
         ran->lines.clear();
+        ran->answer = {};
     }
     last_ = std::move(*ran);
     OutputList = last_.lines;
+    OutputRows = last_.answer.rows;
     // A close waits for this run: nothing more is loaded or shown.
     if (ClosePending() || ModuleWindowsClosing()) return false;
     if ((tablePending_ || ownersPending_) && !loadScheduled_) {
@@ -609,15 +598,16 @@ void TFSRDBAdmin::SBRunClick() {
         AppDialogs().ShowMessage("Nothing to run: the pane holds no command below the last answer");
         return;
     }
-    RunClientScript(RsRunTarget::RepServer, false, false);
+    RunClientScript(RsRunTarget::RepServer, true, false);
     if (ClosePending() || ModuleWindowsClosing()) return;
     RsLines answer = {kRsResultMarker};
     if (!last_.ok) {
         answer.push_back(last_.message);
     } else {
-        for (const std::string& line : OutputList) answer.push_back(RsAnswerLine(line));
+        const RsLines& shown = last_.answer.shown;
+        answer.insert(answer.end(), shown.begin(), shown.end());
         for (const std::string& e : last_.errorLines)
-            if (std::find(OutputList.begin(), OutputList.end(), e) == OutputList.end()) answer.push_back(e);
+            if (std::find(shown.begin(), shown.end(), Trim(e)) == shown.end()) answer.push_back(e);
     }
     // What a Generate appends later stands below this line, and a Run sends only that.
     answer.push_back(kRsResultEndMarker);
@@ -649,8 +639,8 @@ void TFSRDBAdmin::CBDNameDropDown() {
     if (!LocateRssd()) return;
     FillBox(CBDName, {});
     ScriptList = DbRepDefListQuery(RepServer.server);
-    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
-    FillBox(CBDName, SortedItems(FirstFields(OutputList, true)));
+    if (!RunClientScript(RsRunTarget::Rssd, true)) return;
+    FillBox(CBDName, SortedItems(FirstFields(OutputRows, true)));
 }
 
 void TFSRDBAdmin::CBDNameExit() {
@@ -659,9 +649,9 @@ void TFSRDBAdmin::CBDNameExit() {
     const std::string name = Text(CBDName);
     DbSnapshot.Begin(name);
     ScriptList = DbRepDefReadQuery(RepServer.server, name);
-    if (!RunClientScript(RsRunTarget::Rssd, false)) return DbSnapshot.Failed();
+    if (!RunClientScript(RsRunTarget::Rssd, true)) return DbSnapshot.Failed();
     DbFound = 0;
-    const DbRepDefReading r = ReadDbRepDef(OutputList);
+    const DbRepDefReading r = ReadDbRepDef(OutputRows);
     if (r.found) {
         DbFound = 1;
         // A second reading must not add the subsets again, nor keep marks of the first.
@@ -712,8 +702,8 @@ void TFSRDBAdmin::CBDPDatabaseDropDown() {
     if (!FindRegisteredServer(Text(CBDPServer))) return;
     PrimaryDatabase = "master";
     ScriptList = PrimaryDatabasesQuery();
-    if (!RunClientScript(RsRunTarget::Primary, false)) return;
-    FillBox(CBDPDatabase, FirstFields(OutputList, false));
+    if (!RunClientScript(RsRunTarget::Primary, true)) return;
+    FillBox(CBDPDatabase, FirstFields(OutputRows, false));
 }
 
 void TFSRDBAdmin::SBDPopulateClick() {
@@ -723,8 +713,8 @@ void TFSRDBAdmin::SBDPopulateClick() {
     if (!FindRegisteredServer(Text(CBDPServer))) return;
     PrimaryDatabase = Text(CBDPDatabase);
     ScriptList = ObjectNamesQuery(false);
-    if (!RunClientScript(RsRunTarget::Primary, false)) return;
-    AddItems(ListBox1, FirstFields(OutputList, false));
+    if (!RunClientScript(RsRunTarget::Primary, true)) return;
+    AddItems(ListBox1, FirstFields(OutputRows, false));
 }
 
 void TFSRDBAdmin::ListBox1DblClick() {
@@ -825,8 +815,8 @@ void TFSRDBAdmin::CBRNameDropDown() {
     if (!LocateRssd()) return;
     FillBox(CBRName, {});
     ScriptList = RepDefListQuery(RepServer.server);
-    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
-    std::vector<std::string> names = FirstFields(OutputList, true);
+    if (!RunClientScript(RsRunTarget::Rssd, true)) return;
+    std::vector<std::string> names = FirstFields(OutputRows, true);
     if (!names.empty()) names.push_back("ALL");
     FillBox(CBRName, SortedItems(names));
 }
@@ -843,8 +833,8 @@ void TFSRDBAdmin::CBRNameExit() {
         RepFound = 0;
         RepSnapshot.Begin(name);
         ScriptList = RepDefReadQuery(RepServer.server, name);
-        if (!RunClientScript(RsRunTarget::Rssd, false)) return RepSnapshot.Failed();
-        const RepDefReading r = ReadRepDef(OutputList);
+        if (!RunClientScript(RsRunTarget::Rssd, true)) return RepSnapshot.Failed();
+        const RepDefReading r = ReadRepDef(OutputRows);
         if (r.found) {
             RepFound = 1;
             SetText(CBRPServer, r.pserver);
@@ -901,8 +891,8 @@ void TFSRDBAdmin::CBRPDatabaseDropDown() {
     if (!FindRegisteredServer(Text(CBRPServer))) return;
     PrimaryDatabase = "master";
     ScriptList = PrimaryDatabasesQuery();
-    if (!RunClientScript(RsRunTarget::Primary, false)) return;
-    FillBox(CBRPDatabase, FirstFields(OutputList, false));
+    if (!RunClientScript(RsRunTarget::Primary, true)) return;
+    FillBox(CBRPDatabase, FirstFields(OutputRows, false));
     RepFound = 0;
 }
 
@@ -912,8 +902,8 @@ void TFSRDBAdmin::CBRPDatabaseChange() {
     if (!FindRegisteredServer(Text(CBRPServer))) return;
     PrimaryDatabase = Text(CBRPDatabase);
     ScriptList = OwnerListQuery();
-    if (!RunClientScript(RsRunTarget::Primary, false)) return;
-    const std::vector<std::string> owners = FirstFields(OutputList, false);
+    if (!RunClientScript(RsRunTarget::Primary, true)) return;
+    const std::vector<std::string> owners = FirstFields(OutputRows, false);
     FillBox(CBROwner, owners);
     if (owners.size() == 1) {
         SetText(CBROwner, owners[0]);
@@ -927,8 +917,8 @@ void TFSRDBAdmin::CBRTableDropDown() {
     if (!FindRegisteredServer(Text(CBRPServer))) return;
     PrimaryDatabase = Text(CBRPDatabase);
     ScriptList = TableListQuery(Text(CBROwner));
-    if (!RunClientScript(RsRunTarget::Primary, false)) return;
-    std::vector<std::string> tables = FirstFields(OutputList, false);
+    if (!RunClientScript(RsRunTarget::Primary, true)) return;
+    std::vector<std::string> tables = FirstFields(OutputRows, false);
     if (!tables.empty()) tables.insert(tables.begin(), kAllTables);
     FillBox(CBRTable, tables);
 }
@@ -979,7 +969,8 @@ bool TFSRDBAdmin::CBRTableChange() {
         WriteGrid({{"Sr#", "", "", ""}, {"", "", "", ""}});
         ScriptList = MarkedTablesQuery();
         if (!RunClientScript(RsRunTarget::Primary, true)) return false;
-        const MarkedTables m = ReadMarkedTables(OutputList);
+        const MarkedTables m =
+            ReadMarkedTables(last_.answer.titles.empty() ? RsRow{} : last_.answer.titles[0], OutputRows);
         DeferredList = m.tables;
         WriteGrid(m.grid);
         return true;
@@ -998,19 +989,19 @@ bool TFSRDBAdmin::CBRTableChange() {
     }
     WriteGrid(grid);
     ScriptList = TableColumnsQuery(table, owner);
-    if (!RunClientScript(RsRunTarget::Primary, false)) return false;
-    MergeTableColumns(grid, OutputList, RepFound == 0);
+    if (!RunClientScript(RsRunTarget::Primary, true)) return false;
+    MergeTableColumns(grid, OutputRows, RepFound == 0);
     WorkList.clear();
     ScriptList = DeclaredKeyQuery(table, owner);
-    if (!RunClientScript(RsRunTarget::Primary, false)) return false;
-    WorkList = DeclaredKeyColumns(OutputList);
+    if (!RunClientScript(RsRunTarget::Primary, true)) return false;
+    WorkList = DeclaredKeyColumns(OutputRows);
     if (WorkList.empty()) {
         ScriptList = UniqueIndexQuery(table, owner);
-        if (!RunClientScript(RsRunTarget::Primary, false)) return false;
-        if (const auto id = UniqueIndexId(OutputList)) {
+        if (!RunClientScript(RsRunTarget::Primary, true)) return false;
+        if (const auto id = UniqueIndexId(OutputRows)) {
             ScriptList = IndexColumnsQuery(table, owner, *id);
-            if (!RunClientScript(RsRunTarget::Primary, false)) return false;
-            WorkList = IndexKeyColumns(OutputList);
+            if (!RunClientScript(RsRunTarget::Primary, true)) return false;
+            WorkList = IndexKeyColumns(OutputRows);
         }
     }
     MarkKeyColumns(grid, WorkList);
@@ -1071,8 +1062,8 @@ void TFSRDBAdmin::SBRGenSyntaxClick() {
         }
         if (!LocateRssd()) return;
         ScriptList = DropAllRepDefsQuery(RepServer.server, Text(CBRPServer), Text(CBRPDatabase));
-        if (!RunClientScript(RsRunTarget::Rssd, false)) return;
-        AppendPane(DropAllText(OutputList));
+        if (!RunClientScript(RsRunTarget::Rssd, true)) return;
+        AppendPane(DropAllText(OutputRows));
     }
 }
 
@@ -1095,8 +1086,8 @@ void TFSRDBAdmin::CBSNameDropDown() {
     FillBox(CBSName, {});
     ScriptList = CurrentSubKind() == SubKind::DbRepDef ? DbSubscriptionQuery()
                                                        : SubscriptionListQuery(RepServer.server);
-    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
-    std::vector<std::string> names = FirstFields(OutputList, true);
+    if (!RunClientScript(RsRunTarget::Rssd, true)) return;
+    std::vector<std::string> names = FirstFields(OutputRows, true);
     if (!names.empty()) names.push_back("ALL");
     FillBox(CBSName, names);
 }
@@ -1107,8 +1098,8 @@ bool TFSRDBAdmin::ReadSubscriptionNamed(const std::string& name) {
     SubFound = 0;
     ScriptList = CurrentSubKind() == SubKind::DbRepDef ? DbSubscriptionReadQuery(name)
                                                        : SubscriptionReadQuery(RepServer.server, name);
-    if (!RunClientScript(RsRunTarget::Rssd, false)) return false;
-    const SubscriptionReading r = ReadSubscription(OutputList);
+    if (!RunClientScript(RsRunTarget::Rssd, true)) return false;
+    const SubscriptionReading r = ReadSubscription(OutputRows);
     if (r.found) {
         SubFound = 1;
         SetText(CBSRDName, r.repdef);
@@ -1151,8 +1142,8 @@ void TFSRDBAdmin::CBSRDNameDropDown() {
     ScriptList = kind == SubKind::DbRepDef      ? DbRepDefListQuery(RepServer.server)
                  : kind == SubKind::Publication ? PublicationListQuery(RepServer.server)
                                                 : RepDefListQuery(RepServer.server);
-    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
-    std::vector<std::string> names = FirstFields(OutputList, true);
+    if (!RunClientScript(RsRunTarget::Rssd, true)) return;
+    std::vector<std::string> names = FirstFields(OutputRows, true);
     if (!names.empty()) names.push_back("ALL");
     FillBox(CBSRDName, SortedItems(names));
 }
@@ -1187,8 +1178,8 @@ void TFSRDBAdmin::CBSPDatabaseDropDown() {
     if (!FindRegisteredServer(Text(CBSPServer))) return;
     PrimaryDatabase = "master";
     ScriptList = PrimaryDatabasesQuery();
-    if (!RunClientScript(RsRunTarget::Primary, false)) return;
-    FillBox(CBSPDatabase, FirstFields(OutputList, false));
+    if (!RunClientScript(RsRunTarget::Primary, true)) return;
+    FillBox(CBSPDatabase, FirstFields(OutputRows, false));
 }
 
 void TFSRDBAdmin::CBSRDatabaseDropDown() {
@@ -1197,8 +1188,8 @@ void TFSRDBAdmin::CBSRDatabaseDropDown() {
     if (!FindRegisteredServer(Text(CBSRServer))) return;
     PrimaryDatabase = "master";
     ScriptList = PrimaryDatabasesQuery();
-    if (!RunClientScript(RsRunTarget::Primary, false)) return;
-    FillBox(CBSRDatabase, SortedItems(FirstFields(OutputList, false)));
+    if (!RunClientScript(RsRunTarget::Primary, true)) return;
+    FillBox(CBSRDatabase, SortedItems(FirstFields(OutputRows, false)));
 }
 
 void TFSRDBAdmin::RBSRepDefClick() {
@@ -1298,11 +1289,11 @@ void TFSRDBAdmin::SBSGenSyntaxClick() {
         ScriptList = kind == SubKind::DbRepDef      ? DbRepDefListQuery(RepServer.server)
                      : kind == SubKind::Publication ? PublicationListQuery(RepServer.server)
                                                     : RepDefLoopQuery(RepServer.server);
-        if (!RunClientScript(RsRunTarget::Rssd, false)) return;
-        DeferredList = LoopEntries(OutputList);
-        const RsLines entries = DeferredList;
-        for (const std::string& entry : entries) {
-            const std::vector<std::string> f = SplitCommas(entry);
+        if (!RunClientScript(RsRunTarget::Rssd, true)) return;
+        // Each entry's values as the RSSD holds them, whatever they hold (a name with a comma).
+        const RsRows entries = LoopEntries(OutputRows);
+        for (const RsRow& f : entries) DeferredList.push_back(f[0] + "," + f[1] + "," + f[2]);
+        for (const RsRow& f : entries) {
             if (kind == SubKind::RepDef) {
                 SetText(CBSName, f[2] + Text(ESSuffix));
             } else {

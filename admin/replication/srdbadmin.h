@@ -69,6 +69,8 @@ class TFSRDBAdmin : public AdminFormPattern {
 
     // Work lists.
     RsLines ScriptList, OutputList, WorkList, DeferredList;
+    // The rows of the last run with headings, each cell whole (RsAnswer::rows).
+    RsRows OutputRows;
     // Session values of the runs.
     RsLogin RepServer, Rssd, Primary;
     std::string RssdDatabase, PrimaryDatabase;
@@ -82,9 +84,9 @@ class TFSRDBAdmin : public AdminFormPattern {
     bool LocateRssd();
     // The registered primary server of a page; false (message shown) when it is not registered.
     bool FindRegisteredServer(const std::string& name);
-    // Runs ScriptList on the target into OutputList. A page run that failed shows the runner's
-    // message or the error lines and gives false; OutputList is then empty for a client that did
-    // not run.
+    // Runs ScriptList on the target: with headings into OutputRows (the answer read by its structure),
+    // without into OutputList (its lines). A page run that failed shows the runner's message or the
+    // error lines and gives false; both are then empty for a client that did not run.
     bool RunClientScript(RsRunTarget target, bool headings, bool report = true);
     const RsRunOutcome& LastRun() const { return last_; }
 

@@ -315,6 +315,9 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
         f.database = database;
         f.rowLimit = Trim(rowLimit).empty() ? "" : rowLimit;
     }
+    // Titles over every set, whatever a profile or the script's own "set heading off" said: the
+    // underline under them is what reads a value holding the separator into its column.
+    if (kind == ClientKind::Oracle) f.headings = true;
     return f;
 }
 

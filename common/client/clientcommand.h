@@ -192,7 +192,7 @@ ScriptFraming SqlPlusFraming(const std::string& outputFile, const std::string& s
                              std::optional<bool> headings);
 
 // The framing of a SQL window's native run: ASE and SQL Server "use", the row limit, "go" only when
-// missing; Replication Server "go" only when missing; Oracle the window's separator.
+// missing; Replication Server "go" only when missing; Oracle the window's separator and "set head on".
 ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile,
                                   const std::string& separator, const std::string& database,
                                   const std::string& rowLimit);

@@ -380,6 +380,34 @@ void ResultSetReader::Read(const std::string& text, bool framed, std::vector<Lin
     }
 }
 
+namespace {
+
+// A set without titles has no underline: its rows show its columns. sqlplus pads every value to its
+// column's width, so the separators between the columns stand at the same places in every row; a
+// value may add one, never take one away. The row with the fewest lays out the columns: a dash for
+// each of its characters, its separators kept. A value holding the separator in another row stays
+// in its column, and a row whose separators fit neither those places nor that count cannot be read
+// (CellsByUnderline). Where every row holds one at the same place (a single row), nothing tells it.
+std::string UntitledUnderline(const std::vector<std::string>& rows, const std::string& separator) {
+    const std::string* fewest = nullptr;
+    size_t least = 0;
+    for (const std::string& row : rows) {
+        const size_t n = Occurrences(row, separator);
+        if (!fewest || n < least) {
+            fewest = &row;
+            least = n;
+        }
+    }
+    if (!fewest) return {};
+    std::string underline(fewest->size(), '-');
+    for (size_t at = separator.empty() ? std::string::npos : fewest->find(separator);
+         at != std::string::npos; at = fewest->find(separator, at + separator.size()))
+        underline.replace(at, separator.size(), separator);
+    return underline;
+}
+
+}  // namespace
+
 // sqlplus prints a set without titles under "set heading off" or "pagesize 0": its rows stand
 // outside any set until a count ("2 rows selected.") says how many of the last lines were rows; the
 // lines above them (a PROMPT's) were messages, and so were all of them under any other line.
@@ -400,7 +428,7 @@ void ResultSetReader::Outside(const std::string& text, std::vector<Line>& out) {
             for (size_t i = 0; i < messages; ++i) OutsideLine(held_[i], out);
             held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(messages));
             Emit(out, "", Kind::Blank);
-            Emit(out, "", Kind::Underline);
+            Emit(out, UntitledUnderline(held_, shape_.separator), Kind::Underline);
             for (const std::string& row : held_) Emit(out, row, Kind::Row);
             held_.clear();
             heldBlanks_ = 0;

@@ -190,11 +190,14 @@ class ResultSetReader {
     static Shape ShapeOf(ClientKind kind, const std::string& separator);
 
     enum class Kind {
-        Message,    // outside a set, or in the client's error form in one
-        Underline,  // a set starts; the line read before it, a Message or Blank, was its heading
+        Message,  // outside a set, or in the client's error form in one
+        // A set starts; the line read before it, a Message or Blank, was its heading. Its text is the
+        // set's underline, for a set without titles one laid out by its rows (their separators'
+        // places in the row that has the fewest), which reads them by CellsByUnderline alike.
+        Underline,
         Row,
-        Count,      // a count line: a set's, or a statement's outside any set
-        Blank,      // a blank line outside a set's rows, or the one ending them
+        Count,  // a count line: a set's, or a statement's outside any set
+        Blank,  // a blank line outside a set's rows, or the one ending them
     };
     struct Line {
         std::string text;

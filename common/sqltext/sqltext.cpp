@@ -355,6 +355,16 @@ std::string WholeNameSql(const std::string& typeCode, const std::string& express
     return "convert(" + WholeNameType(typeCode) + "," + expression + ")";
 }
 
+std::string ClientNullMarkedSql(const std::string& expression) {
+    return "case when " + expression + " is null then null else '=' + " + expression + " end";
+}
+
+std::optional<std::string> ClientNullMarkedValue(const std::string& cell) {
+    const std::string kept = TrimRight(cell);
+    if (Trim(kept) == "NULL") return std::nullopt;
+    return kept.rfind('=', 0) == 0 ? kept.substr(1) : kept;
+}
+
 bool OwnerIsSchema(const std::string& typeCode, int version) {
     return UpperCase(typeCode.substr(0, 3)) == "SQL" && version > 20000;
 }

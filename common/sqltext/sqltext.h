@@ -138,6 +138,14 @@ std::string WholeNameSql(const std::string& typeCode, const std::string& express
 // The column type of a work table or variable that keeps such a name whole.
 std::string WholeNameType(const std::string& typeCode);
 
+// isql prints a NULL as the text "NULL", as it prints a value "NULL". A character expression read
+// through it where the two differ is selected marked: a value after a leading "=", a NULL as NULL.
+std::string ClientNullMarkedSql(const std::string& expression);
+// A cell of such an expression as the client printed it, padding and all: the value (its padding
+// trimmed at the right only, so a leading blank of the value stays), or none for the NULL. A cell
+// without the mark is taken as it stands.
+std::optional<std::string> ClientNullMarkedValue(const std::string& cell);
+
 // The owner rule. On SQL Server 2005 and later (a version above 20000) an object's owner is its
 // schema: sysobjects.uid and systypes.uid hold a schema id there, which user_name() reads as the user
 // that happens to have that number (another one, or none). On ASE and on SQL Server 2000 and before the

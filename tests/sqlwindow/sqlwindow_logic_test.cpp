@@ -503,6 +503,7 @@ TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
         Lines output;
         std::vector<Lines> rows;     // columns 1 and 2 of rows 0 on
         std::vector<bool> messages;  // which of them are marked as the run's own
+        bool failed = false;
     } cases[] = {
         {"osql PRINT first",
          ClientKind::SqlServer,
@@ -573,6 +574,30 @@ TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
          {"Staff", "of the day", "KING^5000", "1 row selected."},
          {{"", ""}, {"Staff", ""}, {"of the day", ""}, {"KING", "5000"}},
          {false, true, true, false}},
+        // Rows without titles (a script the run starts keeps its own "set pagesize 0") are padded to
+        // their columns as titled ones are: a value holding the separator stays in its column where
+        // the other rows show where the columns are; a row whose separators fit neither is said.
+        {"sqlplus pagesize 0, padded rows holding the separator",
+         ClientKind::Oracle,
+         "^",
+         {"plain ^ 1", "^ABC$ ^ 2", "a^b^c ^ 3", "", "3 rows selected."},
+         {{"", ""}, {"plain", " 1"}, {"^ABC$", " 2"}, {"a^b^c", " 3"}},
+         {false, false, false, false}},
+        {"sqlplus pagesize 0, one column",
+         ClientKind::Oracle,
+         "^",
+         {"plain", "a^b", "", "2 rows selected."},
+         {{"", ""}, {"plain", ""}, {"a^b", ""}},
+         {false, false, false}},
+        {"sqlplus pagesize 0, a row that fits no column",
+         ClientKind::Oracle,
+         "^",
+         {"plain ^ 1", "a^b^ 2", "", "2 rows selected."},
+         {{"", ""},
+          {"plain", " 1"},
+          {"***** Error *** a row could not be read into its columns: a^b^ 2", " "}},
+         {false, false, true},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -588,6 +613,7 @@ TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
         }
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(reader.failed(), c.failed);
         EXPECT_EQ(grid.Cells(0, 0), "Sr#");
     }
 }

@@ -1,6 +1,7 @@
-// Reading the client's output into the pages: row splitting, definitions and subscriptions read from
-// the RSSD, a table's columns merged into the grid with its key columns, and the lines a step must
-// not use (a message line lacks the fields).
+// Reading the client's answers into the pages: an answer with headings read by its structure (cells
+// whole by the underline, messages apart), definitions and subscriptions read from the RSSD, a table's
+// columns merged into the grid with its key columns (a NULL told from the text "NULL"), and the rows a
+// step must not use (another set's, lacking the cells).
 #include "admin/replication/rsread.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,37 @@ using Lines = std::vector<std::string>;
 
 TEST(RsRead, SplitsRows) {
     EXPECT_EQ(RsFields("^abc  ^ 12^"), (Lines{"abc", "12", ""}));
-    EXPECT_EQ(RsFields("^abc  ^ 12^", true), (Lines{"abc", " 12", ""}));
     EXPECT_EQ(RsFields("  Msg 4002, Level 14, State 1:  "), Lines{"Msg 4002, Level 14, State 1:"});
-    EXPECT_EQ(FirstFields({"^b^1^", "^B^2^", "^a^3^"}, true), (Lines{"b", "a"}));
-    EXPECT_EQ(FirstFields({"^b^1^", "^b^2^"}, false), (Lines{"b", "b"}));
+    EXPECT_EQ(FirstFields({{"b ", "1"}, {"B", "2"}, {" a", "3"}}, true), (Lines{"b", "a"}));
+    EXPECT_EQ(FirstFields({{"b", "1"}, {"b", "2"}}, false), (Lines{"b", "b"}));
 }
 
-std::string Row(const Lines& cells) {
-    std::string s = "^";
-    for (const std::string& c : cells) s += c + "^";
-    return s;
+// isql's answer with headings, as it writes it: each set's heading and underline framed by "^", its
+// rows padded to the underline's widths, a blank line and the count; messages between.
+TEST(RsRead, AnAnswerIsReadByItsStructure) {
+    const RsAnswer a = ReadRsAnswer({"^subname^rdb    ^repdef      ^", "^-------^-------^------------^",
+                                     "^s1     ^rdb^EU ^rd^orders^EU^", "^s2     ^rdb    ^NULL        ^", "",
+                                     "(2 rows affected)", "Subscription 's1' is valid.", "^c1^", "^--^",
+                                     "^=x^", "", "(1 row affected)"});
+    EXPECT_EQ(
+        a.rows,
+        (RsRows{{"s1     ", "rdb^EU ", "rd^orders^EU"}, {"s2     ", "rdb    ", "NULL        "}, {"=x"}}));
+    EXPECT_EQ(a.titles, (std::vector<RsRow>{{"subname", "rdb", "repdef"}, {"c1"}}));
+    EXPECT_EQ(a.shown, (Lines{"s1 | rdb^EU | rd^orders^EU", "s2 | rdb | NULL",
+                              "Subscription 's1' is valid.", "=x"}));
+    EXPECT_TRUE(a.unreadable.empty());
+    // A row whose separators stand nowhere near the underline's and whose count is not the set's:
+    // no row, never cells shifted under other titles.
+    const RsAnswer bad = ReadRsAnswer({"^a  ^b  ^", "^---^---^", "^ab^c^d^", "", "(1 row affected)"});
+    EXPECT_TRUE(bad.rows.empty());
+    EXPECT_EQ(bad.unreadable, Lines{"ab^c^d"});
+    // Messages alone (a Replication Server's answer to a command) are shown whole.
+    EXPECT_EQ(
+        ReadRsAnswer({"Msg 15340, Level 12, State 1:", "Server 'REP1', Line 1:", "No such ^ thing."}).shown,
+        (Lines{"Msg 15340, Level 12, State 1:", "Server 'REP1', Line 1:", "No such ^ thing."}));
 }
+
+RsRow Row(const Lines& cells) { return cells; }
 
 TEST(RsRead, DatabaseDefinition) {
     // No subset: one row, "zzzz" and a NULL kind.
@@ -39,9 +60,9 @@ TEST(RsRead, DatabaseDefinition) {
     EXPECT_FALSE(r.checks[3].has_value());
     EXPECT_TRUE(r.subsets.empty());
     // Table subsets t1 and t2, a short message line between them ignored.
-    r = ReadDbRepDef(
-        {Row({"db1", "PDS", "pdb", "t1", "256", "0", "0", "0", "1", "T"}),
-         "Msg 1, Level 1, State 1:", Row({"db1", "PDS", "pdb", "t2", "256", "0", "0", "0", "1", "T"})});
+    r = ReadDbRepDef({Row({"db1", "PDS", "pdb", "t1", "256", "0", "0", "0", "1", "T"}),
+                      Row({"another set's row"}),
+                      Row({"db1", "PDS", "pdb", "t2", "256", "0", "0", "0", "1", "T"})});
     EXPECT_EQ(r.ddl, false);
     EXPECT_EQ(*r.labels[3], "In-List");
     EXPECT_EQ(r.checks[3], true);
@@ -50,24 +71,26 @@ TEST(RsRead, DatabaseDefinition) {
     r = ReadDbRepDef({Row({"db1", "PDS", "pdb", "f1", "0", "0", "0", "0", "0", "F"})});
     EXPECT_EQ(r.checks[0], false);
     EXPECT_TRUE(r.subsets.empty());
-    EXPECT_FALSE(ReadDbRepDef({"Msg 208, Level 16, State 1:", "rs_dbreps not found."}).found);
+    EXPECT_FALSE(ReadDbRepDef({}).found);
 }
 
-// A definition row of the RSSD query: 19 fields, isql's padding kept on the left of some.
-std::string DefRow(const std::string& col, const std::string& key, const std::string& type,
-                   const std::string& length, const std::string& attrs, const std::string& ric,
-                   const std::string& searchable, const std::string& nullBit,
-                   const std::optional<std::string>& delivered = std::nullopt) {
+// A definition row of the RSSD query: 19 cells, isql's padding kept on the left of some; the
+// delivered name marked (NULL: delivered under the column's own name).
+RsRow DefRow(const std::string& col, const std::string& key, const std::string& type,
+             const std::string& length, const std::string& attrs, const std::string& ric,
+             const std::string& searchable, const std::string& nullBit,
+             const std::optional<std::string>& delivered = std::nullopt) {
     return Row({"PDS", "pdb", "rd1", "dbo", "cust", "dbo", "cust", col, key, type, length, attrs, "128",
-                "0", ric, "0", searchable, delivered.value_or(col), nullBit});
+                "0", ric, "0", searchable, delivered ? "=" + *delivered : "NULL", nullBit});
 }
 
 TEST(RsRead, TableDefinition) {
-    const RepDefReading r = ReadRepDef({DefRow("id  ", "  1", "int", "4", "4", "0", "1", "0"),
-                                        DefRow("name", "0", "varchar", " 30", "4", "0", "0", "0"),
-                                        DefRow("n1", "0", "text", "16", "4", "8", "0", "16"),
-                                        DefRow("n2", "0", "text", "16", "4", "0", "0", "16"),
-                                        DefRow("n3", "0", "text", "16", "4", "8", "0", "0"), "short line"});
+    const RepDefReading r =
+        ReadRepDef({DefRow("id  ", "  1", "int", "4", "4", "0", "1", "0"),
+                    DefRow("name", "0", "varchar", " 30", "4", "0", "0", "0"),
+                    DefRow("n1", "0", "text", "16", "4", "8", "0", "16"),
+                    DefRow("n2", "0", "text", "16", "4", "0", "0", "16"),
+                    DefRow("n3", "0", "text", "16", "4", "8", "0", "0"), Row({"short line"})});
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.pserver, "PDS");
     EXPECT_EQ(r.table, "cust");
@@ -80,14 +103,17 @@ TEST(RsRead, TableDefinition) {
     EXPECT_EQ(r.grid[3], (Lines{"", "n1", "n1", "text", "", "YES", "", "", "replicate_if_changed"}));
     EXPECT_EQ(r.grid[4], (Lines{"", "n2", "n2", "text", "", "YES", "", "", "always_replicate"}));
     EXPECT_EQ(r.grid[5], (Lines{"", "n3", "n3", "text", "", "", "", "", ""}));
-    EXPECT_FALSE(ReadRepDef({"CT-LIBRARY error:"}).found);
+    EXPECT_FALSE(ReadRepDef({Row({"another set's row"})}).found);
 }
 
 TEST(RsRead, NewDefinitionFromTheTable) {
     RsGrid g = EmptyRepDefGrid();
-    MergeTableColumns(
-        g, {"^id   ^int    ^4^10^0^1^", "^name ^varchar^30^0^0^2^", "^notes^text   ^16^0^0^3^", "short"},
-        true);
+    MergeTableColumns(g,
+                      {{"id   ", "int    ", " 4", "10", "0", "1"},
+                       {"name ", "varchar", "30", " 0", "0", "2"},
+                       {"notes", "text   ", "16", " 0", "0", "3"},
+                       {"short"}},
+                      true);
     MarkKeyColumns(g, {"id"});
     ASSERT_EQ(g.size(), 4u);
     EXPECT_EQ(g[1], (Lines{"1", "id", "id", "int", "", "", "->YES*", "", ""}));
@@ -99,7 +125,7 @@ TEST(RsRead, ReadDefinitionMergedWithItsTable) {
     RsGrid g = ReadRepDef({DefRow("id", "1", "int", "4", "0", "0", "0", "0"),
                            DefRow("name", "0", "varchar", "30", "0", "0", "0", "0")})
                    .grid;
-    MergeTableColumns(g, {"^id^int^4^", "^name^varchar^40^", "^added^char^2^"}, false);
+    MergeTableColumns(g, {{"id", "int", "4"}, {"name", "varchar", "40"}, {"added", "char", "2"}}, false);
     MarkKeyColumns(g, {"id", "added"});
     EXPECT_EQ(g[1], (Lines{"1", "id", "id", "int", "", "", "YES", "", ""}));
     EXPECT_EQ(g[2], (Lines{"2", "name", "name", "varchar", "30->40", "", "", "", ""}));
@@ -111,17 +137,23 @@ TEST(RsRead, ReadDefinitionMergedWithItsTable) {
 // its own order: each row keeps both names and meets its own table column; a create made from the
 // grid writes every "as", and an alter adds only the column the definition lacks.
 TEST(RsRead, ARenamingSubsetDefinitionMeetsItsColumnsByName) {
-    RsGrid g = ReadRepDef({DefRow("order_id", "1", "int", "4", "0", "0", "0", "0", "ord_no"),
-                           DefRow("customer name with a long title", "0", "varchar", "60", "0", "0", "0",
-                                  "0", std::string("NULL")),
-                           DefRow("id", "0", "int", "4", "0", "0", "0", "0", std::string(""))})
-                   .grid;
+    RsGrid g =
+        ReadRepDef({DefRow("order_id", "1", "int", "4", "0", "0", "0", "0", "ord_no"),
+                    DefRow("customer name with a long title", "0", "varchar", "60", "0", "0", "0", "0"),
+                    DefRow("id", "0", "int", "4", "0", "0", "0", "0", std::string(""))})
+            .grid;
     EXPECT_EQ(g[1], (Lines{"", "order_id", "ord_no", "int", "", "", "YES", "", ""}));
     EXPECT_EQ(g[2][kRepDefCol], "customer name with a long title");
     EXPECT_EQ(g[3][kRepDefCol], "id");
+    // Delivered as a column named "NULL": the text is a name, not the RSSD's NULL.
+    EXPECT_EQ(ReadRepDef({DefRow("code", "0", "int", "4", "0", "0", "0", "0", std::string("NULL"))})
+                  .grid[1][kRepDefCol],
+              "NULL");
     MergeTableColumns(g,
-                      {"^id^int^4^", "^added^char^2^", "^customer name with a long title^varchar^80^",
-                       "^order_id^int^4^"},
+                      {{"id", "int", "4"},
+                       {"added", "char", "2"},
+                       {"customer name with a long title", "varchar", "80"},
+                       {"order_id", "int", "4"}},
                       false);
     EXPECT_EQ(g[1], (Lines{"1", "order_id", "ord_no", "int", "", "", "YES", "", ""}));
     EXPECT_EQ(g[2], (Lines{"2", "customer name with a long title", "customer name with a long title",
@@ -139,23 +171,27 @@ TEST(RsRead, ARenamingSubsetDefinitionMeetsItsColumnsByName) {
         << ::testing::PrintToString(create);
 }
 
+// The key places are marked: a NULL names no column, a column named "NULL" (or holding the separator,
+// or starting with a blank) is a key column as it is named.
 TEST(RsRead, KeyColumns) {
-    EXPECT_EQ(DeclaredKeyColumns({"^a^b^NULL^NULL^NULL^NULL^NULL^NULL^"}), (Lines{"a", "b"}));
-    EXPECT_TRUE(DeclaredKeyColumns({"Msg 208, Level 16, State 1:"}).empty());
-    EXPECT_EQ(UniqueIndexId({"^2^"}), "2");
-    EXPECT_FALSE(UniqueIndexId({"^NULL^"}).has_value());
-    EXPECT_FALSE(UniqueIndexId({"Msg 208, Level 16"}).has_value());
-    EXPECT_EQ(IndexKeyColumns({"^c^", "^NULL^", "^NULL^"}), Lines{"c"});
+    EXPECT_EQ(DeclaredKeyColumns({{"=a  ", "=NULL", "= b^c", "NULL ", "NULL", "NULL", "NULL", "NULL"}}),
+              (Lines{"a", "NULL", " b^c"}));
+    EXPECT_TRUE(DeclaredKeyColumns({{"another set's row"}}).empty());
+    EXPECT_EQ(UniqueIndexId({{"          2"}}), "2");
+    EXPECT_FALSE(UniqueIndexId({{"NULL"}}).has_value());
+    EXPECT_FALSE(UniqueIndexId({}).has_value());
+    EXPECT_EQ(IndexKeyColumns({{"=c "}, {"=NULL"}, {"NULL"}, {"NULL"}}), (Lines{"c", "NULL"}));
 }
 
 TEST(RsRead, MarkedTablesAndDropAll) {
     const MarkedTables m =
-        ReadMarkedTables({"^name^type^ ^", "^p1^P^owner_off^", "^t1^U^owner_on^", "^t2^U^owner_off^"});
+        ReadMarkedTables({"name", "type", ""},
+                         {{"p1", "P", "owner_off"}, {"t1", "U", "owner_on"}, {"t2", "U", "owner_off"}});
     EXPECT_EQ(m.tables, (Lines{"t1", "t2"}));
     ASSERT_EQ(m.grid.size(), 4u);
     EXPECT_EQ(m.grid[0], (Lines{"Sr#", "name", "type", ""}));
     EXPECT_EQ(m.grid[1], (Lines{"1", "p1", "P", "owner_off"}));
-    EXPECT_EQ(DropAllText({"^PDS^pdb^rd1^", "a message"}),
+    EXPECT_EQ(DropAllText({{"PDS", "pdb", "rd1 "}, {"another set's row"}}),
               (Lines{"----- 'dropping replication definition < rd1 >'", "drop replication definition rd1",
                      "go", ""}));
 }
@@ -163,15 +199,18 @@ TEST(RsRead, MarkedTablesAndDropAll) {
 TEST(RsRead, SubscriptionAndLoopEntries) {
     const SubscriptionReading s = ReadSubscription(
         {Row({"s1", "RDS", "rdb", "sa", "cust", "rd1", "PDS", "pdb", "RS1", "table", "bulk", "Yes"}),
-         "short"});
+         Row({"short"})});
     EXPECT_TRUE(s.found);
     EXPECT_EQ(s.repdef, "rd1");
     EXPECT_EQ(s.pserver, "PDS");
     EXPECT_EQ(s.rdatabase, "rdb");
     EXPECT_TRUE(s.truncate);
-    EXPECT_FALSE(ReadSubscription({"Msg 4002, Level 14, State 1:"}).found);
-    EXPECT_EQ(LoopEntries({"^p1^PDS^db1^x^", "^p1^PDS^db1^y^", "^p2^PDS^db2^x^", "short"}),
-              (Lines{"p1,PDS,db1", "p2,PDS,db2"}));
+    EXPECT_FALSE(ReadSubscription({}).found);
+    EXPECT_EQ(LoopEntries({{"p1", "PDS", "db1", "x"},
+                           {"p1 ", "PDS", "db1", "y"},
+                           {"p,2", "PDS", "db^2", "x"},
+                           {"short"}}),
+              (RsRows{{"p1", "PDS", "db1"}, {"p,2", "PDS", "db^2"}}));
 }
 
 }  // namespace

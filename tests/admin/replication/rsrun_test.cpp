@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "admin/replication/rsread.h"
+#include "platform/text/strings.h"
 #include "tests/support/clients/standinfixture.h"
 
 namespace {
@@ -122,10 +123,48 @@ TEST_F(RsRunTest, ReplicationServerTargetAndTheClosingRule) {
     Run(odd);
     EXPECT_EQ(*fixture_.Log()[2].File("SRDBAdmin19.sql"), (Lines{"use [my db]", "go"}));
     EXPECT_EQ(*fixture_.Log()[3].File("SRDBAdmin19.sql"), (Lines{"use [my db]", "go", "select 1", "go"}));
-    // With headings: the heading row stays, both underlines go, a framed "?-" value stays.
+    // With headings the answer is read by its structure: the titles apart, isql's "?-" underline
+    // gone, a framed "?-" value a row's cell.
     RsRunRequest who = Request(RsRunTarget::RepServer, {"admin who"});
     who.headings = true;
-    EXPECT_EQ(Run(who).lines, (Lines{"^Spid^Name^", "^1   ^DSI ^", "^?-x ^DSI ^"}));
+    const RsRunOutcome answered = Run(who);
+    EXPECT_TRUE(answered.lines.empty());
+    EXPECT_EQ(answered.answer.titles, (std::vector<RsRow>{{"Spid", "Name"}}));
+    EXPECT_EQ(answered.answer.rows, (RsRows{{"1   ", "DSI "}, {"?-x ", "DSI "}}));
+    const Lines whoArgs = fixture_.Log().back().args;
+    EXPECT_EQ(std::find(whoArgs.begin(), whoArgs.end(), "-b"), whoArgs.end());
+}
+
+// A page read with headings: a value holding the separator is one cell, a data row holding
+// "selected" a row; a row whose cells cannot be told apart fails the run and is said, never read.
+TEST_F(RsRunTest, ARunWithHeadingsReadsCellsWhole) {
+    fixture_.SetScenario(R"(
+[isql]
+match rs_subscriptions
+result subname rdb
+row sub^EU | rdb^EU
+row a row selected here | x
+
+[isql]
+match broken rows
+| ^a  ^b  ^
+| ^---^---^
+| ^ab^c^d^
+)");
+    RsRunRequest r = Request(RsRunTarget::Rssd, {"select subname from rs_subscriptions"});
+    r.headings = true;
+    RsRunOutcome out = Run(r);
+    ASSERT_TRUE(out.ok) << out.message;
+    EXPECT_FALSE(out.error);
+    ASSERT_EQ(out.answer.rows.size(), 2u);
+    EXPECT_EQ(Trim(out.answer.rows[0][0]), "sub^EU");
+    EXPECT_EQ(Trim(out.answer.rows[0][1]), "rdb^EU");
+    EXPECT_EQ(Trim(out.answer.rows[1][0]), "a row selected here");
+    r.statements = {"broken rows"};
+    out = Run(r);
+    EXPECT_TRUE(out.error);
+    EXPECT_TRUE(out.answer.rows.empty());
+    EXPECT_EQ(out.errorLines.back(), "A row could not be read into its columns: ab^c^d");
 }
 
 TEST_F(RsRunTest, FailuresAreReported) {

@@ -76,7 +76,8 @@ TEST(RsQueries, DefinitionReaders) {
             "case when c.status & 1 = 1 then 'identity' else v.name end,c.length,",
             "'mincol'=(o.attributes &4), 'asstandby'=(o.attributes &128),'standbycol'=(o.attributes "
             "&256),'replicate_if_changed'=(c.status &8),",
-            "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16",
+            "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,"
+            "case when c.repl_colname is null then null else '=' + c.repl_colname end,c.status & 16",
             "from rs_columns c,rs_objects o,rs_databases d,rs_tvalues v,rs_sites s",
             "where 1=1 --o.prsid = c.prsid ", "and o.objid = c.objid ", "and o.dbid = d.dbid ",
             "and c.coltype = v.value", "and v.type='DT'", "and o.objtype ='R'", "and d.prsid = s.id ",
@@ -132,9 +133,28 @@ TEST(RsQueries, PrimaryServerReads) {
     // The index columns are read from the owner's table, not another owner's of that name.
     const Lines index = IndexColumnsQuery("t1", "sales", "2");
     ASSERT_EQ(index.size(), 16u);
-    EXPECT_EQ(index[0], "select index_col('sales.t1',2,1)");
-    EXPECT_EQ(index[15], "select index_col('sales.t1',2,16)");
-    EXPECT_EQ(IndexColumnsQuery("o'k", "", "3")[1], "select index_col('o''k',3,2)");
+    EXPECT_EQ(index[0],
+              "select case when index_col('sales.t1',2,1) is null then null else '=' + "
+              "index_col('sales.t1',2,1) end");
+    EXPECT_EQ(index[15],
+              "select case when index_col('sales.t1',2,16) is null then null else '=' + "
+              "index_col('sales.t1',2,16) end");
+    EXPECT_EQ(
+        IndexColumnsQuery("o'k", "", "3")[1],
+        "select case when index_col('o''k',3,2) is null then null else '=' + index_col('o''k',3,2) end");
+    // The declared key's places, each marked: a NULL place is told from a column named "NULL".
+    const Lines keys = DeclaredKeyQuery("t1", "sales");
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].rfind("select case when col_name(s.id,s.key1) is null then null else '=' + "
+                            "col_name(s.id,s.key1) end,case when col_name(s.id,s.key2) is null",
+                            0),
+              0u)
+        << keys[0];
+    EXPECT_NE(keys[0].find("'=' + col_name(s.id,s.key8) end from syskeys s, sysobjects o "),
+              std::string::npos);
+    EXPECT_EQ(
+        (Lines{keys.begin() + 1, keys.end()}),
+        (Lines{"where s.id = o.id and s.type = 1", "and o.name = 't1'", "and user_name(o.uid) = 'sales'"}));
     EXPECT_EQ(MarkedTablesQuery()[2], "where (sysstat & -32768) = -32768 and (sysstat2 & 4096) = 4096");
 }
 

@@ -32,6 +32,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The titles of the RSSD's answer to a table replication definition's read.
+const char* const kDefinitionTitles =
+    "result ds db obj pown ptab rown dtab col key:n type len:n min:n sb:n sbc:n ric:n udd:n srch:n rcol "
+    "nul:n";
+
 const char* const kClients = R"(
 [isql]
 match admin rssd_name
@@ -39,35 +44,41 @@ match admin rssd_name
 
 [isql]
 match o.objname ='rd_cust'
-| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^4^0^0^0^0^0^id^0^
-| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^name^  0^varchar^30^4^0^0^0^0^0^name^0^
+result ds db obj pown ptab rown dtab col key:n type len:n min:n sb:n sbc:n ric:n udd:n srch:n rcol nul:n
+row PDS | pdb | rd_cust | dbo | cust | dbo | cust | id | 1 | int | 4 | 4 | 0 | 0 | 0 | 0 | 0 | NULL | 0
+row PDS|pdb|rd_cust|dbo|cust|dbo|cust|name|0|varchar|30|4|0|0|0|0|0|=name|0
 
 [isql]
 match from rs_objects o, rs_databases d,rs_sites s
 match s.name = 'REP1'
-| ^rd_ord ^Dec 1 2026^ord^ord^PDS^pdb^
-| ^rd_cust^Dec 1 2026^cust^cust^PDS^pdb^
-| ^rd_cust^Dec 2 2026^cust^cust^PDS^pdb^
+result objname crdate primary_table replicate_table dsname dbname
+row rd_ord | Dec 1 2026 | ord | ord | PDS | pdb
+row rd_cust | Dec 1 2026 | cust | cust | PDS | pdb
+row rd_cust | Dec 2 2026 | cust | cust | PDS | pdb
 
 [isql]
 match from rs_publications
-| ^pub1^PDS^db1^Dec 1 2026^Valid^
-| ^pub2^PDS^db2^Dec 1 2026^Valid^
-| ^pub3^PDS2^db3^Dec 1 2026^Valid^
+result pubname dsname dbname create_date status
+row pub1 | PDS | db1 | Dec 1 2026 | Valid
+row pub2 | PDS | db2 | Dec 1 2026 | Valid
+row pub3 | PDS2 | db3 | Dec 1 2026 | Valid
 
 [isql]
 match s.subname = 's1'
-| ^s1^RDS^rdb^sa^cust^rd_cust^PDS^pdb^REP1^table^bulk^Yes^
+result subname RDS RDB username table repdef PDS PDB PRS type method TruncTable status
+row s1 | RDS | rdb | sa | cust | rd_cust | PDS | pdb | REP1 | table | bulk | Yes | valid
 
 [isql]
 match s.subname = 's2'
-| ^s2^RDS^rdb2^sa^ord^rd_ord^PDS^pdb^REP1^table^bulk^No^
+result subname RDS RDB username table repdef PDS PDB PRS type method TruncTable status
+row s2 | RDS | rdb2 | sa | ord | rd_ord | PDS | pdb | REP1 | table | bulk | No | valid
 
 [isql]
 match from rs_subscriptions s, rs_objects o,
-| ^s1^RDS^rdb^sa^rd_cust^cust^PDS^pdb^REP1^Dec 1^table^ok^bulk^0^Yes^valid^
-| ^s2^RDS^rdb2^sa^rd_ord^ord^PDS^pdb^REP1^Dec 1^table^ok^bulk^0^No^valid^
-| ^s1^RDS^rdb^sa^rd_cust^cust^PDS^pdb^REP1^Dec 2^table^ok^bulk^0^Yes^valid^
+result subname RDS RDB username repdef table PDS PDB PRS created type recovery method A/C Trunc status
+row s1 | RDS | rdb | sa | rd_cust | cust | PDS | pdb | REP1 | Dec 1 | table | ok | bulk | 0 | Yes | valid
+row s2 | RDS | rdb2 | sa | rd_ord | ord | PDS | pdb | REP1 | Dec 1 | table | ok | bulk | 0 | No | valid
+row s1 | RDS | rdb | sa | rd_cust | cust | PDS | pdb | REP1 | Dec 2 | table | ok | bulk | 0 | Yes | valid
 
 [isql]
 match rs_subscriptions A,rs_dbreps B
@@ -75,14 +86,16 @@ msg 208 16 1 rs_subscriptions not found.
 
 [isql]
 match from rs_dbreps r,rs_sites i,rs_databases d
-| ^dbr2^PDS^pdb^Dec 1^
-| ^dbr1^PDS^pdb^Dec 1^
+result dbrepname dsname dbname requestdate
+row dbr2 | PDS | pdb | Dec 1
+row dbr1 | PDS | pdb | Dec 1
 
 [isql]
 match select name from sysobjects where type = 'U'
 password dspw
-| ^t1^
-| ^t3^
+result name
+row t1
+row t3
 
 [isql]
 match owner_on
@@ -94,54 +107,62 @@ row t3 | U | owner_off
 
 [isql]
 match order by 3
-| ^PDS^pdb^rd_a^
-| ^PDS^pdb^rd_b^
+result dsname dbname objname
+row PDS | pdb | rd_a
+row PDS | pdb | rd_b
 
 [isql]
 match select distinct user_name(uid)name
 password dspw
-| ^dbo^
+result name
+row dbo
 
 [isql]
 match r.dbrepname = 'dbr1'
-| ^dbr1^PDS^pdb^t1^0^0^0^0^1^T^
-| ^dbr1^PDS^pdb^t2^0^0^0^0^1^T^
+result dbrepname dsname dbname name isddl:n isfunc:n istran:n issys:n istbl:n type
+row dbr1 | PDS | pdb | t1 | 0 | 0 | 0 | 0 | 1 | T
+row dbr1 | PDS | pdb | t2 | 0 | 0 | 0 | 0 | 1 | T
 
 [isql]
 match From syscolumns a
 password dspw
-| ^id   ^int    ^4^10^0^1^
-| ^name ^varchar^40^0^0^2^
-| ^added^char   ^2^0^0^3^
+result column datatype length:n prec:n scale:n colid:n
+row id | int | 4 | 10 | 0 | 1
+row name | varchar | 40 | 0 | 0 | 2
+row added | char | 2 | 0 | 0 | 3
 
 [isql]
 match select name from sysobjects where type in ('U')
 password dspw
-| ^cust^
-| ^ord^
+result name
+row cust
+row ord
 
 [isql]
 match from syskeys
 match o.name = 'ord'
 password dspw
+result k1 k2 k3 k4 k5 k6 k7 k8
 
 [isql]
 match from syskeys
 password dspw
-| ^id^NULL^NULL^NULL^NULL^NULL^NULL^NULL^
+result k1 k2 k3 k4 k5 k6 k7 k8
+row =id | NULL | NULL | NULL | NULL | NULL | NULL | NULL
 
 [isql]
 match from sysindexes
 password dspw
-| ^          2^
+result indid:n
+row 2
 
 [isql]
 match index_col(
 password dspw
-| ^name^
-| (1 row affected)
-| ^NULL^
-| (1 row affected)
+result c1
+row =name
+result c1
+row NULL
 
 [isql]
 match select name from sysdatabases
@@ -365,10 +386,9 @@ TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
 // switched by the Run and switched back is an alter again; a table taken out of a database definition
 // is not taken out a second time.
 TEST_F(SRDBAdminWindowTest, DefinitionsAreReadAgainAfterEveryRun) {
-    const std::string added =
-        "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^added^  0^char^2^4^0^0^0^0^0^added^0^\n";
+    const std::string added = "row PDS|pdb|rd_cust|dbo|cust|dbo|cust|added|0|char|2|4|0|0|0|0|0|=added|0\n";
     const std::string nameRow =
-        "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^name^  0^varchar^30^4^0^0^0^0^0^name^0^\n";
+        "row PDS|pdb|rd_cust|dbo|cust|dbo|cust|name|0|varchar|30|4|0|0|0|0|0|=name|0\n";
     std::string scenario = kClients;
     TFSRDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -394,12 +414,16 @@ TEST_F(SRDBAdminWindowTest, DefinitionsAreReadAgainAfterEveryRun) {
     w->RBRRAll->setChecked(true);
     w->SBRGenSyntaxClick();
     for (const std::string& row : {nameRow, added}) {
-        const std::string all = std::string(row).replace(row.find("^4^0^0^0^0^0^"), 13, "^0^0^0^0^0^0^");
+        const std::string all = std::string(row).replace(row.find("|4|0|"), 5, "|0|0|");
         scenario.replace(scenario.find(row), row.size(), all);
     }
-    const std::string idRow = "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^4^0^0^0^0^0^id^0^";
-    scenario.replace(scenario.find(idRow), idRow.size(),
-                     "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^0^0^0^0^0^0^id^0^");
+    const std::string idRow =
+        "row PDS | pdb | rd_cust | dbo | cust | dbo | cust | id | 1 | int | 4 | 4 | 0 | 0 | 0 | 0 | 0 | "
+        "NULL | 0";
+    scenario.replace(
+        scenario.find(idRow), idRow.size(),
+        "row PDS | pdb | rd_cust | dbo | cust | dbo | cust | id | 1 | int | 4 | 0 | 0 | 0 | 0 | 0 | 0 | "
+        "NULL | 0");
     clients_->SetScenario(scenario);
     w->SBRunClick();
     EXPECT_TRUE(w->RBRRAll->isChecked());
@@ -423,7 +447,7 @@ TEST_F(SRDBAdminWindowTest, DefinitionsAreReadAgainAfterEveryRun) {
     w->SBDGenSyntaxClick();
     ASSERT_EQ(Pane(w), (Lines{"alter database replication definition dbr1", "with primary at PDS.pdb",
                               "not replicate tables in ", "(", "t1", ")"}));
-    const std::string t1 = "| ^dbr1^PDS^pdb^t1^0^0^0^0^1^T^\n";
+    const std::string t1 = "row dbr1 | PDS | pdb | t1 | 0 | 0 | 0 | 0 | 1 | T\n";
     scenario.replace(scenario.find(t1), t1.size(), "");
     clients_->SetScenario(scenario);
     w->SBRunClick();
@@ -441,12 +465,18 @@ TEST_F(SRDBAdminWindowTest, DefinitionsAreReadAgainAfterEveryRun) {
 // and asking for minimal again makes the alter.
 TEST_F(SRDBAdminWindowTest, AReadingSetsEveryOption) {
     std::string scenario = kClients;
-    const std::string idRow = "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^4^0^0^0^0^0^id^0^";
-    scenario.replace(scenario.find(idRow), idRow.size(),
-                     "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^4^1^0^0^0^0^id^0^");
-    scenario.insert(scenario.find("[isql]\nmatch from rs_objects o, rs_databases d,rs_sites s"),
-                    "[isql]\nmatch o.objname ='rd_all'\n"
-                    "| ^PDS^pdb^rd_all^dbo^ord^dbo^ord^id  ^  1^int^4^0^0^0^0^0^0^id^0^\n\n");
+    const std::string idRow =
+        "row PDS | pdb | rd_cust | dbo | cust | dbo | cust | id | 1 | int | 4 | 4 | 0 | 0 | 0 | 0 | 0 | "
+        "NULL | 0";
+    scenario.replace(
+        scenario.find(idRow), idRow.size(),
+        "row PDS | pdb | rd_cust | dbo | cust | dbo | cust | id | 1 | int | 4 | 4 | 1 | 0 | 0 | 0 | 0 | "
+        "NULL | 0");
+    scenario.insert(
+        scenario.find("[isql]\nmatch from rs_objects o, rs_databases d,rs_sites s"),
+        "[isql]\nmatch o.objname ='rd_all'\n" + std::string(kDefinitionTitles) +
+            "\nrow PDS | pdb | rd_all | dbo | ord | dbo | ord | id | 1 | int | 4 | 0 | 0 | 0 | 0 | 0 | 0 | "
+            "NULL | 0\n\n");
     clients_->SetScenario(scenario);
     TFSRDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -529,7 +559,9 @@ TEST_F(SRDBAdminWindowTest, NewTableDefinitionFromThePrimary) {
     ASSERT_EQ(columns.size(), 1u);
     Lines indexCol = {"use pdb", "go"};
     for (int k = 1; k <= 16; ++k)
-        indexCol.push_back("select index_col('dbo.ord',2," + std::to_string(k) + ")");
+        indexCol.push_back("select case when index_col('dbo.ord',2," + std::to_string(k) +
+                           ") is null then null else '=' + index_col('dbo.ord',2," + std::to_string(k) +
+                           ") end");
     indexCol.push_back("go");
     EXPECT_EQ(columns[0].files[0].second, indexCol);
 }
@@ -875,12 +907,12 @@ TEST_F(SRDBAdminWindowTest, TableLoadsWaitForTheRunningClient) {
     EXPECT_TRUE(w->SBRun->isEnabled());
 }
 
-// Run shows every cell of an answer's row, a message line whole.
+// Run shows every cell of an answer's row, a value holding the separator whole, a message line whole.
 TEST_F(SRDBAdminWindowTest, RunShowsEveryCellOfTheAnswer) {
     clients_->SetScenario(std::string("[isql]\nmatch who_is_down\n| Spid  Name  State\n"
                                       "result Spid:n Name State Info\n"
                                       "row 12 | DSI EXEC | Suspended | 101(1) DS1.db1\n"
-                                      "row 14 | DSI | Down | 102(1) DS2.db2\n\n") +
+                                      "row 14 | DSI | Down | 102(1) DS^2.db^2\n\n") +
                           kClients);
     TFSRDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -888,7 +920,90 @@ TEST_F(SRDBAdminWindowTest, RunShowsEveryCellOfTheAnswer) {
     w->SBRunClick();
     EXPECT_EQ(Pane(w), Answered({"admin who_is_down"},
                                 {"Spid  Name  State", "12 | DSI EXEC | Suspended | 101(1) DS1.db1",
-                                 "14 | DSI | Down | 102(1) DS2.db2"}));
+                                 "14 | DSI | Down | 102(1) DS^2.db^2"}));
+}
+
+// Values holding the column separator read from the RSSD stay whole: a subscription's replication
+// definition, table and replicate database fill their boxes as the RSSD holds them, and the "ALL"
+// loop names each definition whole (a comma in a name splits nothing either).
+TEST_F(SRDBAdminWindowTest, ASubscriptionsValuesHoldingTheSeparatorAreReadWhole) {
+    clients_->SetScenario(
+        std::string(
+            "[isql]\nmatch s.subname = 'sub^EU'\n"
+            "result subname RDS RDB username table repdef PDS PDB PRS type method TruncTable status\n"
+            "row sub^EU | RDS | rdb^EU | sa | orders^EU | rd_orders^EU | PDS | pdb | REP1 | table | "
+            "bulk | Yes | valid\n\n"
+            "[isql]\nmatch o.objname,d.dsname,'primary table'\n"
+            "result objname dsname primary_table replicate_table dsname dbname\n"
+            "row rd^EU | PDS | orders^EU | orders^EU | PDS | pdb\n"
+            "row rd,US | PDS | orders,US | orders,US | PDS | pdb\n\n") +
+        kClients);
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBSName->setEditText("sub^EU");
+    w->CBSNameExit();
+    EXPECT_EQ(w->CBSRDName->currentText().toStdString(), "rd_orders^EU");
+    EXPECT_EQ(w->CBSPServer->currentText().toStdString(), "PDS");
+    EXPECT_EQ(w->CBSPDatabase->currentText().toStdString(), "pdb");
+    EXPECT_EQ(w->CBSRServer->currentText().toStdString(), "RDS");
+    EXPECT_EQ(w->CBSRDatabase->currentText().toStdString(), "rdb^EU");
+    EXPECT_TRUE(w->CheckBox1->isChecked());
+    EXPECT_FALSE(w->RBSCreate->isEnabled());
+    const clientstandin::LogRecord read = clients_->Log().back();
+    EXPECT_EQ(std::find(read.args.begin(), read.args.end(), "-b"), read.args.end());
+
+    w->RichEdit1->clear();
+    w->CBSName->setEditText("");
+    w->CBSRDName->setEditText("ALL");
+    w->CBSRDNameChange();
+    w->SBSGenSyntaxClick();
+    const Lines pane = Pane(w);
+    EXPECT_NE(std::find(pane.begin(), pane.end(), "create subscription \"orders^EU_Sub\""), pane.end())
+        << ::testing::PrintToString(pane);
+    EXPECT_NE(std::find(pane.begin(), pane.end(), "for \"rd^EU\""), pane.end());
+    EXPECT_NE(std::find(pane.begin(), pane.end(), "create subscription \"orders,US_Sub\""), pane.end());
+    EXPECT_NE(std::find(pane.begin(), pane.end(), "for \"rd,US\""), pane.end());
+}
+
+// A table whose column names hold the separator and the text "NULL": its columns reach the grid
+// whole, its declared key names the column "NULL" while the key's unused places (NULL) name none,
+// and a definition delivering a column as one named "NULL" keeps that name.
+TEST_F(SRDBAdminWindowTest, ColumnNamesHoldingTheSeparatorOrTheTextNullAreReadWhole) {
+    clients_->SetScenario(
+        std::string("[isql]\nmatch From syscolumns a\nmatch c.name = 'ord'\npassword dspw\n"
+                    "result column datatype length:n prec:n scale:n colid:n\n"
+                    "row NULL | int | 4 | 10 | 0 | 1\n"
+                    "row region^code | varchar | 12 | 0 | 0 | 2\n\n"
+                    "[isql]\nmatch from syskeys\nmatch o.name = 'ord'\npassword dspw\n"
+                    "result k1 k2 k3 k4 k5 k6 k7 k8\n"
+                    "row =NULL | =region^code | NULL | NULL | NULL | NULL | NULL | NULL\n\n"
+                    "[isql]\nmatch o.objname ='rd_ord'\n") +
+        kDefinitionTitles +
+        "\nrow PDS | pdb | rd_ord | dbo | ord | dbo | ord | NULL | 1 | int | 4 | 4 | 0 | 0 | 0 | 0 | 0 | "
+        "NULL | 0\n"
+        "row PDS | pdb | rd_ord | dbo | ord | dbo | ord | region^code | 0 | varchar | 12 | 4 | 0 | 0 | 0 | "
+        "0 | 0 | "
+        "=NULL | 0\n\n" +
+        kClients);
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRPServer->setEditText("PDS");
+    w->CBRPDatabase->setEditText("pdb");
+    w->CBROwner->setEditText("dbo");
+    w->CBRTable->setEditText("ord");
+    ASSERT_TRUE(w->CBRTableChange());
+    EXPECT_EQ(w->RSG1->Grid().Rows(1), (Lines{"1", "NULL", "NULL", "int", "", "", "->YES*", "", ""}));
+    EXPECT_EQ(w->RSG1->Grid().Rows(2),
+              (Lines{"2", "region^code", "region^code", "varchar", "12", "", "->YES*", "", ""}));
+    EXPECT_EQ(w->RSG1->Grid().RowCount(), 3);
+
+    // The definition: its first column delivered under its own name (NULL), the second as "NULL".
+    w->CBRName->setEditText("rd_ord");
+    w->CBRNameExit();
+    EXPECT_EQ(w->RSG1->Grid().Rows(1), (Lines{"1", "NULL", "NULL", "int", "", "", "YES", "", ""}));
+    EXPECT_EQ(w->RSG1->Grid().Rows(2),
+              (Lines{"2", "region^code", "NULL", "varchar", "12", "", "->YES*", "", ""}));
 }
 
 // A client that writes no output: Run shows the runner's message below the marker, nothing else.

@@ -41,6 +41,14 @@ Args SqlPlusHead(const std::string& spool, const std::string& sep) {
             "set colsep " + sep};
 }
 
+// The SQL window's native framing: the head with its headings on, so every set has titles and an
+// underline, whatever a profile or the script's own SET said before.
+Args NativeHead(const std::string& spool, const std::string& sep) {
+    Args head = SqlPlusHead(spool, sep);
+    head.push_back("set head on");
+    return head;
+}
+
 }  // namespace
 
 TEST(ClientKindTest, TakesTheFirstThreeLettersOfTheServerType) {
@@ -336,7 +344,7 @@ TEST(FrameClientScriptTest, NativeScriptFraming) {
         std::string rowLimit;
         Args script;
     };
-    const Args oraHead = SqlPlusHead("SQL19.out", "~");
+    const Args oraHead = NativeHead("SQL19.out", "~");
     auto ora = [&](Args tail) {
         Args s = oraHead;
         s.insert(s.end(), tail.begin(), tail.end());
@@ -415,7 +423,7 @@ TEST(FrameClientScriptTest, APlsqlBlockGetsOneSlashInBothFramings) {
     };
     const Args head = SqlPlusHead("SQL19.out", "~");
     for (const Case& c : cases) {
-        Args native = head;
+        Args native = NativeHead("SQL19.out", "~");
         native.insert(native.end(), c.batch.begin(), c.batch.end());
         native.insert(native.end(), c.tail.begin(), c.tail.end());
         native.push_back("exit");
@@ -459,26 +467,34 @@ TEST(FrameClientScriptTest, OneSlashForAnOpenLastStatementOnly) {
         {"a command carried on by '-'", {"select 1 from dual;", "column ename -", "  format a20"}, false},
         // sqlplus's own line rule: a line ending in ";" ends the statement, in a comment too; a ";" with
         // text after it ends nothing.
-        {"a comment ending in ';' ends it", {"update emp set sal = sal * 1.1 -- and job = 'CLERK';"}, false},
+        {"a comment ending in ';' ends it",
+         {"update emp set sal = sal * 1.1 -- and job = 'CLERK';"},
+         false},
         {"a ';' then a comment ends nothing", {"delete from audit_log where id = 7; -- done"}, true},
         {"a prompt's apostrophe opens no literal",
          {"prompt Creating the user's tables", "insert into t values (1);"},
          false},
-        {"pro and rem alike", {"pro It's done", "rem don't", "insert into t values (1);", "rem it's over"}, false},
+        {"pro and rem alike",
+         {"pro It's done", "rem don't", "insert into t values (1);", "rem it's over"},
+         false},
     };
-    const Args head = SqlPlusHead("SQL19.out", "~");
     for (const Case& c : cases) {
-        Args want = head;
+        Args want;
         want.insert(want.end(), c.batch.begin(), c.batch.end());
         if (c.slash) want.push_back("/");
         want.push_back("exit");
-        EXPECT_EQ(FrameClientScript(c.batch, NativeScriptFraming(ClientKind::Oracle, "SQL19.out", "~", "", "")),
-                  want)
+        Args native = NativeHead("SQL19.out", "~");
+        native.insert(native.end(), want.begin(), want.end());
+        EXPECT_EQ(
+            FrameClientScript(c.batch, NativeScriptFraming(ClientKind::Oracle, "SQL19.out", "~", "", "")),
+            native)
             << c.name;
         // The runner's framing ends alike.
         ScriptFraming run = RunScriptFraming(ClientKind::Oracle, "SQL19.out", false, "");
         run.separator = "~";
         run.headings.reset();
+        const Args runHead = SqlPlusHead("SQL19.out", "~");
+        want.insert(want.begin(), runHead.begin(), runHead.end());
         EXPECT_EQ(FrameClientScript(c.batch, run), want) << c.name;
     }
     // A last exit or quit is the script's own end.
@@ -504,7 +520,7 @@ TEST(FrameClientScriptTest, TheFramingsSpoolHoldsOverEveryStatement) {
         Args framed;  // between the head and the exit
     };
     const std::string again = "spool SQL19.out append";
-    const Args head = SqlPlusHead("SQL19.out", "~");
+    const Args head = NativeHead("SQL19.out", "~");
     const Args settings(head.begin() + 5, head.end());
     const auto with = [&](Args lines, const Args& more) {
         lines.insert(lines.end(), more.begin(), more.end());
@@ -529,6 +545,10 @@ TEST(FrameClientScriptTest, TheFramingsSpoolHoldsOverEveryStatement) {
                         settings),
                    {"set feedback off"}),
               with(settings, {"select 1 from dual;"}))},
+        // Its own heading off: the titles come back on (the head ends "set head on").
+        {"heading off",
+         {"set heading off", "select 1 from dual;"},
+         with(with({"set heading off"}, settings), {"select 1 from dual;"})},
         {"serveroutput, define and SQL's own set",
          {"set serveroutput on", "set define off", "update emp", "set sal = 1;",
           "set transaction read only;"},

@@ -171,3 +171,18 @@ TEST(SqlText, EachContextQuotesByItsOwnRule) {
     EXPECT_EQ(CommentLines({"create table [a", "go]"}),
               (std::vector<std::string>{"-- create table [a", "-- go]"}));
 }
+
+// isql prints a NULL as "NULL": a marked expression tells it from a value "NULL", and the mark keeps a
+// value's own leading blank while the column's padding goes.
+TEST(SqlText, ANullMarkedCellIsToldFromTheTextNull) {
+    EXPECT_EQ(ClientNullMarkedSql("col_name(s.id,s.key1)"),
+              "case when col_name(s.id,s.key1) is null then null else '=' + col_name(s.id,s.key1) end");
+    const struct {
+        const char* cell;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"NULL      ", std::nullopt}, {"=NULL     ", "NULL"}, {"=EU^WEST  ", "EU^WEST"},
+        {"= lead    ", " lead"},      {"=         ", ""},     {"plain", "plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClientNullMarkedValue(c.cell), c.value) << c.cell;
+}
