@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/session/servertype.h"
+#include "common/sqltext/asetriggers.h"
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
