@@ -1,4 +1,5 @@
 // The table of list views: one row per lister, server kind and version range, first match wins.
+#include "common/sqltext/asetriggers.h"
 #include "common/sqltext/oracledictionary.h"
 #include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
@@ -280,6 +281,42 @@ std::vector<FolderList> OracleLists() {
 }
 
 // ---- ASE and SQL Server database folders
+
+// The triggers of the database, filled into a work table by `prepare`, with their state the
+// Enable/Disable action reads.
+FolderList TriggerList(const char* kind, int minVersion, int maxVersion, std::vector<std::string> query,
+                       std::vector<std::vector<std::string>> prepare) {
+    return {.lister = "ShowTriggers",
+            .kind = kind,
+            .minVersion = minVersion,
+            .maxVersion = maxVersion,
+            .listKind = "Triggers",
+            .countWord = "Triggers",
+            .inDatabase = true,
+            .query = std::move(query),
+            .ownerPrefix = "and {ownerof:o1.uid} = '",
+            .orderBy = "order by 1 ",
+            .ownerQuery = {"select distinct {ownerof:uid}", "from {db}..sysobjects", "where type = 'TR'",
+                           "order by 1"},
+            .extras = kDbList,
+            .workTables = {"kvotemp1"},
+            .prepare = std::move(prepare),
+            .columns = {.table = 3, .state = 5}};
+}
+
+// ASE's triggers, each one's state by its own id as the catalogue of `version` keeps it: by name,
+// another owner's trigger of the name answers.
+FolderList AseTriggerList(int minVersion, int maxVersion, int version) {
+    return TriggerList(
+        "SYB", minVersion, maxVersion, {"select name,owner,deptable,crdate,status from tempdb..kvotemp1"},
+        {{"select 'name'=o1.name,'owner'={ownerof:o1.uid},",
+          "'deptable'=o2.name,o1.crdate,'status'=convert(char(30),'ENABLED'),'id'=o1.id into "
+          "tempdb..kvotemp1 ",
+          "from sysobjects o1,sysobjects o2", "where o1.type = 'TR' and o1.deltrig = o2.id", "{owner}"},
+         {"update tempdb..kvotemp1", "set dt.status = 'DISABLED'",
+          "from tempdb..kvotemp1 dt,sysobjects trig, sysobjects tab", "where trig.id = dt.id",
+          "and   trig.deltrig = tab.id ", "and " + AseTriggerDisabledSql(version, "tab", "trig")}});
+}
 
 std::vector<FolderList> DatabaseLists() {
     // A key's rows by its own ids: sysindexes adds nothing but a row per index of the table.
@@ -564,51 +601,19 @@ std::vector<FolderList> DatabaseLists() {
          .tableTypeMark = "S"},
 
         // ---- triggers, users, messages, datatypes, views
-        {.lister = "ShowTriggers",
-         .kind = "SYB",
-         .listKind = "Triggers",
-         .countWord = "Triggers",
-         .inDatabase = true,
-         .query = {"select name,owner,deptable,crdate,status from tempdb..kvotemp1"},
-         .ownerPrefix = "and {ownerof:o1.uid} = '",
-         .orderBy = "order by 1 ",
-         .ownerQuery = {"select distinct {ownerof:uid}", "from {db}..sysobjects", "where type = 'TR'",
-                        "order by 1"},
-         .extras = kDbList,
-         .workTables = {"kvotemp1"},
-         // Each trigger's state by its own id: by name, another owner's trigger of the name answers.
-         .prepare = {{"select 'name'=o1.name,'owner'={ownerof:o1.uid},",
-                      "'deptable'=o2.name,o1.crdate,'status'=convert(char(30),'ENABLED'),'id'=o1.id into "
-                      "tempdb..kvotemp1 ",
-                      "from sysobjects o1,sysobjects o2", "where o1.type = 'TR' and o1.deltrig = o2.id",
-                      "{owner}"},
-                     {"update tempdb..kvotemp1", "set dt.status = 'DISABLED'",
-                      "from tempdb..kvotemp1 dt,sysobjects trig, sysobjects tab", "where trig.id = dt.id",
-                      "and   trig.deltrig = tab.id ",
-                      "and ((trig.id = tab.deltrig and tab.sysstat2 & 2097152 <> 0)",
-                      "or   (trig.id = tab.updtrig and tab.sysstat2 & 4194304 <> 0)",
-                      "or   (trig.id = tab.instrig and tab.sysstat2 & 1048576 <> 0))"}},
-         .columns = {.table = 3, .state = 5}},
+        // A second trigger of an action keeps its state elsewhere from 16.0; a version not known reads
+        // the form every version takes.
+        AseTriggerList(1, 159, 159),
+        AseTriggerList(0, kMax, 160),
         // The state is the server's: a disabled trigger shows DISABLED, so Enable/Disable can enable.
-        {.lister = "ShowTriggers",
-         .listKind = "Triggers",
-         .countWord = "Triggers",
-         .inDatabase = true,
-         .query = {"select * from tempdb..kvotemp1"},
-         .ownerPrefix = "and {ownerof:o1.uid} = '",
-         .orderBy = "order by 1 ",
-         .ownerQuery = {"select distinct {ownerof:uid}", "from {db}..sysobjects", "where type = 'TR'",
-                        "order by 1"},
-         .extras = kDbList,
-         .workTables = {"kvotemp1"},
-         .prepare =
-             {{"select 'name'=o2.name,'owner'={ownerof:o2.uid},",
-               "'deptable'=o1.name,o2.crdate,'status'=convert(char(30),case when "
-               "OBJECTPROPERTY(o2.id,'ExecIsTriggerDisabled') = 1 then 'DISABLED' else 'ENABLED' end) into "
-               "tempdb..kvotemp1 ",
-               "from sysobjects o1,sysobjects o2", "where o2.type = 'TR' and o1.id = o2.parent_obj",
-               "{owner}"}},
-         .columns = {.table = 3, .state = 5}},
+        TriggerList(
+            "", 0, kMax, {"select * from tempdb..kvotemp1"},
+            {{"select 'name'=o2.name,'owner'={ownerof:o2.uid},",
+              "'deptable'=o1.name,o2.crdate,'status'=convert(char(30),case when "
+              "OBJECTPROPERTY(o2.id,'ExecIsTriggerDisabled') = 1 then 'DISABLED' else 'ENABLED' end) "
+              "into ",
+              "tempdb..kvotemp1 ", "from sysobjects o1,sysobjects o2",
+              "where o2.type = 'TR' and o1.id = o2.parent_obj", "{owner}"}}),
         {.lister = "ShowUsers",
          .kind = "SYB",
          .listKind = "Users",

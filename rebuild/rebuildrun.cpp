@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/session/servertype.h"
+#include "common/sqltext/asetriggers.h"
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
@@ -563,18 +564,62 @@ std::vector<std::string> TableTriggersSql(const std::string& n, const std::strin
             IntToStr(disabledBits & kAseDisabledTriggerBits) + " where id = " + n};
 }
 
+std::vector<std::string> LinkedTriggersSql() {
+    return {"select user_name(o.uid),o.name,c.constrid,c.colid,c.status,c.error,c.spare2",
+            "from sysobjects o, sysconstraints c, sysobjects tr",
+            "where o.type = 'U' and c.tableid = o.id and tr.id = c.constrid and tr.type = 'TR'",
+            "order by 1,2,4"};
+}
+
+std::map<std::string, std::vector<TriggerLink>> LinkedTriggersOf(const std::vector<OdbcRow>& rows) {
+    std::map<std::string, std::vector<TriggerLink>> links;
+    const auto number = [](const OdbcRow& row, size_t i) -> std::optional<long long> {
+        long long value = 0;
+        if (i >= row.size() || !row[i] || !TryStrToInt64(Trim(*row[i]), value)) return std::nullopt;
+        return value;
+    };
+    for (const OdbcRow& row : rows) {
+        if (row.size() < 2 || !row[0] || !row[1]) continue;
+        const auto trigger = number(row, 2), order = number(row, 3), status = number(row, 4);
+        if (!trigger || !order || !status) continue;
+        links[Trim(*row[0]) + "." + Trim(*row[1])].push_back(
+            {*trigger, *order, *status, number(row, 5), number(row, 6)});
+    }
+    return links;
+}
+
+std::vector<std::string> TriggerLinksSql(const std::string& n, const std::vector<TriggerLink>& links) {
+    const auto value = [](const std::optional<long long>& v) {
+        return v ? IntToStr(*v) : std::string("NULL");
+    };
+    std::vector<std::string> sql;
+    for (const TriggerLink& l : links)
+        sql.push_back("insert into sysconstraints (colid,constrid,tableid,error,status,spare2) values (" +
+                      IntToStr(l.order) + "," + IntToStr(l.triggerId) + "," + n + "," + value(l.error) +
+                      "," + IntToStr(l.status) + "," + value(l.spare) + ")");
+    return sql;
+}
+
 std::vector<std::string> TableCatalogueCountsSql() {
-    return {"select user_name(o.uid),o.name,", "(select count(*) from sysprotects p where p.id = o.id),",
-            "(select count(*) from sysconstraints c where c.tableid = o.id),",
-            "(select count(*) from sysobjects t where t.type = 'TR' and t.deltrig = o.id),",
-            "(select count(*) from syskeys k where k.id = o.id),",
-            "o.sysstat2 & " + IntToStr(kAseDisabledTriggerBits),
-            "from sysobjects o where o.type = 'U' order by 1,2"};
+    // The linked triggers' count reads the same on every version: no sysconstraints row names a
+    // trigger before 16.0.
+    return {
+        "select user_name(o.uid),o.name,",
+        "(select count(*) from sysprotects p where p.id = o.id),",
+        "(select count(*) from sysconstraints c where c.tableid = o.id),",
+        "(select count(*) from sysobjects t where t.type = 'TR' and t.deltrig = o.id),",
+        "(select count(*) from syskeys k where k.id = o.id),",
+        "o.sysstat2 & " + IntToStr(kAseDisabledTriggerBits) + ",",
+        "(select count(*) from sysconstraints c, sysobjects t where c.tableid = o.id and t.id = c.constrid "
+        "and t.type = 'TR' and c.status & " +
+            IntToStr(kAseDisabledTriggerLink) + " != 0)",
+        "from sysobjects o where o.type = 'U' order by 1,2"};
 }
 
 const std::vector<std::string>& TableCataloguePartNames() {
-    static const std::vector<std::string> names = {"grants", "constraints", "triggers", "common keys",
-                                                   "disabled triggers"};
+    static const std::vector<std::string> names = {
+        "grants",      "constraints",       "triggers",
+        "common keys", "disabled triggers", "disabled linked triggers"};
     return names;
 }
 
@@ -940,6 +985,11 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         disabledTriggers[key] = CellInt(row, 6);
         maxId = std::max(maxId, id);
     }
+    // From 16.0 a table's second and later triggers of an action are linked by its sysconstraints rows,
+    // which go with the copied constraint rows below: read here, put back with the table's links.
+    std::map<std::string, std::vector<TriggerLink>> linkedTriggers;
+    if (AseLinksTriggersByConstraints(VersionNumber(r.sourceVersion)))
+        linkedTriggers = LinkedTriggersOf(run.Source(LinkedTriggersSql()).rows);
     // The copied rows that name a source table are set apart before any table takes an id here.
     run.Target(ParkCopiedRowsSql(tableIds));
     parked = true;
@@ -1075,10 +1125,19 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
     } links{run, {}};
     for (const auto& [key, newId] : newIds) {
         std::vector<std::string> ids = sourceTriggers[key];
-        if (ids.size() != 3 || (ids[0] == "0" && ids[1] == "0" && ids[2] == "0")) continue;
+        std::vector<TriggerLink> linked = linkedTriggers[key];
+        if (ids.size() != 3 || (ids[0] == "0" && ids[1] == "0" && ids[2] == "0" && linked.empty()))
+            continue;
         for (std::string& id : ids)
             if (renumbered.count(id)) id = renumbered[id];
-        links.pending[key] = TableTriggersSql(newId, ids[0], ids[1], ids[2], disabledTriggers[key]);
+        for (TriggerLink& l : linked) {
+            const auto moved = renumbered.find(IntToStr(l.triggerId));
+            if (moved != renumbered.end()) TryStrToInt64(moved->second, l.triggerId);
+        }
+        std::vector<std::string> link =
+            TableTriggersSql(newId, ids[0], ids[1], ids[2], disabledTriggers[key]);
+        for (const std::string& line : TriggerLinksSql(newId, linked)) link.push_back(line);
+        links.pending[key] = link;
         if (r.useBcp) links.Link(key);
     }
     run.Target(UnparkSql());

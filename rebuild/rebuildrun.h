@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -129,8 +130,9 @@ std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& 
 
 // The target's catalogue rows the system phase copied, before any table is made there: the copied
 // constraint rows of the source's tables (`sourceTableIds`) go, since each table's CREATE makes its
-// own; every copied grant and dependency is parked under the negative of its object's id, where no
-// object of the target shares it while tables, procedures, views and triggers take their ids there.
+// own (the rows that link triggers from 16.0 are put back with the table's links, TriggerLinksSql);
+// every copied grant and dependency is parked under the negative of its object's id, where no object
+// of the target shares it while tables, procedures, views and triggers take their ids there.
 std::vector<std::string> ParkCopiedRowsSql(const std::vector<std::string>& sourceTableIds);
 // After a table's CREATE: the grants and dependencies parked under its source id name the new table.
 std::vector<std::string> TableIdRemapSql(const std::string& sourceId, const std::string& newId);
@@ -156,9 +158,27 @@ std::vector<std::string> TriggerTableSql(const std::string& stagedObjects, const
 std::vector<std::string> TableTriggersSql(const std::string& newId, const std::string& insertTrigger,
                                           const std::string& updateTrigger, const std::string& deleteTrigger,
                                           long long disabledBits = 0);
+// ASE 16 on (AseLinksTriggersByConstraints of the source's version): the user tables' triggers that
+// sysconstraints rows link to them (the second and later of an action, those made with an order):
+// table owner, table, the trigger's id, its order (colid), status (action, disabled), error, spare2.
+std::vector<std::string> LinkedTriggersSql();
+// One such row: the trigger as the source numbers it, the other cells as they were (error and spare2
+// NULL where NULL).
+struct TriggerLink {
+    long long triggerId = 0, order = 0, status = 0;
+    std::optional<long long> error, spare;
+};
+// The rows of LinkedTriggersSql by "owner.table"; a row whose trigger, order or status is no number is
+// passed over (the last phase's constraint count then differs).
+std::map<std::string, std::vector<TriggerLink>> LinkedTriggersOf(const std::vector<OdbcRow>& rows);
+// A new table's sysconstraints rows linking those triggers (their ids as the target holds them), each
+// with its order, action and disabled bit as on the source: a new table has none, so they would never
+// fire, or fire though disabled.
+std::vector<std::string> TriggerLinksSql(const std::string& newId, const std::vector<TriggerLink>& links);
 // Per user table: owner, name, grants (sysprotects rows), constraints (sysconstraints rows),
-// triggers, common keys (syskeys rows) and the disabled-trigger bits: what the last phase compares
-// table by table, the table's companions among them.
+// triggers, common keys (syskeys rows), the disabled-trigger bits and the count of disabled triggers
+// linked by sysconstraints (none before 16.0): what the last phase compares table by table, the
+// table's companions among them.
 std::vector<std::string> TableCatalogueCountsSql();
 // The part names of TableCatalogueCountsSql's cells from 2 on, as the report names them.
 const std::vector<std::string>& TableCataloguePartNames();

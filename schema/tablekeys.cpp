@@ -1,5 +1,6 @@
 #include "schema/tablekeys.h"
 
+#include "common/sqltext/asetriggers.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/constraints.h"
@@ -184,8 +185,8 @@ std::vector<std::string> TriggerStateSql(const DdlServer& server, const std::str
     const std::string id = ObjectIdSql(server, owner, trigger);
     if (server.IsAse())
         return {"select " + tableOwner + ",t.name,",
-                "case when (t.instrig = o.id and t.sysstat2 & 1048576 != 0) or (t.deltrig = o.id and t.sysstat2 & "
-                "2097152 != 0) or (t.updtrig = o.id and t.sysstat2 & 4194304 != 0) then 1 else 0 end,0,0,0,0,0,0",
+                "case when " + AseTriggerDisabledSql(server.Version(), "t", "o") +
+                    " then 1 else 0 end,0,0,0,0,0,0",
                 "from sysobjects o, sysobjects t", "where o.id = " + id + " and t.id = o.deltrig"};
     // A trigger's first or last place came with 2000.
     std::string order = "0,0,0,0,0,0";

@@ -64,8 +64,8 @@ void ScriptTableCompanions(DdlRun& run, const std::string& owner, const std::str
 
 // The table of trigger owner.name, its owner, whether the trigger is disabled, and (SQL Server 2000 on)
 // whether it fires first or last for insert, update and delete: table owner, table, disabled, then
-// six 0/1 cells in that order. ASE keeps the state in its table's sysstat2 (insert 0x100000, delete
-// 0x200000, update 0x400000, by which of the table's triggers it is).
+// six 0/1 cells in that order. ASE keeps the state in its table's sysstat2 bits and, from 16.0, in
+// the sysconstraints row of a second or later trigger of an action (AseTriggerDisabledSql).
 std::vector<std::string> TriggerStateSql(const DdlServer& server, const std::string& owner,
                                          const std::string& trigger);
 // The statements of a TriggerStateSql row: "alter table ... disable trigger" and SQL Server's
@@ -74,8 +74,6 @@ std::vector<std::string> TriggerStateLines(const DdlServer& server, const std::s
                                            const std::string& trigger, const OdbcRow& row);
 // Reads and writes them: after the trigger's CREATE TRIGGER, which makes it enabled and of no order.
 void ScriptTriggerState(DdlRun& run, const std::string& owner, const std::string& trigger);
-// ASE's sysstat2 bits of a table's disabled triggers.
-constexpr long long kAseDisabledTriggerBits = 0x100000 | 0x200000 | 0x400000;
 
 // The explorer's Primary Keys and Foreign Keys folders (ASE): one table's sp_primarykey, or its
 // sp_foreignkey statements to one referenced table. An empty owner finds the table by name alone.

@@ -1,5 +1,6 @@
 #include "common/transfer/targetswitch.h"
 
+#include "common/sqltext/asetriggers.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -48,16 +49,11 @@ std::vector<std::string> TargetTriggersSql(const std::string& kindWord, int vers
                 "from sysobjects o", "where o.type = 'TR' and o.parent_obj = " + id, "order by 2"};
     // A trigger of the table that no action names any more (replaced before 16.0) never fires: it is
     // left alone.
-    const std::string linked =
-        "exists (select 1 from sysconstraints c where c.tableid = t.id and c.constrid = o.id";
     return {"select " + whole("user_name(o.uid)") + "," + whole("o.name") + ",",
-            "case when (t.instrig = o.id and t.sysstat2 & 1048576 != 0)",
-            "or (t.deltrig = o.id and t.sysstat2 & 2097152 != 0)",
-            "or (t.updtrig = o.id and t.sysstat2 & 4194304 != 0)",
-            "or " + linked + " and c.status & 1024 != 0) then 1 else 0 end",
+            "case when " + AseTriggerDisabledSql(version, "t", "o") + " then 1 else 0 end",
             "from sysobjects t, sysobjects o",
             "where t.id = " + id + " and o.type = 'TR'",
-            "and (o.id = t.instrig or o.id = t.updtrig or o.id = t.deltrig or " + linked + "))",
+            "and " + AseTableTriggerSql(version, "t", "o"),
             "order by 2"};
 }
 

@@ -30,10 +30,9 @@ struct TargetTrigger {
 // The triggers of owner.table on a target of `kindWord` ("SYB", "SQL", "ORA") and normalised
 // `version` (0: not known), one row each: owner, name, 0 when enabled (anything else: disabled), by
 // name. Oracle: all_triggers.status. SQL Server 2005 on: sys.triggers.is_disabled; before, and with the
-// version unknown, OBJECTPROPERTY 'ExecIsTriggerDisabled'. ASE: the table's insert, update and delete
-// triggers with its sysstat2 bits (0x100000, 0x200000, 0x400000), and from 16.0 the further ones of an
-// action, linked by a sysconstraints row whose status 0x400 says disabled. The table is named as the
-// switch statements name it. Empty for any other kind word.
+// version unknown, OBJECTPROPERTY 'ExecIsTriggerDisabled'. ASE: every trigger of the table and its
+// state as the version keeps them (AseTableTriggerSql, AseTriggerDisabledSql). The table is named as
+// the switch statements name it. Empty for any other kind word.
 std::vector<std::string> TargetTriggersSql(const std::string& kindWord, int version,
                                            const std::string& owner, const std::string& table);
 // The rows of TargetTriggersSql; a row without a name is passed over, one of no readable state is taken

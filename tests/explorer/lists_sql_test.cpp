@@ -432,6 +432,46 @@ TEST(ListSql, WorkTableFillsPerVersion) {
               std::string::npos);
 }
 
+// ASE's trigger list marks a trigger DISABLED as the catalogue of the version keeps it: the table's
+// sysstat2 bits of its first trigger of each action, and from 16.0 (and with the version not known)
+// the sysconstraints link of a second or later one, so Enable/Disable of a disabled second insert
+// trigger enables it.
+TEST(ListSql, AseTriggerStatesPerVersion) {
+    const std::string bits =
+        "and ((tab.instrig = trig.id and tab.sysstat2 & 1048576 != 0) or (tab.deltrig = trig.id and "
+        "tab.sysstat2 & 2097152 != 0) or (tab.updtrig = trig.id and tab.sysstat2 & 4194304 != 0)";
+    const std::string link =
+        " or exists (select 1 from sysconstraints tl where tl.tableid = tab.id and tl.constrid = "
+        "trig.id and tl.status & 1024 != 0)";
+    const Lines fill = {"select 'name'=o1.name,'owner'=user_name(o1.uid),",
+                        "'deptable'=o2.name,o1.crdate,'status'=convert(char(30),'ENABLED'),'id'=o1.id into "
+                        "tempdb..kvotemp1_t9 ",
+                        "from sysobjects o1,sysobjects o2", "where o1.type = 'TR' and o1.deltrig = o2.id"};
+    const Lines update = {"update tempdb..kvotemp1_t9", "set dt.status = 'DISABLED'",
+                          "from tempdb..kvotemp1_t9 dt,sysobjects trig, sysobjects tab",
+                          "where trig.id = dt.id", "and   trig.deltrig = tab.id "};
+    struct {
+        int version;
+        std::string state;
+    } cases[] = {{160, bits + link + ")"}, {0, bits + link + ")"}, {157, bits + ")"}, {125, bits + ")"}};
+    for (const auto& c : cases) {
+        const FolderList* list = FindFolderList("ShowTriggers", "SYB", c.version);
+        ASSERT_NE(list, nullptr) << c.version;
+        ASSERT_EQ(list->prepare.size(), 2u) << c.version;
+        ListArgs a;
+        a.typePrefix = "SYB";
+        a.workSuffix = "t9";
+        a.version = c.version;
+        EXPECT_EQ(ExpandListLines(list->prepare[0], *list, a), fill) << c.version;
+        Lines want = update;
+        want.push_back(c.state);
+        EXPECT_EQ(ExpandListLines(list->prepare[1], *list, a), want) << c.version;
+        EXPECT_EQ(
+            ListViewSql(*list, a),
+            (Lines{"select name,owner,deptable,crdate,status from tempdb..kvotemp1_t9", "order by 1 "}));
+    }
+}
+
 TEST(ListSql, WorkNamesAreWholeNames) {
     EXPECT_EQ(WithWorkNames("from tempdb..kvotemp1 t1, tempdb..kvotemp11 x", {"kvotemp1"}, "s"),
               "from tempdb..kvotemp1_s t1, tempdb..kvotemp11 x");

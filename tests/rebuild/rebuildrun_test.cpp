@@ -46,14 +46,15 @@ std::string AgreeingCounts() {
 )";
 }
 
-// Each table's grants, constraints, triggers, common keys and disabled-trigger bits, alike on both
-// sides; `orders` the dbo.orders row's cells.
-std::string TableParts(const std::string& orders = "2 | 1 | 1 | 0 | 0") {
+// Each table's grants, constraints, triggers, common keys, disabled-trigger bits and disabled linked
+// triggers, alike on both sides; `orders` the dbo.orders row's cells.
+std::string TableParts(const std::string& orders = "2 | 1 | 1 | 0 | 0 | 0") {
     return R"(
   match regex ^select user_name\(o\.uid\),o\.name,\s+\(select count
-    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT
-    row dbo | orders | )" + orders + R"(
-    row fred | orders | 0 | 0 | 0 | 0 | 0
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT | INT
+    row dbo | orders | )" +
+           orders + R"(
+    row fred | orders | 0 | 0 | 0 | 0 | 0 | 0
   end
 )";
 }
@@ -445,9 +446,9 @@ TEST_F(RebuildRunTest, TheComparisonDecidesTheVerdict) {
         {"a table without its grants and trigger",
          agreeing + R"(
   match regex ^select user_name\(o\.uid\),o\.name,\s+\(select count
-    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT
-    row dbo | orders | 0 | 1 | 0 | 0 | 0
-    row fred | orders | 0 | 0 | 0 | 0 | 0
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT | INT
+    row dbo | orders | 0 | 1 | 0 | 0 | 0 | 0
+    row fred | orders | 0 | 0 | 0 | 0 | 0 | 0
   end
 )",
          {"Verification: the target is 0 objects and 0 rows short of the source",
@@ -587,13 +588,13 @@ TEST_F(RebuildRunTest, ABoundRuleAndADisabledTriggerComeBackOrTheRunFails) {
     columns VARCHAR(30) | VARCHAR(255) | VARCHAR(255) | VARCHAR(255) | VARCHAR(255)
     row dbo | orders | qty | r_qty | 
   end
-)" + TableParts("2 | 1 | 1 | 0 | 2097152");
+)" + TableParts("2 | 1 | 1 | 0 | 2097152 | 0");
     const std::string kept = R"(
   match regex ^select user_name\(o\.uid\),o\.name,c\.name
     columns VARCHAR(30) | VARCHAR(255) | VARCHAR(255) | VARCHAR(255) | VARCHAR(255)
     row dbo | orders | qty | r_qty | 
   end
-)" + TableParts("2 | 1 | 1 | 0 | 2097152");
+)" + TableParts("2 | 1 | 1 | 0 | 2097152 | 0");
     struct Case {
         std::string name, target;
         Lines failures;
@@ -617,6 +618,114 @@ TEST_F(RebuildRunTest, ABoundRuleAndADisabledTriggerComeBackOrTheRunFails) {
         EXPECT_EQ(TableTriggersSql("16003059", "0", "0", "16008059", 2097152),
                   Lines{"update sysobjects set instrig = 0, updtrig = 0, deltrig = 16008059, sysstat2 = "
                         "(sysstat2 & ~7340032) | 2097152 where id = 16003059"});
+        Lines verdict;
+        for (const std::string& f : out.failures)
+            if (f.rfind("Verification: ", 0) == 0) verdict.push_back(f);
+        EXPECT_EQ(verdict, c.failures);
+        EXPECT_EQ(sink.phases.back(), c.failures.empty() ? "Process Complete" : "Process Failed");
+    }
+}
+
+// ASE 16: dbo.orders has two insert triggers, tr_ins1 (its first, named by the table's instrig) and
+// tr_ins2, a second one the DBA disabled, linked to the table only by a sysconstraints row (order 2,
+// status 0x100 insert | 0x400 disabled); fred.orders has one update trigger made with order 1, which
+// only such a row links. The copied constraint rows of the source's tables go before any table is
+// made, those rows with them: the rebuild links each trigger to its new table again, by its id as the
+// target holds it (tr_ins2's id was taken by a table of the target: it moved on by 5000), with its
+// order and state as they were, in the same batch as the table's first triggers; rows sent as
+// INSERTs go in before it, so no trigger fires on them. The last phase compares the disabled linked
+// triggers too. On ASE 15.7 no row links a trigger: nothing of it is read or written.
+TEST_F(RebuildRunTest, ASecondTriggerOfAnActionStaysLinkedAndDisabledOnAse16) {
+    const std::string source = R"(
+  match prefix select user_name(uid),name,id,instrig,updtrig,deltrig,
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT
+    row dbo | )" + kLong + R"( | 48003173 | 0 | 0 | 0 | 0
+    row dbo | orders | 16001059 | 16010059 | 0 | 0 | 0
+    row fred | orders | 32003116 | 0 | 0 | 0 | 0
+  end
+  match regex ^select user_name\(o\.uid\),o\.name,c\.constrid
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT
+    row dbo | orders | 16003059 | 2 | 1280 | 0 | 0
+    row fred | orders | 32009116 | 1 | 512 | 0 | \N
+  end
+  match prefix select 'colname'=
+    columns VARCHAR(255) | CHAR(30) | INT | INT
+    row id | int | 1 | 1
+  end
+  match prefix select * from
+    columns INT
+    row 1
+    row 2
+  end
+)" + TableParts("2 | 2 | 2 | 0 | 0 | 1");
+    const std::string insertColumns = R"(
+  match regex a\.status & 8
+    columns VARCHAR(255) | INT | INT | INT | VARCHAR(30)
+    row id | 0 | 0 | 0 | int
+  end
+)";
+    const Lines orders = {
+        "update sysobjects set instrig = 16010059, updtrig = 0, deltrig = 0, sysstat2 = (sysstat2 & "
+        "~7340032) | 0 "
+        "where id = 16003059",
+        "insert into sysconstraints (colid,constrid,tableid,error,status,spare2) values "
+        "(2,16008059,16003059,0,1280,0)"};
+    const Lines fred = {
+        "update sysobjects set instrig = 0, updtrig = 0, deltrig = 0, sysstat2 = (sysstat2 & ~7340032) | 0 "
+        "where id = 912",
+        "insert into sysconstraints (colid,constrid,tableid,error,status,spare2) values "
+        "(1,32009116,912,0,512,NULL)"};
+    const std::string linkRead =
+        Crlf({"select user_name(o.uid),o.name,c.constrid,c.colid,c.status,c.error,c.spare2",
+              "from sysobjects o, sysconstraints c, sysobjects tr",
+              "where o.type = 'U' and c.tableid = o.id and tr.id = c.constrid and tr.type = 'TR'",
+              "order by 1,2,4"});
+    struct Case {
+        std::string name, version;
+        bool bcp;
+        std::string target;
+        Lines failures;
+    } cases[] = {
+        {"16, kept", "160", true, TableParts("2 | 2 | 2 | 0 | 0 | 1"), {}},
+        {"16, rows as INSERTs", "160", false, insertColumns + TableParts("2 | 2 | 2 | 0 | 0 | 1"), {}},
+        {"16, the link's state lost",
+         "160",
+         true,
+         TableParts("2 | 2 | 2 | 0 | 0 | 0"),
+         {"Verification: the target is 0 objects and 0 rows short of the source",
+          "Verification: dbo.orders disabled linked triggers: source 1, target 0"}},
+        {"15.7", "157", true, TableParts("2 | 2 | 2 | 0 | 0 | 1"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub_.WriteScript(Script(AgreeingCounts() + c.target, source));
+        stub_.ClearLog();
+        clientstandin::StandinFixture clients("[bcp]\n| 30 rows copied.\n");
+        RebuildRequest r = Request();
+        r.sourceVersion = c.version;
+        r.targetVersion = c.version;
+        r.useBcp = c.bcp;
+        RecordingSink sink;
+        const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+        EXPECT_TRUE(out.completed);
+        const Lines target = Target(), sourceSent = Source();
+        const bool ase16 = c.version == "160";
+        EXPECT_EQ(Has(sourceSent, linkRead), ase16) << Crlf(sourceSent);
+        const auto at = std::find(target.begin(), target.end(), Crlf(ase16 ? orders : Lines{orders[0]}));
+        EXPECT_NE(at, target.end()) << Crlf(target);
+        EXPECT_EQ(Has(target, Crlf(fred)), ase16) << Crlf(target);
+        if (!ase16)
+            for (const std::string& s : target)
+                EXPECT_EQ(s.find("into sysconstraints"), std::string::npos) << s;
+        if (!c.bcp) {
+            const auto rows = std::find_if(target.begin(), target.end(), [](const std::string& t) {
+                return t.find("into dbo.orders") != std::string::npos;
+            });
+            ASSERT_NE(rows, target.end());
+            EXPECT_GT(at, rows);
+        }
+        // The copied constraint rows still go before any table is made.
+        EXPECT_TRUE(Has(target, Crlf(ParkCopiedRowsSql({"48003173", "16001059", "32003116"}))));
         Lines verdict;
         for (const std::string& f : out.failures)
             if (f.rfind("Verification: ", 0) == 0) verdict.push_back(f);

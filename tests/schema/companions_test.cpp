@@ -228,6 +228,109 @@ TEST(TriggerState, WrittenAfterTheTriggerInBothForms) {
     }
 }
 
+// ASE 16 takes several triggers of an action: dbo.orders has tr_ins1, its first insert trigger, and
+// tr_ins2, a second one the DBA disabled, which only its sysconstraints row (status 0x400) says. The
+// stub answers as that catalogue does: a read of the table's sysstat2 alone finds tr_ins2 enabled.
+// Both forms write tr_ins2 disabled after its CREATE TRIGGER, and tr_ins1 as it is.
+TEST(TriggerState, ASecondTriggerOfAnActionKeepsItsStateOnAse16) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    auto state = [](const char* disabled) {
+        return StubSet{{"o VARCHAR(30)", "t VARCHAR(30)", "d INT", "a INT", "b INT", "c INT", "e INT",
+                        "f INT", "g INT"},
+                       {{"dbo", "orders", disabled, "0", "0", "0", "0", "0", "0"}}};
+    };
+    stub.WriteScript(
+        StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
+                 {{{"n VARCHAR(30)", "o VARCHAR(30)", "i INT"},
+                   {{"tr_ins1", "dbo", "7"}, {"tr_ins2", "dbo", "8"}}}}) +
+        StubRule("and so\\.name = 'tr_ins1'",
+                 {{{"text VARCHAR(255)", "e INT"},
+                   {{"create trigger tr_ins1 on orders for insert as print 'a'", "0"}}}}) +
+        StubRule("and so\\.name = 'tr_ins2'",
+                 {{{"text VARCHAR(255)", "e INT"},
+                   {{"create trigger tr_ins2 on orders for insert order 2 as print 'b'", "0"}}}}) +
+        StubRule("sysconstraints tl where [^\\n]*status & 1024 != 0[\\s\\S]*object_id\\('dbo\\.tr_ins2'\\)",
+                 {state("1")}) +
+        StubRule("sysstat2 & 1048576", {state("0")}) + StubOkRest());
+    const Lines ins1 = {"IF OBJECT_ID('dbo.tr_ins1') IS NOT NULL",
+                        "Begin",
+                        " Drop Trigger dbo.tr_ins1",
+                        "End",
+                        "go",
+                        "create trigger tr_ins1 on orders for insert as print 'a'",
+                        "go"};
+    const Lines ins2 = {"IF OBJECT_ID('dbo.tr_ins2') IS NOT NULL",
+                        "Begin",
+                        " Drop Trigger dbo.tr_ins2",
+                        "End",
+                        "go",
+                        "create trigger tr_ins2 on orders for insert order 2 as print 'b'",
+                        "go",
+                        "alter table dbo.orders disable trigger tr_ins2",
+                        "go"};
+    TestHost explorer(ServerOf("SYB160"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractSourceObject(explorer, "TR", "dbo", "tr_ins2").ok());
+    EXPECT_EQ(explorer.output, ins2);
+    explorer.output.clear();
+    ASSERT_TRUE(ExtractSourceObject(explorer, "TR", "dbo", "tr_ins1").ok());
+    EXPECT_EQ(explorer.output, ins1);
+    TestHost schema(ServerOf("SYB160"), DdlSettings::Schema("t1"));
+    schema.selection.mode = "CREATE";
+    ASSERT_TRUE(ScriptSourceObject(schema, "TR").ok());
+    auto written = [](const std::string& name, const std::string& create, const Lines& state) {
+        Lines lines = {"--------------------------------dbo." + name,
+                       "if object_id('dbo." + name + "') is not null",
+                       "begin",
+                       " drop trigger dbo." + name,
+                       "end",
+                       "go",
+                       create,
+                       "go"};
+        lines.insert(lines.end(), state.begin(), state.end());
+        for (const std::string& line :
+             {"if object_id('dbo." + name + "') is not null", std::string("begin"),
+              " print 'trigger dbo." + name + " created' ", std::string("end"), std::string("go")})
+            lines.push_back(line);
+        return lines;
+    };
+    Lines both = written("tr_ins1", ins1[5], {});
+    const Lines second =
+        written("tr_ins2", ins2[5], {"alter table dbo.orders disable trigger tr_ins2", "go"});
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(schema.output, both);
+}
+
+// The read of a trigger's state per version: from 16.0 (and with the version not known) its table's
+// sysstat2 bits and its own sysconstraints link; before, where no such row names a trigger, the bits.
+TEST(TriggerState, EachAseVersionReadsEveryLinkOfTheTrigger) {
+    const std::string bits =
+        "case when ((t.instrig = o.id and t.sysstat2 & 1048576 != 0) or (t.deltrig = o.id and t.sysstat2 & "
+        "2097152 != 0) or (t.updtrig = o.id and t.sysstat2 & 4194304 != 0)";
+    const std::string link =
+        " or exists (select 1 from sysconstraints tl where tl.tableid = t.id and tl.constrid = o.id and "
+        "tl.status & 1024 != 0)";
+    const std::string end = ") then 1 else 0 end,0,0,0,0,0,0";
+    struct {
+        const char* profile;
+        Lines want;
+    } cases[] = {
+        {"SYB160",
+         {"select user_name(t.uid),t.name,", bits + link + end, "from sysobjects o, sysobjects t",
+          "where o.id = object_id('dbo.[order tr]') and t.id = o.deltrig"}},
+        {"SYB0",
+         {"select user_name(t.uid),t.name,", bits + link + end, "from sysobjects o, sysobjects t",
+          "where o.id = object_id('dbo.[order tr]') and t.id = o.deltrig"}},
+        {"SYB157",
+         {"select user_name(t.uid),t.name,", bits + end, "from sysobjects o, sysobjects t",
+          "where o.id = object_id('dbo.[order tr]') and t.id = o.deltrig"}},
+        {"SYB125",
+         {"select user_name(t.uid),t.name,", bits + end, "from sysobjects o, sysobjects t",
+          "where o.id = object_id('dbo.[order tr]') and t.id = o.deltrig"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TriggerStateSql(ServerOf(c.profile), "dbo", "order tr"), c.want) << c.profile;
+}
+
 // ---- the explorer's single constraints ------------------------------------------------------------
 
 TEST(ConstraintState, SingleConstraintsAsTheServerKeepsThem) {

@@ -31,19 +31,28 @@ TEST(TargetSwitchTest, EachKindReadsItsTriggersWithTheirStates) {
           "objectproperty(o.id,'ExecIsTriggerDisabled')",
           "from sysobjects o",
           "where o.type = 'TR' and o.parent_obj = object_id(N'[user].[O''Neil order]')", "order by 2"}},
+        // From 16.0 a second trigger of an action is linked, and disabled, by its sysconstraints row.
         {"SYB",
          160,
          {"select convert(varchar(255),user_name(o.uid)),convert(varchar(255),o.name),",
-          "case when (t.instrig = o.id and t.sysstat2 & 1048576 != 0)",
-          "or (t.deltrig = o.id and t.sysstat2 & 2097152 != 0)",
-          "or (t.updtrig = o.id and t.sysstat2 & 4194304 != 0)",
-          "or exists (select 1 from sysconstraints c where c.tableid = t.id and c.constrid = o.id and "
-          "c.status & 1024 != 0) then 1 else 0 end",
+          "case when ((t.instrig = o.id and t.sysstat2 & 1048576 != 0) or (t.deltrig = o.id and "
+          "t.sysstat2 & 2097152 != 0) or (t.updtrig = o.id and t.sysstat2 & 4194304 != 0) or exists "
+          "(select 1 from sysconstraints tl where tl.tableid = t.id and tl.constrid = o.id and "
+          "tl.status & 1024 != 0)) then 1 else 0 end",
           "from sysobjects t, sysobjects o",
           "where t.id = object_id('[user].[O''Neil order]') and o.type = 'TR'",
           "and (o.id = t.instrig or o.id = t.updtrig or o.id = t.deltrig or exists (select 1 from "
-          "sysconstraints c where c.tableid = t.id and c.constrid = o.id))",
+          "sysconstraints tl where tl.tableid = t.id and tl.constrid = o.id))",
           "order by 2"}},
+        {"SYB",
+         157,
+         {"select convert(varchar(255),user_name(o.uid)),convert(varchar(255),o.name),",
+          "case when ((t.instrig = o.id and t.sysstat2 & 1048576 != 0) or (t.deltrig = o.id and "
+          "t.sysstat2 & 2097152 != 0) or (t.updtrig = o.id and t.sysstat2 & 4194304 != 0)) then 1 else 0 "
+          "end",
+          "from sysobjects t, sysobjects o",
+          "where t.id = object_id('[user].[O''Neil order]') and o.type = 'TR'",
+          "and (o.id = t.instrig or o.id = t.updtrig or o.id = t.deltrig)", "order by 2"}},
         {"ORA",
          190,
          {"select owner,trigger_name,case when status = 'ENABLED' then 0 else 1 end", "from all_triggers",
@@ -54,8 +63,10 @@ TEST(TargetSwitchTest, EachKindReadsItsTriggersWithTheirStates) {
         EXPECT_EQ(TargetTriggersSql(c.kind, c.version, "user", "O'Neil order"), c.want)
             << c.kind << c.version;
     // ASE 12.5 reads a reserved word bare inside the literal.
-    EXPECT_EQ(TargetTriggersSql("SYB", 125, "user", "order")[6],
+    EXPECT_EQ(TargetTriggersSql("SYB", 125, "user", "order")[3],
               "where t.id = object_id('user.order') and o.type = 'TR'");
+    // A version not known reads every link, as 16.0 does.
+    EXPECT_EQ(TargetTriggersSql("SYB", 0, "user", "order"), TargetTriggersSql("SYB", 160, "user", "order"));
 }
 
 // Only a state of 0 is enabled: a disabled one, and one whose state cannot be read, are left as
