@@ -17,6 +17,7 @@
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
@@ -525,8 +526,8 @@ void TFGlobView::SG8DblClick() {
         state.SelectedCol = selectedCol_;
         state.SelectedRow = 0;
         state.SortToggle = sortToggle_;
-        SortGridByColumn(grid, state);
-        sortToggle_ = state.SortToggle;
+        StartGridSortFrom(*this, *SG8, state, {},
+                          [this](const GridSortDone& d) { sortToggle_ = d.state.SortToggle; });
         return;
     }
     grid.SetFixedRows(grid.FixedRows() > 0 ? 0 : 1);

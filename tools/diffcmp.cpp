@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
@@ -575,9 +576,10 @@ void TFDiffCmp::SG1DblClick() {
     const StringGrid& g = SG1->Grid();
     if (sortState_.SelectedRow == 0 && sortState_.SelectedCol >= 1) {
         if (GridChangeRefused("sort the rows")) return;
-        SortGridByColumn(*state_->grid, sortState_);
-        marks_.Build(state_->markList);
-        ShowGrid();
+        StartGridSort(*this, *SG1, sortState_, {}, [this] {
+            marks_.Build(state_->markList);
+            ShowGrid();
+        });
         return;
     }
     const int col = sortState_.SelectedCol, row = sortState_.SelectedRow;

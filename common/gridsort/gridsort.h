@@ -4,9 +4,12 @@
 // painted green and the selected row and the last type-ahead hit are highlighted.
 //
 // One SortableGridState per window, shared by all of its sortable grids, so a sort on one grid
-// decides the direction of the next sort on another. UI thread only, like the grids.
+// decides the direction of the next sort on another. UI thread only, like the grids, except
+// MakeGridSortOrder, which only reads its grid and runs on a sort's worker.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +49,22 @@ struct GridSortOptions {
     std::vector<int>* arranged = nullptr;
 };
 
-// The double-click event. Rows are sorted as (key, row) pairs: keys compare by their column's kind,
+// The rows' new order by column `col` (old row numbers from 1 on, in their new order), made from the
+// grid without changing it: what a worker makes while the window's run guard keeps the grid as it is.
+// `stop` checked as it goes (`whole` false when it stopped); `step` told how far it is, per mille.
+struct GridSortOrder {
+    std::vector<int> order;
+    bool whole = false;
+};
+GridSortOrder MakeGridSortOrder(const StringGrid& grid, int col, bool ascending,
+                                const GridSortOptions& options, const std::atomic<bool>* stop = nullptr,
+                                const std::function<void(int permille)>& step = {});
+// Puts the rows in `order` in one step and numbers them anew in column 0; with dropEmptyKeys the rows
+// left out go.
+void ArrangeSortedRows(StringGrid& grid, const std::vector<int>& order, bool dropEmptyKeys);
+
+// The double-click event, on the caller's thread (a window sorts through StartGridSort). Rows are
+// sorted as (key, row) pairs: keys compare by their column's kind,
 // NULL cells (CellMark::Null) together before every value; equal keys by the row's texts (old row
 // number first, as text). Rows move whole: no cell is changed but the row numbers of column 0.
 // Returns false when the last selected cell did not allow a sort (nothing changes then).

@@ -26,6 +26,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rungrace.h"
+#include "tests/support/sortwait.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -633,8 +634,10 @@ TEST_F(GlobViewWindowTest, SortAndColumnTotal) {
     ASSERT_EQ(g.RowCount(), 4);
     w.SG8SelectCell(1, 0);
     w.SG8DblClick();
+    ASSERT_TRUE(SortEnded(w));
     EXPECT_EQ(g.Cells(1, 1), "*** Total *** ");
     w.SG8DblClick();
+    ASSERT_TRUE(SortEnded(w));
     EXPECT_EQ(g.Cells(1, 1), "S2");
     EXPECT_EQ(g.Cells(0, 1), "1");
     w.SG8SelectCell(3, 0);

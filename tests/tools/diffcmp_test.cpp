@@ -14,15 +14,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <future>
+#include <mutex>
 
+#include "common/gridsort/gridsortrun.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
+#include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -397,3 +403,90 @@ TEST_F(DiffCmpTest, ACompareGivenUpTakesItsStateAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds a sort's worker at its first step until opened.
+struct SortGate {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool reached = false, open = false;
+    void Hold() {
+        std::unique_lock<std::mutex> lock(mutex);
+        reached = true;
+        wake.notify_all();
+        wake.wait(lock, [this] { return open; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        wake.notify_all();
+    }
+    bool Reached() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reached;
+    }
+};
+
+bool SortedBy(const StringGrid& g, int col) {
+    for (int r = 2; r < g.RowCount(); ++r)
+        if (CompareText(g.CellView(col, r - 1), g.CellView(col, r)) > 0) return false;
+    return true;
+}
+
+}  // namespace
+
+// Two exports compared vertically and sorted by their first field before the compare: the keys and
+// the order are made off the window's thread, which answers meanwhile; the rows come out sorted;
+// a Cancel leaves them as they were.
+TEST_F(DiffCmpTest, ASortRunsOffTheWindowsThreadAndACancelLeavesTheRows) {
+    for (const char* name : {"a.txt", "b.txt"}) {
+        std::ofstream out(dir_ + "/" + name);
+        for (int i = 0; i < 20000; ++i) out << "~" << (i * 7919) % 20000 << "~name" << i << "~\n";
+    }
+    TFDiffCmp* w = OpenWindow("~", "Vertical");
+    ASSERT_NE(w, nullptr);
+    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/a.txt"));
+    w->SBFile1Click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/b.txt"));
+    w->SBFile2Click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 40001);
+    std::vector<std::string> before;
+    for (int r = 1; r < g.RowCount(); ++r) before.push_back(g.Cells(3, r));
+    ASSERT_FALSE(SortedBy(g, 3));
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole");
+        auto gate = std::make_shared<SortGate>();
+        SetGridSortStepHook([gate](int) { gate->Hold(); });
+        Rescue rescue([gate] { gate->Open(); });
+        bool canSelect = true;
+        w->SG1->OnSelectCell(3, 0, canSelect);
+        bool answered = false, sortedWhenAnswered = true;
+        QTimer::singleShot(0, w, [&] {
+            answered = true;
+            sortedWhenAnswered = SortedBy(g, 3);
+        });
+        w->SG1DblClick();
+        ASSERT_TRUE(PumpUntil([&] { return answered; }));
+        EXPECT_FALSE(sortedWhenAnswered);
+        ASSERT_TRUE(PumpUntil([&] { return gate->Reached(); }));
+        if (cancel) {
+            auto* button = w->SG1->findChild<QPushButton*>("SBSortCancel");
+            ASSERT_NE(button, nullptr);
+            button->click();
+        }
+        gate->Open();
+        ASSERT_TRUE(PumpUntil([&] { return !GridSortRunning(*w); }));
+        EXPECT_TRUE(rescue.Done());
+        SetGridSortStepHook({});
+        if (cancel) {
+            for (int r = 1; r < g.RowCount(); ++r) ASSERT_EQ(g.Cells(3, r), before[r - 1]) << r;
+        } else {
+            EXPECT_TRUE(SortedBy(g, 3));
+            EXPECT_EQ(g.Cells(0, 40000), "40000");
+        }
+    }
+}
