@@ -1,16 +1,13 @@
 #include "common/gridsort/gridsortrun.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "common/modulewindow/modulewindow.h"
+#include "common/modulewindow/runpanel.h"
 #include "common/modulewindow/workerrun.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgridview.h"
@@ -89,47 +86,24 @@ class GridSortRunner : public QObject {
   private:
     void ShowPanel(StringGridView& view) {
         delete panel_;
-        panel_ = new QFrame(&view);
-        panel_->setObjectName("PSort");
-        panel_->setFrameShape(QFrame::StyledPanel);
-        panel_->setAutoFillBackground(true);
-        auto* row = new QHBoxLayout(panel_);
-        row->addWidget(new QLabel("Sorting the rows", panel_));
-        bar_ = new QProgressBar(panel_);
-        bar_->setObjectName("PBSort");
-        bar_->setRange(0, 1000);
-        bar_->setValue(0);
-        row->addWidget(bar_);
-        auto* cancel = new QPushButton("Cancel", panel_);
-        cancel->setObjectName("SBSortCancel");
-        QPointer<ModuleWindow> window(&window_);
-        connect(cancel, &QPushButton::clicked, panel_, [window] {
-            if (window) window->CancelRun();
-        });
-        row->addWidget(cancel);
-        panel_->adjustSize();
-        panel_->move(std::max(0, (view.width() - panel_->width()) / 2), view.height() / 3);
-        panel_->show();
-        panel_->raise();
+        panel_ = new RunPanel(window_, &view, "Sorting the rows");
         progressTimer_.start();
     }
 
     void ShowProgress() {
-        if (bar_ && permille_) bar_->setValue(permille_->load());
+        if (panel_ && permille_) panel_->SetPermille(permille_->load());
     }
 
     void Finish() {
         progressTimer_.stop();
         if (panel_) panel_->deleteLater();
         panel_ = nullptr;
-        bar_ = nullptr;
         permille_.reset();
     }
 
     ModuleWindow& window_;
     WorkerRun<GridSortOrder> run_;
-    QPointer<QFrame> panel_;
-    QPointer<QProgressBar> bar_;
+    QPointer<RunPanel> panel_;
     std::shared_ptr<std::atomic<int>> permille_;
     QTimer progressTimer_;
 };

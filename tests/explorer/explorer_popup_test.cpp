@@ -12,12 +12,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "common/gridsort/gridsortrun.h"
@@ -37,6 +35,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rescue.h"
+#include "tests/support/stepgate.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -821,23 +820,9 @@ TEST_F(PopupTest, ASortRunsOffTheWindowsThreadAndCanBeCancelled) {
     };
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "whole");
-        struct Gate {
-            std::mutex mutex;
-            std::condition_variable wake;
-            bool reached = false, open = false;
-        };
-        auto gate = std::make_shared<Gate>();
-        auto openGate = [gate] {
-            std::lock_guard<std::mutex> lock(gate->mutex);
-            gate->open = true;
-            gate->wake.notify_all();
-        };
-        SetGridSortStepHook([gate](int) {
-            std::unique_lock<std::mutex> lock(gate->mutex);
-            gate->reached = true;
-            gate->wake.wait(lock, [&] { return gate->open; });
-        });
-        Rescue rescue(openGate);
+        auto gate = std::make_shared<StepGate>();
+        SetGridSortStepHook([gate](int) { gate->Hold(); });
+        Rescue rescue([gate] { gate->Open(); });
         bool answered = false, sortedWhenAnswered = true;
         QTimer::singleShot(0, &p, [&] {
             answered = true;
@@ -847,16 +832,13 @@ TEST_F(PopupTest, ASortRunsOffTheWindowsThreadAndCanBeCancelled) {
         p.SG1DblClick();
         ASSERT_TRUE(PumpUntil([&] { return answered; }));
         EXPECT_FALSE(sortedWhenAnswered);
-        ASSERT_TRUE(PumpUntil([&] {
-            std::lock_guard<std::mutex> lock(gate->mutex);
-            return gate->reached;
-        }));
+        ASSERT_TRUE(PumpUntil([&] { return gate->Reached(); }));
         const size_t said = dialogs_.Messages().size();
         p.SG1DblClick();
         ASSERT_EQ(dialogs_.Messages().size(), said + 1);
         EXPECT_EQ(dialogs_.Messages().back(), "The sort is still running: sort once it has ended.");
         if (cancel) p.CancelRun();
-        openGate();
+        gate->Open();
         ASSERT_TRUE(PumpUntil([&] { return !GridSortRunning(p); }));
         EXPECT_TRUE(rescue.Done());
         SetGridSortStepHook({});

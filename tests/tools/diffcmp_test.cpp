@@ -16,10 +16,8 @@
 #include <QSplitter>
 #include <QTimer>
 #include <atomic>
-#include <condition_variable>
 #include <fstream>
 #include <future>
-#include <mutex>
 
 #include "common/gridsort/gridsortrun.h"
 #include "mainwindow/modulekinds.h"
@@ -29,6 +27,7 @@
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rescue.h"
+#include "tests/support/stepgate.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -406,28 +405,6 @@ TEST_F(DiffCmpTest, ACompareGivenUpTakesItsStateAlong) {
 
 namespace {
 
-// Holds a sort's worker at its first step until opened.
-struct SortGate {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool reached = false, open = false;
-    void Hold() {
-        std::unique_lock<std::mutex> lock(mutex);
-        reached = true;
-        wake.notify_all();
-        wake.wait(lock, [this] { return open; });
-    }
-    void Open() {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        wake.notify_all();
-    }
-    bool Reached() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return reached;
-    }
-};
-
 bool SortedBy(const StringGrid& g, int col) {
     for (int r = 2; r < g.RowCount(); ++r)
         if (CompareText(g.CellView(col, r - 1), g.CellView(col, r)) > 0) return false;
@@ -459,7 +436,7 @@ TEST_F(DiffCmpTest, ASortRunsOffTheWindowsThreadAndACancelLeavesTheRows) {
     ASSERT_FALSE(SortedBy(g, 3));
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "whole");
-        auto gate = std::make_shared<SortGate>();
+        auto gate = std::make_shared<StepGate>();
         SetGridSortStepHook([gate](int) { gate->Hold(); });
         Rescue rescue([gate] { gate->Open(); });
         bool canSelect = true;
@@ -474,7 +451,7 @@ TEST_F(DiffCmpTest, ASortRunsOffTheWindowsThreadAndACancelLeavesTheRows) {
         EXPECT_FALSE(sortedWhenAnswered);
         ASSERT_TRUE(PumpUntil([&] { return gate->Reached(); }));
         if (cancel) {
-            auto* button = w->SG1->findChild<QPushButton*>("SBSortCancel");
+            auto* button = w->SG1->findChild<QPushButton*>("SBRunCancel");
             ASSERT_NE(button, nullptr);
             button->click();
         }

@@ -10,9 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "common/modulewindow/modulewindow.h"
 #include "platform/process/workers.h"
@@ -21,6 +19,7 @@
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rescue.h"
 #include "tests/support/rungrace.h"
+#include "tests/support/stepgate.h"
 
 namespace {
 
@@ -30,31 +29,6 @@ void App() {
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);
 }
-
-// Holds the sort's worker at its first step until opened.
-class Gate {
-  public:
-    void Hold() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        reached_ = true;
-        wake_.notify_all();
-        wake_.wait(lock, [this] { return open_; });
-    }
-    void Open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        wake_.notify_all();
-    }
-    bool Reached() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return reached_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool reached_ = false, open_ = false;
-};
 
 class SortWindow : public ModuleWindow {
   public:
@@ -109,7 +83,7 @@ class GridSortRunTest : public ::testing::Test {
     ScriptedDialogs dialogs_;
     ScopedAppDialogs scopedDialogs_{&dialogs_};
     ScopedRunGiveUpGrace grace_;
-    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    std::shared_ptr<StepGate> gate_ = std::make_shared<StepGate>();
     std::unique_ptr<QMdiArea> area_;
     QPointer<SortWindow> window_;
 };
@@ -172,7 +146,7 @@ TEST_F(GridSortRunTest, TheWindowAnswersWhileItSortsAndACancelChangesNothing) {
     EXPECT_FALSE(StartGridSort(*window_, *window_->view, window_->state));
     ASSERT_FALSE(dialogs_.Messages().empty());
     EXPECT_EQ(dialogs_.Messages().back(), "The sort is still running; wait for it to end or cancel it.");
-    auto* cancel = window_->view->findChild<QPushButton*>("SBSortCancel");
+    auto* cancel = window_->view->findChild<QPushButton*>("SBRunCancel");
     ASSERT_NE(cancel, nullptr);
     EXPECT_TRUE(cancel->isVisible());
     cancel->click();
@@ -183,7 +157,7 @@ TEST_F(GridSortRunTest, TheWindowAnswersWhileItSortsAndACancelChangesNothing) {
     EXPECT_EQ(RowsOf(window_->view->Grid()), before);
     EXPECT_EQ(window_->state.SortToggle, 0);
     EXPECT_FALSE(window_->RunActive());
-    EXPECT_EQ(window_->view->findChild<QPushButton*>("SBSortCancel"), nullptr);
+    EXPECT_EQ(window_->view->findChild<QPushButton*>("SBRunCancel"), nullptr);
 }
 
 // A close during the sort asks, stops it and closes once it has returned; the grid it read is freed
