@@ -209,7 +209,7 @@ int CompareAsKind(std::string_view a, std::string_view b, SortKind kind) {
 
 GridSortOrder MakeGridSortOrder(const StringGrid& grid, int col, bool ascending,
                                 const GridSortOptions& options, const std::atomic<bool>* stop,
-                                const std::function<void(int)>& step) {
+                                const std::function<void(int)>& step, bool numbered) {
     GridSortOrder out;
     const SortKind kind =
         col >= 0 && static_cast<size_t>(col) < options.kinds.size() ? options.kinds[col] : SortKind::Text;
@@ -247,16 +247,25 @@ GridSortOrder MakeGridSortOrder(const StringGrid& grid, int col, bool ascending,
     const size_t count = rows.size();
     out.order.resize(count);
     for (size_t i = 0; i < count; ++i) out.order[i] = (ascending ? rows[i] : rows[count - 1 - i]).row;
+    rows = std::vector<SortRow>();
+    if (numbered) {
+        if (stopped()) return GridSortOrder();
+        out.rows = grid.NumberedRows(out.order);
+    }
     out.whole = true;
     if (step) step(1000);
     return out;
 }
 
-void ArrangeSortedRows(StringGrid& grid, const std::vector<int>& order, bool dropEmptyKeys) {
-    const int n = static_cast<int>(order.size());
+void ArrangeSortedRows(StringGrid& grid, GridSortOrder& sorted, bool dropEmptyKeys) {
+    const int n = static_cast<int>(sorted.order.size());
     grid.BeginUpdate();
-    grid.ArrangeRows(1, order);
-    for (int i = 0; i < n; ++i) grid.SetCells(0, i + 1, IntToStr(i + 1));
+    if (sorted.rows.Count() == sorted.order.size()) {
+        grid.PutRows(sorted.rows);
+    } else {
+        grid.ArrangeRows(1, sorted.order);
+        for (int i = 0; i < n; ++i) grid.SetCells(0, i + 1, IntToStr(i + 1));
+    }
     if (n > 0 || dropEmptyKeys) grid.SetRowCount(n + 1);
     grid.EndUpdate();
 }
@@ -268,7 +277,7 @@ bool SortGridByColumn(StringGrid& grid, SortableGridState& state, const GridSort
     BusyCursorScope busy;
     const bool ascending = state.SortToggle == 1;
     GridSortOrder sorted = MakeGridSortOrder(grid, col, ascending, options);
-    ArrangeSortedRows(grid, sorted.order, options.dropEmptyKeys);
+    ArrangeSortedRows(grid, sorted, options.dropEmptyKeys);
     if (options.arranged) *options.arranged = std::move(sorted.order);
     if (!ascending) state.SortToggle = 0;
     return true;

@@ -51,17 +51,20 @@ struct GridSortOptions {
 
 // The rows' new order by column `col` (old row numbers from 1 on, in their new order), made from the
 // grid without changing it: what a worker makes while the window's run guard keeps the grid as it is.
-// `stop` checked as it goes (`whole` false when it stopped); `step` told how far it is, per mille.
+// With `numbered` the rows themselves too, in that order and numbered anew, for PutRows. `stop`
+// checked as it goes (`whole` false when it stopped); `step` told how far it is, per mille.
 struct GridSortOrder {
     std::vector<int> order;
+    StringGrid::RowSet rows;
     bool whole = false;
 };
 GridSortOrder MakeGridSortOrder(const StringGrid& grid, int col, bool ascending,
                                 const GridSortOptions& options, const std::atomic<bool>* stop = nullptr,
-                                const std::function<void(int permille)>& step = {});
-// Puts the rows in `order` in one step and numbers them anew in column 0; with dropEmptyKeys the rows
-// left out go.
-void ArrangeSortedRows(StringGrid& grid, const std::vector<int>& order, bool dropEmptyKeys);
+                                const std::function<void(int permille)>& step = {}, bool numbered = false);
+// Puts the rows in `sorted`'s order in one step and numbers them anew in column 0 (rows made by
+// MakeGridSortOrder are put in place as they are); with dropEmptyKeys the rows left out go. The rows
+// replaced stay in `sorted.rows`, to be freed wherever it goes.
+void ArrangeSortedRows(StringGrid& grid, GridSortOrder& sorted, bool dropEmptyKeys);
 
 // The double-click event, on the caller's thread (a window sorts through StartGridSort). Rows are
 // sorted as (key, row) pairs: keys compare by their column's kind,

@@ -9,6 +9,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/runpanel.h"
 #include "common/modulewindow/workerrun.h"
+#include "platform/process/workers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgridview.h"
 
@@ -48,10 +49,13 @@ class GridSortRunner : public QObject {
         auto permille = std::make_shared<std::atomic<int>>(0);
         permille_ = permille;
         auto work = [grid, col, ascending, worked, permille, hook = StepHook()](WorkerStop& stop) {
-            return MakeGridSortOrder(*grid, col, ascending, worked, &stop.flag, [&](int p) {
-                permille->store(p);
-                if (hook) hook(p);
-            });
+            return MakeGridSortOrder(
+                *grid, col, ascending, worked, &stop.flag,
+                [&](int p) {
+                    permille->store(p);
+                    if (hook) hook(p);
+                },
+                true);
         };
         const int rows = grid->RowCount();
         QPointer<StringGridView> shown(&view);
@@ -65,7 +69,11 @@ class GridSortRunner : public QObject {
             if (!out.failure.empty()) return AppDialogs().ShowMessage(out.failure);
             // The guard kept every change out; a grid that changed all the same is not arranged.
             if (out.cancelled || out.givenUp || !out.result.whole || grid->RowCount() != rows) return;
-            ArrangeSortedRows(*grid, out.result.order, worked.dropEmptyKeys);
+            // Numbered on the worker: the window's thread moves the rows and writes none.
+            ArrangeSortedRows(*grid, out.result, worked.dropEmptyKeys);
+            // A million rows take a while to free: the rows replaced go on a thread of their own.
+            StartWorkerThread(
+                [replaced = std::make_shared<StringGrid::RowSet>(std::move(out.result.rows))] {});
             GridSortDone d;
             d.state = state;
             d.state.SortToggle = state.SortToggle + 1 == 1 ? 1 : 0;

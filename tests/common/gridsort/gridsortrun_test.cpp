@@ -112,10 +112,13 @@ TEST_F(GridSortRunTest, TheRowsComeOutAsTheSortOnTheCallersThreadLeavesThem) {
             direct.SelectedCol = window_->state.SelectedCol = c.col;
             direct.SelectedRow = window_->state.SelectedRow = 0;
             ASSERT_TRUE(SortGridByColumn(expected, direct, c.options));
+            // The rows are numbered on the worker: the window's thread moves them and writes none.
+            const size_t writes = window_->view->Grid().RowWrites();
             bool sorted = false;
             ASSERT_TRUE(
                 StartGridSort(*window_, *window_->view, window_->state, c.options, [&] { sorted = true; }));
             ASSERT_TRUE(PumpUntil([&] { return sorted; }));
+            EXPECT_EQ(window_->view->Grid().RowWrites(), writes);
             EXPECT_EQ(RowsOf(window_->view->Grid()), RowsOf(expected))
                 << "column " << c.col << " pass " << pass;
             EXPECT_EQ(window_->state.SortToggle, direct.SortToggle);
