@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/handoff.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
@@ -216,7 +217,7 @@ void TFConfig::SG1DblClick() {
     StringGrid& g = SG1->Grid();
     const int col = GridState.SelectedCol, row = GridState.SelectedRow;
     if (row == 0) {
-        if (col >= 1 && !GridChangeRefused("sort the rows")) SortGridByColumn(g, GridState);
+        if (col >= 1 && !GridChangeRefused("sort the rows")) StartGridSort(*this, *SG1, GridState);
         return;
     }
     if (row < 1 || row >= g.RowCount() || RunActive()) return;

@@ -17,6 +17,7 @@
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
@@ -103,23 +104,11 @@ bool IsGlobalViewTotalRow(const StringGrid& grid, int row) {
     return row >= 1 && grid.Mark(1, row) == CellMark::Total;
 }
 
-void SortGlobalViewGrid(StringGrid& grid, SortableGridState& state) {
-    const int last = grid.RowCount() - 1;
-    if (!IsGlobalViewTotalRow(grid, last)) {
-        SortGridByColumn(grid, state);
-        return;
-    }
-    // The total row is taken out while the rows it totals are sorted, and put back under them.
-    std::vector<std::string> cells = grid.Rows(last);
-    std::vector<std::string_view> views(cells.begin(), cells.end());
-    std::vector<CellMark> marks;
-    for (int c = 0; c < static_cast<int>(cells.size()); ++c) marks.push_back(grid.Mark(c, last));
-    grid.BeginUpdate();
-    grid.SetRowCount(last);
-    SortGridByColumn(grid, state);
-    grid.SetRowCount(last + 1);
-    grid.SetRowCells(last, views.data(), static_cast<int>(views.size()), marks.data());
-    grid.EndUpdate();
+GridSortOptions GlobalViewSortOptions(const StringGrid& grid) {
+    GridSortOptions options;
+    // The total row stays under the rows it totals, whatever the order.
+    options.keepLast = IsGlobalViewTotalRow(grid, grid.RowCount() - 1) ? 1 : 0;
+    return options;
 }
 
 std::vector<std::string> GlobalViewColumnCells(const StringGrid& grid, int col) {
@@ -560,8 +549,8 @@ void TFGlobView::SG8DblClick() {
         state.SelectedCol = selectedCol_;
         state.SelectedRow = 0;
         state.SortToggle = sortToggle_;
-        SortGlobalViewGrid(grid, state);
-        sortToggle_ = state.SortToggle;
+        StartGridSortFrom(*this, *SG8, state, GlobalViewSortOptions(grid),
+                          [this](const GridSortDone& d) { sortToggle_ = d.state.SortToggle; });
         return;
     }
     grid.SetFixedRows(grid.FixedRows() > 0 ? 0 : 1);

@@ -61,8 +61,8 @@ void LayOutGlobalViewGrid(GlobalViewGrid&& merged, bool total, StringGrid& out);
 
 // Whether the row is the total row a run appended (its label marked CellMark::Total).
 bool IsGlobalViewTotalRow(const StringGrid& grid, int row);
-// The title double-click's sort; the total row stays out of it, last.
-void SortGlobalViewGrid(StringGrid& grid, SortableGridState& state);
+// How the title double-click sorts the grid: the total row stays out of the sort, last.
+GridSortOptions GlobalViewSortOptions(const StringGrid& grid);
 // The cells ComputeTotal adds in `col`: every row's but the titles' and the total row's.
 std::vector<std::string> GlobalViewColumnCells(const StringGrid& grid, int col);
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/gridsort/gridsortrun.h"
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
 #include "common/session/connectionstrings.h"
@@ -643,8 +644,7 @@ void TFDataSource::SG1DblClick() {
     if (GridChangeRefused("sort the rows")) return;
     GridSortOptions options;
     options.dropEmptyKeys = true;
-    SortGridByColumn(SG1->Grid(), GridState, options);
-    SG1->viewport()->update();
+    StartGridSort(*this, *SG1, GridState, options, [this] { SG1->viewport()->update(); });
 }
 
 void TFDataSource::SG1KeyPress(char key) {

@@ -39,7 +39,7 @@ void ExplorerCore::SG1DblClick() {
         SortState.SelectedRow = 0;
         // The selection names grid rows: after a sort they hold other objects.
         Cells.ClearCells();
-        SortGridByColumn(grid_, SortState);
+        if (!view_ || !view_->SortGrid(SortState, [this] { Changed(); })) SortGridByColumn(grid_, SortState);
     } else if (ctx_.GridRow > 0) {
         ctx_.ObjectName = Cell(1, ctx_.GridRow);
         ctx_.ObjectOwner = Cell(2, ctx_.GridRow);

@@ -103,7 +103,7 @@ std::vector<std::string> RequestBlock(const std::string& action, const ExplorerC
 // ---------------------------------------------------------------- construction
 
 ExplorerCore::ExplorerCore(ExplorerTree& tree, ExplorerServices services)
-    : tree_(tree), services_(std::move(services)), grid_(5, 5) {
+    : tree_(tree), services_(std::move(services)) {
     grid_.SetDefaultColWidth(48);
     grid_.SetDefaultRowHeight(20);
 }

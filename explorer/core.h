@@ -45,6 +45,13 @@ class ExplorerView {
     }
     // The picked row went with a refill of the grid: the grid shows no row chosen.
     virtual void ClearGridPick() {}
+    // Sorts the grid by the column `state` selected off the window's thread (StartGridSort), `sorted`
+    // once the rows are arranged. False when the view sorts nothing itself: the core sorts then.
+    virtual bool SortGrid(SortableGridState& state, std::function<void()> sorted) {
+        (void)state;
+        (void)sorted;
+        return false;
+    }
 };
 
 struct ExplorerServices {
@@ -119,6 +126,7 @@ class ExplorerCore : public ExplorerHost {
     void OpenOCQry(const std::string& database, int list) override;
     bool WaitSwitchDone() override;
     StringGrid& Grid() override { return grid_; }
+    const std::shared_ptr<StringGrid>& GridHold() const { return gridHold_; }
     void FillResultGrid() override;
     void FillClientResultGrid() override;
     void FillListGrid(const std::vector<std::vector<std::string>>& rows,
@@ -322,7 +330,9 @@ class ExplorerCore : public ExplorerHost {
     DbeResultList spare_;
     StringList rowFields_, rowFields2_, subItems_, listBox2_;
     ListViewModel listView_;
-    StringGrid grid_;
+    // Shared, so a sort's worker that reads the rows keeps them alive.
+    std::shared_ptr<StringGrid> gridHold_ = std::make_shared<StringGrid>();
+    StringGrid& grid_ = *gridHold_;
     std::string countLabel_;
     // The folder the last expansion listed: Refresh gives it the nodes a first, empty list did not.
     TreeNode listedNode_ = nullptr;

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
 #include "explorer/oraextract.h"
@@ -154,7 +155,8 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     services.switchTimeout = ReadSwitchTimeoutSetting();
     core_ = std::make_unique<ExplorerCore>(*tree_, services);
     core_->SetView(this);
-    SG1 = new StringGridView(&core_->Grid(), Pages);
+    SG1 = new StringGridView(Pages);
+    SG1->ShowGrid(core_->GridHold());
     SG1->setObjectName("SG1");
     SG1->SetRowSelect(true);
     SG1->SetRangeSelect(true);
@@ -518,6 +520,14 @@ void TFDBExplore::ScrollGridToTop() { SG1->SetTopRow(1); }
 void TFDBExplore::ScrollGridDown() { SG1->SetTopRow(SG1->TopRow() + 1); }
 
 void TFDBExplore::FocusGridCell(int col, int row) { SG1->FocusCell(col, row); }
+
+bool TFDBExplore::SortGrid(SortableGridState& state, std::function<void()> sorted) {
+    StartGridSort(*this, *SG1, state, {}, [this, sorted = std::move(sorted)] {
+        if (sorted) sorted();
+        SyncView();
+    });
+    return true;
+}
 
 void TFDBExplore::ClearGridPick() {
     // Nothing highlighted that no action would take.

@@ -98,6 +98,7 @@ class TFDBExplore : public ModuleWindow, private ExplorerView {
     void ScrollGridDown() override;
     void FocusGridCell(int col, int row) override;
     void ClearGridPick() override;
+    bool SortGrid(SortableGridState& state, std::function<void()> sorted) override;
 
     void BuildControls();
     void BuildMenus();

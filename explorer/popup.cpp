@@ -24,6 +24,7 @@
 #include "common/install/installfiles.h"
 #include "common/client/clientrunner.h"
 #include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/odbc/oraclesql.h"
@@ -841,7 +842,7 @@ void TFPopup::SG1DblClick() {
     }
     if (RefusedWhileLoading("sort")) return;
     searchRow_ = 0;
-    SortGridByColumn(g, sortState_);
+    StartGridSort(*this, *SG1, sortState_);
 }
 
 // ---------------------------------------------------------------- exports

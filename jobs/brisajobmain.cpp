@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/gridsort/gridsortrun.h"
 #include "common/jobs/repofiles.h"
 #include "common/jobs/reposql.h"
 #include "common/kvo/kvorunner.h"
@@ -104,7 +105,7 @@ TFBrisaJobMain::TFBrisaJobMain(const std::string& key, QWidget* parent)
                     if (GridChangeRefused("sort the rows")) return;
                     GridSortOptions options;
                     options.requireTitle = false;
-                    SortGridByColumn(g->Grid(), JobGridState(), options);
+                    StartGridSort(*this, *g, JobGridState(), options);
                 }));
     }
 

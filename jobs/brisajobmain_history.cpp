@@ -96,10 +96,7 @@ void TFBrisaJobMain::CBHPTypeDropDown() {
     bool gone = false;
     std::optional<Lines> answer = RunRepo(HistoryTypesBatch(Kind()), true, gone);
     if (gone) return;
-    Lines types;
-    for (const std::string& line : answer ? DataLines(*answer) : Lines{})
-        if (std::find(types.begin(), types.end(), line) == types.end()) types.push_back(line);
-    SetSortedItems(CBHPType, types);
+    SetSortedItems(CBHPType, Distinct(answer ? DataLines(*answer) : Lines{}));
 }
 
 void TFBrisaJobMain::CBHJobIDDropDown() {

@@ -9,6 +9,7 @@
 #include "common/jobs/reposql.h"
 #include "common/text/fields.h"
 #include "platform/text/datetime.h"
+#include "platform/text/keyindex.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
@@ -105,13 +106,22 @@ void TakeHostType(const Lines& hostRows, const std::string& name, std::string& t
     }
 }
 
+Lines Distinct(const Lines& values) {
+    // A day's history holds a row per run: each value is looked up in a set, never searched for in
+    // the list so far.
+    KeySet seen;
+    seen.reserve(values.size());
+    Lines once;
+    for (const std::string& value : values)
+        if (seen.insert(value).second) once.push_back(value);
+    return once;
+}
+
 Lines DistinctFirstFields(const Lines& lines) {
-    Lines values;
-    for (const std::string& line : lines) {
-        const std::string value = Field(Fields(line), 0);
-        if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
-    }
-    return values;
+    Lines firsts;
+    firsts.reserve(lines.size());
+    for (const std::string& line : lines) firsts.push_back(Field(Fields(line), 0));
+    return Distinct(firsts);
 }
 
 std::vector<std::pair<std::string, std::string>> HostKeys(const std::string& type, const std::string& name,

@@ -56,6 +56,8 @@ std::string Created();
 Lines HostNamesOf(const Lines& hostRows);
 // The kind of the host named `name`, left as it is when no row names it.
 void TakeHostType(const Lines& hostRows, const std::string& name, std::string& type);
+// Each value once, in the order met.
+Lines Distinct(const Lines& values);
 // The first field of each line, each value once, in the order met.
 Lines DistinctFirstFields(const Lines& lines);
 // What finds a stored host again.

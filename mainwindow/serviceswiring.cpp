@@ -124,7 +124,7 @@ void TFMain::CleanUpAtExit() {
     input.paneHeight = PaneHeight();
     input.dataSourceText = CBDataSrc->currentText().toStdString();
     input.rememberLast = RememberLastDataSource;
-    input.windowKeys = Registry.KeysMade();
+    input.windowKeys = KeyLocks.Keys();
     // No lock at all: whether another runs is not known, so nothing shared is deleted.
     input.othersRun = !sessionLock_ || !sessionLock_->Alone();
     const ShutdownResult result = RunShutdownCleanup(input);

@@ -11,6 +11,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
+#include "mainwindow/services/shutdown.h"
 #include "mainwindow/toolbarboxes.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
@@ -130,6 +131,11 @@ void TFMain::RemoveWindowEntries(const std::string& key) {
     }
     // The closed window's session goes with it: a key given again finds no stale block.
     Session.Blocks.Drop(key);
+    // Its work files go, then its key: a workbench that takes the key next finds none of them, and
+    // windows opened and closed for weeks hold no descriptor or lock file each.
+    const ShutdownResult removed = DeleteWindowWorkFiles(MainInstallDir, key);
+    for (const std::string& e : removed.errors) AddMessageLine(e);
+    KeyLocks.Release(key);
 }
 
 void TFMain::TabSet1Click() {

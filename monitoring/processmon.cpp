@@ -24,6 +24,7 @@
 #include "common/client/clientoutput.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/odbc/cellformat.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
@@ -972,8 +973,8 @@ void TFProcessMon::SG1DblClick() {
             state.SortToggle = sortToggle_;
             GridSortOptions options;
             options.trimKeys = true;
-            SortGridByColumn(SG1->Grid(), state, options);
-            sortToggle_ = state.SortToggle % 2;
+            StartGridSortFrom(*this, *SG1, state, options,
+                              [this](const GridSortDone& d) { sortToggle_ = d.state.SortToggle % 2; });
         } else {
             const std::string heading = SG1->Grid().Cells(selectedCol_, 0);
             const std::string column = IntToStr(selectedCol_);

@@ -40,6 +40,7 @@
 #include "common/gridsort/griddump.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/export/exportrun.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/documentfile.h"
@@ -1136,17 +1137,16 @@ void TFSqlRun::SG1DblClick() {
         state.SortToggle = sortCount_;
         GridSortOptions options;
         options.kinds = sortKinds_;
-        std::vector<int> arranged;
-        options.arranged = &arranged;
-        SortGridByColumn(grid, state, options);
-        sortCount_ = state.SortToggle;
-        // Each row keeps the batch it came from.
-        std::vector<int> lines = rowBatchLines_;
-        for (size_t i = 0; i < arranged.size(); ++i) {
-            const size_t from = static_cast<size_t>(arranged[i]);
-            if (i + 1 < lines.size() && from < rowBatchLines_.size()) lines[i + 1] = rowBatchLines_[from];
-        }
-        rowBatchLines_ = std::move(lines);
+        StartGridSortFrom(*this, *SG1, state, options, [this](const GridSortDone& d) {
+            sortCount_ = d.state.SortToggle;
+            // Each row keeps the batch it came from.
+            std::vector<int> lines = rowBatchLines_;
+            for (size_t i = 0; i < d.arranged.size(); ++i) {
+                const size_t from = static_cast<size_t>(d.arranged[i]);
+                if (i + 1 < lines.size() && from < rowBatchLines_.size()) lines[i + 1] = rowBatchLines_[from];
+            }
+            rowBatchLines_ = std::move(lines);
+        });
     } else if (runFailed_ == 1) {
         const size_t row = static_cast<size_t>(std::max(selRow_, 0));
         int line = ErrorEditorLine(grid.Cells(selCol_, selRow_), runFirstLine_,

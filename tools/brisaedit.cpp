@@ -187,13 +187,16 @@ void TFBrisaEdit::FormShow() {
     std::vector<std::string> lines;
     const HandoffTake taken = TakeHandoffFile(InstallPath("histfile9"), lines);
     if (!taken.taken || lines.size() < 2 || lines[0] != "HistFile") return;
-    const std::string& path = lines[1];
-    std::string bytes;
-    if (!FileExists(path) || !ReadFileText(path, bytes).ok()) return;
-    // As File > Open reads it: its encoding and line ends kept for Save.
-    SetWindowFileName(this, path);
-    StatusBar1.SetText(0, path);
-    LoadDocument(this, RichEdit1, path, bytes, true);
+    const std::string path = lines[1];
+    if (!FileExists(path)) return;
+    // As File > Open reads it, off the window's thread: its encoding and line ends kept for Save. A
+    // file that cannot be read leaves the editor empty, as before.
+    StartDocumentLoad(*this, RichEdit1, path, path, true, [this, path](const Status& loaded) {
+        if (!loaded.ok() && WindowFileName(this).empty()) StatusBar1.SetText(0, "");
+        if (!loaded.ok()) return;
+        SetWindowFileName(this, path);
+        StatusBar1.SetText(0, path);
+    });
 }
 
 QWidget* TFBrisaEdit::TypedTextEditor() const { return RichEdit1; }
@@ -373,16 +376,16 @@ void TFBrisaEdit::FetchDone(FtpConnParams request, RunOutcome<EditorFetch>&& out
     }
     if (Status moved = MoveFileIntoPlace(f.local, local); !moved.ok())
         return AppDialogs().ShowMessage("Error: unable to save " + relative + ": " + moved.message());
-    std::string bytes;
-    if (const Status st = ReadFileText(local, bytes); !st.ok())
-        return AppDialogs().ShowMessage(st.message());
     // The fetched copy stays in data when the typed text is kept.
     if (!ConfirmDropText(this, RichEdit1)) return;
     // Save writes the local copy, where it was put, the way it came: its encoding, its line ends, and
     // a binary file never overwritten by its text without asking.
-    SetWindowFileName(this, relative);
-    StatusBar1.SetText(0, relative);
-    LoadDocument(this, RichEdit1, local, bytes, true);
+    StartDocumentLoad(*this, RichEdit1, local, local, true, [this, relative](const Status& loaded) {
+        if (!loaded.ok() && WindowFileName(this).empty()) StatusBar1.SetText(0, "");
+        if (!loaded.ok()) return AppDialogs().ShowMessage(loaded.message());
+        SetWindowFileName(this, relative);
+        StatusBar1.SetText(0, relative);
+    });
 }
 
 ModuleWindow* CreateBrisaEdit(const std::string& key) {

@@ -5,7 +5,8 @@
 // commands work on RichEdit1 and panel 0.
 //
 // Threading: user-interface thread. The fetch runs on a worker under the window's run guard and owns
-// its FTP connection; a close stops it and the window goes once it has returned.
+// its FTP connection; a close stops it and the window goes once it has returned. A file comes into
+// the editor as StartDocumentLoad brings it, off the window's thread.
 #pragma once
 
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "common/ftp/ftphosts.h"
+#include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
 #include "platform/text/stringlist.h"
@@ -72,7 +74,8 @@ class TFBrisaEdit : public ModuleWindow {
     void FormShow();
     void Timer1Timer();
     void CaretUpdate();
-    bool Fetching() const { return fetch_.Running(); }
+    // A fetch lasts until the file it brought is in the editor.
+    bool Fetching() const { return fetch_.Running() || DocumentLoading(*this); }
     QWidget* TypedTextEditor() const override;
 
   protected:

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
@@ -575,18 +576,18 @@ void TFDiffCmp::SG1DblClick() {
     const StringGrid& g = SG1->Grid();
     if (sortState_.SelectedRow == 0 && sortState_.SelectedCol >= 1) {
         if (GridChangeRefused("sort the rows")) return;
-        std::vector<int> order;
-        GridSortOptions sortOptions;
-        sortOptions.arranged = &order;
-        if (SortGridByColumn(*state_->grid, sortState_, sortOptions)) {
+        StartGridSortFrom(*this, *SG1, sortState_, {}, [this](const GridSortDone& d) {
+            sortState_.SortToggle = d.state.SortToggle;
             // The marks and the mismatch box's entries go where their rows went.
             std::vector<std::string> entries = mismatches_->Lines();
-            FollowArrangedRows(*state_, order, &entries);
-            const QSignalBlocker block(CBMis);
-            mismatches_->SetLines(std::move(entries));
-        }
-        marks_.Build(state_->markList);
-        ShowGrid();
+            FollowArrangedRows(*state_, d.arranged, &entries);
+            {
+                const QSignalBlocker block(CBMis);
+                mismatches_->SetLines(std::move(entries));
+            }
+            marks_.Build(state_->markList);
+            ShowGrid();
+        });
         return;
     }
     const int col = sortState_.SelectedCol, row = sortState_.SelectedRow;

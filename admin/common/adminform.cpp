@@ -18,6 +18,7 @@
 #include "admin/common/adminsql.h"
 #include "common/client/clientcommand.h"
 #include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/servertype.h"
 #include "common/sqltext/sqltext.h"
@@ -500,7 +501,7 @@ void AdminFormPattern::MakeSortable(StringGridView* grid) {
     };
     connect(grid, &StringGridView::DblClick, this,
             Guarded([this, grid] {
-                if (!GridChangeRefused("sort the rows")) SortGridByColumn(grid->Grid(), GridState);
+                if (!GridChangeRefused("sort the rows")) StartGridSort(*this, *grid, GridState);
             }));
     connect(grid, &StringGridView::MouseDown, this,
             Guarded([grid](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {

@@ -18,6 +18,7 @@
 #include "admin/mssql/mdbadmin_widgets.h"
 #include "admin/mssql/mssdbcopy.h"
 #include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
 #include "platform/text/datetime.h"
@@ -65,7 +66,7 @@ TFMDBAdmin::TFMDBAdmin(const std::string& key, QWidget* parent)
     };
     connect(SG2, &StringGridView::DblClick, this, Guarded([this] {
                 if (SG2->Grid().FixedCols() > 0 && !GridChangeRefused("sort the rows"))
-                    SortGridByColumn(SG2->Grid(), GridState);
+                    StartGridSort(*this, *SG2, GridState);
             }));
     connect(PageControl1, &QTabWidget::currentChanged, this,
             Guarded([this](int index) { PageShow(index); }));

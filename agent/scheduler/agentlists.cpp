@@ -106,10 +106,12 @@ Status RunRepoChanges(const RepoRunFn& run, const std::string& kind,
 
 const std::string& AgentDataSource::Field(size_t i) const { return FieldOf(fields, i); }
 
-const AgentJob* AgentLists::FindJob(const std::string& jobId) const {
-    for (const AgentJob& job : jobs)
-        if (job.jobId == jobId) return &job;
-    return nullptr;
+KeyIndex<const AgentJob*> JobsById(const std::vector<AgentJob>& jobs) {
+    KeyIndex<const AgentJob*> index;
+    index.reserve(jobs.size());
+    // emplace keeps the first: a second row of one id is not the job that runs.
+    for (const AgentJob& job : jobs) index.emplace(job.jobId, &job);
+    return index;
 }
 
 const AgentHost* AgentLists::FindHost(const std::string& name) const {
@@ -217,20 +219,17 @@ std::string TodayEntry::FrequencyText() const {
 
 std::vector<TodayEntry> BuildTodaysList(const AgentLists& lists, const DateTime& now,
                                         const std::vector<TodayEntry>& previous, bool sameDay) {
+    // Each id looked up once per row: the rebuild runs on every change the job window saves, and the
+    // tick, the dispatch and the board wait for it.
+    const KeyIndex<const AgentJob*> jobs = JobsById(lists.jobs);
+    KeyIndex<const TodayEntry*> before;
+    for (const TodayEntry& e : previous) before.emplace(e.job.jobId, &e);
+    KeySet listed;
     std::vector<TodayEntry> today;
-    auto listed = [&today](const std::string& id) {
-        for (const TodayEntry& e : today)
-            if (e.job.jobId == id) return true;
-        return false;
-    };
-    auto before = [&previous](const std::string& id) -> const TodayEntry* {
-        for (const TodayEntry& e : previous)
-            if (e.job.jobId == id) return &e;
-        return nullptr;
-    };
     for (const AgentSchedule& schedule : lists.schedules) {
-        const AgentJob* job = lists.FindJob(schedule.jobId);
-        if (!job || listed(schedule.jobId) || !ListedOnDay(schedule, now)) continue;
+        const auto found = jobs.find(schedule.jobId);
+        if (found == jobs.end() || listed.count(schedule.jobId) || !ListedOnDay(schedule, now)) continue;
+        const AgentJob* job = found->second;
         TodayEntry entry;
         entry.job = *job;
         entry.schedule = schedule;
@@ -239,16 +238,19 @@ std::vector<TodayEntry> BuildTodaysList(const AgentLists& lists, const DateTime&
         entry.nextRun = NextRunText(
             ComputeNextRun(schedule.start, schedule.end, schedule.frequency, MinuteOfDay(now) - 1),
             schedule.startText);
-        if (const TodayEntry* old = before(job->jobId); old && (sameDay || old->status == "Running")) {
-            entry.start = old->start;
-            entry.end = old->end;
-            entry.status = old->status;
-            if (old->status != "waiting") entry.nextRun = old->nextRun;
+        const auto old = before.find(job->jobId);
+        if (old != before.end() && (sameDay || old->second->status == "Running")) {
+            const TodayEntry& o = *old->second;
+            entry.start = o.start;
+            entry.end = o.end;
+            entry.status = o.status;
+            if (o.status != "waiting") entry.nextRun = o.nextRun;
         }
-        today.push_back(entry);
+        listed.insert(schedule.jobId);
+        today.push_back(std::move(entry));
     }
     for (const TodayEntry& old : previous) {
-        if (old.status != "Running" || listed(old.job.jobId)) continue;
+        if (old.status != "Running" || listed.count(old.job.jobId)) continue;
         today.push_back(old);
         today.back().boardOnly = true;
     }

@@ -11,6 +11,7 @@
 
 #include "agent/scheduler/agentschedule.h"
 #include "common/jobs/jobrepository.h"
+#include "platform/text/keyindex.h"
 #include "platform/text/status.h"
 
 // Runs one batch on the job repository; `select`: the batch returns rows.
@@ -58,11 +59,13 @@ struct AgentLists {
     std::vector<AgentSchedule> schedules;
     std::vector<std::vector<std::string>> notifications;
     std::vector<AgentDataSource> dataSources;
-    const AgentJob* FindJob(const std::string& jobId) const;
     const AgentHost* FindHost(const std::string& name) const;
     // The data source whose dsn field is `name` exactly.
     const AgentDataSource* FindDataSource(const std::string& name) const;
 };
+
+// The jobs by id, made once per rebuild of the lists; of two rows of one id the first.
+KeyIndex<const AgentJob*> JobsById(const std::vector<AgentJob>& jobs);
 
 // The active-jobs select of the repository kind.
 std::string ActiveJobsSql(const std::string& kind);

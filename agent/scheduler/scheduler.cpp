@@ -117,6 +117,7 @@ bool AgentScheduler::LoadJobLists() {
         return false;
     }
     loadNote_.clear();
+    jobsById_ = JobsById(lists_.jobs);
     s_.log("GetRec end" + DateTimeToStr(s_.clock()));
     return true;
 }
@@ -145,7 +146,8 @@ bool AgentScheduler::RefreshDataSources(bool first) {
 }
 
 const AgentJob* AgentScheduler::DispatchableJob(const std::string& jobId) {
-    const AgentJob* job = lists_.FindJob(jobId);
+    const auto found = jobsById_.find(jobId);
+    const AgentJob* job = found == jobsById_.end() ? nullptr : found->second;
     const TodayEntry* entry = Entry(jobId);
     return job && entry && !entry->boardOnly ? job : nullptr;
 }
@@ -222,6 +224,8 @@ bool AgentScheduler::Tick() {
     }
     if (rebuild) {
         today_ = BuildTodaysList(lists_, now, today_, !newDay);
+        todayAt_.clear();
+        for (size_t i = 0; i < today_.size(); ++i) todayAt_.emplace(today_[i].job.jobId, i);
         if (firstLists) {
             ShowRunsEndedToday(now);
             ResumeWaitingRuns(now);
@@ -242,7 +246,8 @@ bool AgentScheduler::Tick() {
     dispatched_.Hold();
     // Until the lists were read once, the due times wait: the first read catches them up.
     if (listsLoaded_ && minute != lastMinute_) {
-        for (const TodayEntry& e : today_) QueueRun(e, now, lastMinute_, minute);
+        KeySet queued(queue_.begin(), queue_.end());
+        for (const TodayEntry& e : today_) QueueRun(e, now, lastMinute_, minute, queued);
         lastMinute_ = minute;
     }
     std::vector<std::pair<std::string, DispatchedRun>> starting;
@@ -283,7 +288,8 @@ bool AgentScheduler::Tick() {
     return true;
 }
 
-void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo) {
+void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo,
+                              KeySet& queued) {
     // An entry kept only for the board (its job deleted, set inactive or moved off today while it
     // runs) has no due time.
     if (entry.boardOnly) return;
@@ -306,7 +312,7 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
             RunsSeveralTimesADay(entry.schedule) ? entry.schedule.frequency * 60000LL : 86400000LL;
         if (dispatched == dispatchedAtMs_.end() || MonotonicMs() - dispatched->second < period) return;
     }
-    if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) {
+    if (queued.insert(id).second) {
         queue_.push_back(id);
         pendingRun_[id] = runAt;
     } else {
@@ -381,9 +387,8 @@ bool AgentScheduler::Running(const std::string& jobId) const {
 }
 
 TodayEntry* AgentScheduler::Entry(const std::string& jobId) {
-    for (TodayEntry& e : today_)
-        if (e.job.jobId == jobId) return &e;
-    return nullptr;
+    const auto at = todayAt_.find(jobId);
+    return at == todayAt_.end() ? nullptr : &today_[at->second];
 }
 
 void AgentScheduler::DispatchGuarded(const std::string& jobId, const DispatchedRun& record) {
@@ -804,7 +809,8 @@ PendingHistory AgentScheduler::RunHistory(const std::string& jobId, const TodayE
                                           const std::string& end, const std::string& result,
                                           const std::string& message) {
     // A job that left today's list during its run still gets its row.
-    const AgentJob* job = entry ? &entry->job : lists_.FindJob(jobId);
+    const auto listed = jobsById_.find(jobId);
+    const AgentJob* job = entry ? &entry->job : listed == jobsById_.end() ? nullptr : listed->second;
     const std::optional<DispatchedRun> run = dispatched_.Find(jobId);
     PendingHistory h;
     h.run.jobId = jobId;

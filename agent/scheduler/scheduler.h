@@ -97,7 +97,8 @@ class AgentScheduler {
     // A queued run whose job is no longer active or due today: out of the queue and the record.
     void DropRun(const std::string& jobId);
     // Queues the entry's last run in (after, upTo] of the day of `now`, unless it was dispatched.
-    void QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo);
+    // `queued`: the ids in the queue, kept with it.
+    void QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo, KeySet& queued);
     // At start: the runs a dead agent left without an end get their history row, "Error".
     void RecordRunsLeftOpen();
     void ShowRunsEndedToday(const DateTime& now);
@@ -156,6 +157,10 @@ class AgentScheduler {
     std::map<std::string, long long> pendingRun_;  // queued job id: the instant of its run
     DispatchedRuns dispatched_;
     std::vector<TodayEntry> today_;
+    // Made once per read of the lists and per rebuild of today's list: a queued run's checks look
+    // its job and its entry up, never search for them.
+    KeyIndex<const AgentJob*> jobsById_;
+    KeyIndex<size_t> todayAt_;
     std::deque<std::string> queue_;
     std::deque<int> freeSlots_{1, 2, 3};
     std::vector<std::pair<std::string, std::string>> running_;  // job id, save-history flag

@@ -1,7 +1,9 @@
 // Filling a result grid: 1,000,000 rows of 8 cells, the way a fetch fills it (rows appended at the
 // end, the grid grown in steps of 1000), beside the plain store of one QString per cell that the grid
 // avoids. Reports heap bytes per cell as measured by the allocator. Then one row of 80,000 fields cell
-// by cell and whole, and a 1 MB one-line file imported into a grid.
+// by cell and whole, and a 1 MB one-line file imported into a grid. Then a sort of the 1,000,000 rows
+// by a name column, in its two parts: the keys and the order, which a window makes on a worker, and
+// the rows arranged and numbered anew, which it does on its own thread.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gridsort/gridsort.h"
 #include "mainwindow/services/resultfiles.h"
 #include "platform/ui/stringgrid.h"
 #include "platform/ui/stringgridmodel.h"
@@ -157,6 +160,43 @@ void BM_ImportOneMegabyteLine(benchmark::State& state) {
     }
 }
 
+// A million rows whose name column is in no order.
+void FillForSort(StringGrid& grid) {
+    grid.SetColCount(kCols);
+    grid.SetRowCount(kRows + 1);
+    std::vector<std::string> cells(kCols);
+    for (int r = 1; r <= kRows; ++r) {
+        MakeRow(static_cast<int>((static_cast<long long>(r) * 7919) % kRows), cells);
+        cells[0] = std::to_string(r);
+        std::vector<std::string_view> views(cells.begin(), cells.end());
+        grid.SetRowCells(r, views.data(), kCols);
+    }
+}
+
+void BM_SortOrderOnAWorker(benchmark::State& state) {
+    StringGrid grid;
+    FillForSort(grid);
+    for (auto _ : state) {
+        GridSortOrder order = MakeGridSortOrder(grid, 1, true, {}, nullptr, {}, true);
+        benchmark::DoNotOptimize(order.order.data());
+    }
+}
+
+void BM_SortArrangeOnTheWindowsThread(benchmark::State& state) {
+    StringGrid grid;
+    FillForSort(grid);
+    for (auto _ : state) {
+        state.PauseTiming();
+        GridSortOrder order = MakeGridSortOrder(grid, 1, true, {}, nullptr, {}, true);
+        state.ResumeTiming();
+        ArrangeSortedRows(grid, order, false);
+        benchmark::DoNotOptimize(grid.RowCount());
+        state.PauseTiming();
+        order = GridSortOrder();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_WideRowSetCells)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -166,6 +206,8 @@ BENCHMARK(BM_GridAppendRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridSetCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridSetCellsWithModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QStringPerCell)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortOrderOnAWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortArrangeOnTheWindowsThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

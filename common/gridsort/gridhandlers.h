@@ -1,7 +1,7 @@
 // The title-row and type-ahead handlers that grids of many windows share, as plain functions of the
 // grid model so tests need no window: each window passes its own grid and the members it keeps for
-// the grid (search column and position, visible rows). The sort itself is SortGridByColumn
-// (gridsort.h).
+// the grid (search column and position, visible rows). A window's sort is StartGridSort
+// (gridsortrun.h), off its thread.
 //
 // Threading: UI thread, like the grids.
 #pragma once

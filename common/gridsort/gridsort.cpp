@@ -4,9 +4,11 @@
 #include <QPalette>
 #include <QRect>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -183,18 +185,20 @@ int CompareKeys(const SortKey& a, const SortKey& b, SortKind kind) {
 struct SortRow {
     int row = 0;
     SortKey key;
-    std::vector<std::string> cells;
 };
 
-// Compares the row texts cell by cell, as the joined text compared: each cell ends where a line break
-// would have followed it, so a shorter cell sorts before a longer one that begins with it.
-int CompareCells(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int c = CompareText(a[i], b[i]);
-        if (c != 0) return c;
+// Thrown by the comparison when the sort is asked to stop; the half-sorted rows are dropped.
+struct SortStopped {};
+
+// Compares two rows' texts cell by cell, as the joined text compared: each cell ends where a line
+// break would have followed it, so a shorter cell sorts before a longer one that begins with it. Read
+// from the grid, never copied: a million rows are not held twice.
+int CompareRowTexts(const StringGrid& grid, int a, int b) {
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        const int d = CompareText(grid.CellView(c, a), grid.CellView(c, b));
+        if (d != 0) return d;
     }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    return 0;
 }
 
 }  // namespace
@@ -203,40 +207,82 @@ int CompareAsKind(std::string_view a, std::string_view b, SortKind kind) {
     return CompareKeys(MakeKey(std::string(a), false, kind), MakeKey(std::string(b), false, kind), kind);
 }
 
+GridSortOrder MakeGridSortOrder(const StringGrid& grid, int col, bool ascending,
+                                const GridSortOptions& options, const std::atomic<bool>* stop,
+                                const std::function<void(int)>& step, bool numbered) {
+    GridSortOrder out;
+    const SortKind kind =
+        col >= 0 && static_cast<size_t>(col) < options.kinds.size() ? options.kinds[col] : SortKind::Text;
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    const int allRows = grid.RowCount();
+    const int kept = std::clamp(options.keepLast, 0, std::max(allRows - 1, 0));
+    const int rowCount = allRows - kept;
+    std::vector<SortRow> rows;
+    rows.reserve(static_cast<size_t>(std::max(rowCount - 1, 0)));
+    // Keying is the first tenth of the way, the sort the rest.
+    for (int r = 1; r < rowCount; ++r) {
+        if ((r & 4095) == 0) {
+            if (stopped()) return out;
+            if (step) step(static_cast<int>(100LL * r / rowCount));
+        }
+        std::string key = options.trimKeys ? Trim(std::string(grid.CellView(col, r)))
+                                           : std::string(grid.CellView(col, r));
+        if (options.dropEmptyKeys && TrimRight(key).empty()) continue;
+        rows.push_back({r, MakeKey(std::move(key), grid.Mark(col, r) == CellMark::Null, kind)});
+    }
+    const double n = static_cast<double>(std::max<size_t>(rows.size(), 2));
+    const double expected = n * std::log2(n);
+    long long compared = 0;
+    // Key and row stay apart, so an "@" or a line break inside a cell cannot move text between cells.
+    try {
+        std::stable_sort(rows.begin(), rows.end(), [&](const SortRow& a, const SortRow& b) {
+            if ((++compared & 4095) == 0) {
+                if (stopped()) throw SortStopped{};
+                if (step) step(100 + static_cast<int>(std::min(0.99, compared / expected) * 900));
+            }
+            const int c = CompareKeys(a.key, b.key, kind);
+            return c != 0 ? c < 0 : CompareRowTexts(grid, a.row, b.row) < 0;
+        });
+    } catch (const SortStopped&) {
+        return out;
+    }
+    const size_t count = rows.size();
+    out.order.resize(count);
+    for (size_t i = 0; i < count; ++i) out.order[i] = (ascending ? rows[i] : rows[count - 1 - i]).row;
+    for (int r = rowCount; r < allRows; ++r) out.order.push_back(r);
+    out.kept = kept;
+    rows = std::vector<SortRow>();
+    if (numbered) {
+        if (stopped()) return GridSortOrder();
+        out.rows = grid.NumberedRows(out.order, static_cast<int>(count));
+    }
+    out.whole = true;
+    if (step) step(1000);
+    return out;
+}
+
+void ArrangeSortedRows(StringGrid& grid, GridSortOrder& sorted, bool dropEmptyKeys) {
+    const int n = static_cast<int>(sorted.order.size());
+    grid.BeginUpdate();
+    if (sorted.rows.Count() == sorted.order.size()) {
+        grid.PutRows(sorted.rows);
+    } else {
+        grid.ArrangeRows(1, sorted.order);
+        for (int i = 0; i < n - sorted.kept; ++i) grid.SetCells(0, i + 1, IntToStr(i + 1));
+    }
+    if (n > 0 || dropEmptyKeys) grid.SetRowCount(n + 1);
+    grid.EndUpdate();
+}
+
 bool SortGridByColumn(StringGrid& grid, SortableGridState& state, const GridSortOptions& options) {
     const int col = state.SelectedCol;
     if (options.requireTitle && (col < 1 || state.SelectedRow != 0)) return false;
     state.SortToggle += 1;
     BusyCursorScope busy;
-
-    const SortKind kind =
-        col >= 0 && static_cast<size_t>(col) < options.kinds.size() ? options.kinds[col] : SortKind::Text;
-    std::vector<SortRow> rows;
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        SortRow row;
-        row.row = r;
-        std::string key = options.trimKeys ? Trim(grid.Cells(col, r)) : grid.Cells(col, r);
-        if (options.dropEmptyKeys && TrimRight(key).empty()) continue;
-        row.key = MakeKey(std::move(key), grid.Mark(col, r) == CellMark::Null, kind);
-        row.cells = grid.Rows(r);
-        rows.push_back(std::move(row));
-    }
-    // Key and row stay apart, so an "@" or a line break inside a cell cannot move text between cells.
-    std::stable_sort(rows.begin(), rows.end(), [kind](const SortRow& a, const SortRow& b) {
-        const int c = CompareKeys(a.key, b.key, kind);
-        return c != 0 ? c < 0 : CompareCells(a.cells, b.cells) < 0;
-    });
-
-    const int n = static_cast<int>(rows.size());
     const bool ascending = state.SortToggle == 1;
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = (ascending ? rows[i] : rows[n - 1 - i]).row;
-    grid.BeginUpdate();
-    grid.ArrangeRows(1, order);
-    for (int i = 0; i < n; ++i) grid.SetCells(0, i + 1, IntToStr(i + 1));
-    if (n > 0 || options.dropEmptyKeys) grid.SetRowCount(n + 1);
-    grid.EndUpdate();
-    if (options.arranged) *options.arranged = std::move(order);
+    GridSortOrder sorted = MakeGridSortOrder(grid, col, ascending, options);
+    ArrangeSortedRows(grid, sorted, options.dropEmptyKeys);
+    if (options.arranged) *options.arranged = std::move(sorted.order);
     if (!ascending) state.SortToggle = 0;
     return true;
 }

@@ -4,9 +4,12 @@
 // painted green and the selected row and the last type-ahead hit are highlighted.
 //
 // One SortableGridState per window, shared by all of its sortable grids, so a sort on one grid
-// decides the direction of the next sort on another. UI thread only, like the grids.
+// decides the direction of the next sort on another. UI thread only, like the grids, except
+// MakeGridSortOrder, which only reads its grid and runs on a sort's worker.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,9 +47,31 @@ struct GridSortOptions {
     // Receives the old numbers of the rows from 1 on, in their new order: what an owner keeps per row
     // moves with its row.
     std::vector<int>* arranged = nullptr;
+    // Rows at the grid's end that stay there as they are, numbers and all (a total row): no term of
+    // the sort.
+    int keepLast = 0;
 };
 
-// The double-click event. Rows are sorted as (key, row) pairs: keys compare by their column's kind,
+// The rows' new order by column `col` (old row numbers from 1 on, in their new order), made from the
+// grid without changing it: what a worker makes while the window's run guard keeps the grid as it is.
+// With `numbered` the rows themselves too, in that order and numbered anew, for PutRows. `stop`
+// checked as it goes (`whole` false when it stopped); `step` told how far it is, per mille.
+struct GridSortOrder {
+    std::vector<int> order;  // the kept last rows at its end, in their places
+    StringGrid::RowSet rows;
+    int kept = 0;
+    bool whole = false;
+};
+GridSortOrder MakeGridSortOrder(const StringGrid& grid, int col, bool ascending,
+                                const GridSortOptions& options, const std::atomic<bool>* stop = nullptr,
+                                const std::function<void(int permille)>& step = {}, bool numbered = false);
+// Puts the rows in `sorted`'s order in one step and numbers them anew in column 0 (rows made by
+// MakeGridSortOrder are put in place as they are); with dropEmptyKeys the rows left out go. The rows
+// replaced stay in `sorted.rows`, to be freed wherever it goes.
+void ArrangeSortedRows(StringGrid& grid, GridSortOrder& sorted, bool dropEmptyKeys);
+
+// The double-click event, on the caller's thread (a window sorts through StartGridSort). Rows are
+// sorted as (key, row) pairs: keys compare by their column's kind,
 // NULL cells (CellMark::Null) together before every value; equal keys by the row's texts (old row
 // number first, as text). Rows move whole: no cell is changed but the row numbers of column 0.
 // Returns false when the last selected cell did not allow a sort (nothing changes then).

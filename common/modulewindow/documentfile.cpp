@@ -4,11 +4,19 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVariant>
+#include <algorithm>
+#include <memory>
+#include <mutex>
 
+#include "common/modulewindow/modulewindow.h"
+#include "common/modulewindow/runpanel.h"
 #include "common/modulewindow/usertext.h"
+#include "common/modulewindow/workerrun.h"
 #include "platform/files/files.h"
 #include "platform/text/rtf.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/documentlines.h"
 #include "platform/ui/richtext.h"
 
@@ -31,8 +39,7 @@ QTextDocument* DocumentOf(QWidget* editor) {
 }
 
 // A U+2028 or U+2029 inside a line of the file stays that character when the file is saved again.
-void SetPlainText(QWidget* editor, const std::string& text) {
-    const QString qtext = QString::fromStdString(text);
+void SetPlainText(QWidget* editor, const QString& qtext) {
     if (auto* e = qobject_cast<QTextEdit*>(editor))
         SetPlainTextKeepingSeparators(e->document(), qtext, [e](const QString& t) { e->setPlainText(t); });
     if (auto* p = qobject_cast<QPlainTextEdit*>(editor))
@@ -91,32 +98,283 @@ void ClearKeptFile(QWidget* window) {
     if (window) window->setProperty(kKeptFileProperty, QString());
 }
 
-void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
-                  bool richAllowed) {
+LoadedDocument DecodeDocument(const std::string& bytes, bool richAllowed, const std::atomic<bool>* stop) {
+    LoadedDocument d;
     // Only a file that really is RTF is shown as its text and written back as RTF.
-    const bool rich = richAllowed && bytes.compare(0, 5, "{\\rtf") == 0;
-    TextFormat format;
-    std::string again;
-    if (rich) {
-        const std::vector<RtfParagraph> paragraphs = ReadRtfParagraphs(bytes);
+    d.rich = richAllowed && bytes.compare(0, 5, "{\\rtf") == 0;
+    if (d.rich) {
+        d.paragraphs = ReadRtfParagraphs(bytes);
         // Either form this program writes comes back whole: formatted runs, or plain paragraphs.
         StringList texts;
-        for (const RtfParagraph& p : paragraphs) texts.Add(p.Text());
-        again = WriteRtf(paragraphs);
+        for (const RtfParagraph& p : d.paragraphs) texts.Add(p.Text());
+        std::string again = WriteRtf(d.paragraphs);
         if (again != bytes) again = WriteRtf(texts);
-        SetDocumentParagraphs(DocumentOf(editor), paragraphs);
-    } else {
-        SetPlainText(editor, JoinEditorText(DecodeTextLines(bytes, format)));
+        d.kept = again != bytes;
+        return d;
     }
+    // An editor cannot hold NUL bytes, so a binary file never comes back whole.
+    d.kept = LooksBinary(bytes);
+    std::vector<std::string> lines = DecodeTextLines(bytes, d.format);
+    if (stop && stop->load()) return d;
+    const std::string joined = JoinEditorText(lines);
+    lines.clear();
+    lines.shrink_to_fit();
+    if (stop && stop->load()) return d;
+    d.text = QString::fromStdString(joined);
+    return d;
+}
+
+LoadedDocument ReadLoadedDocument(const std::string& path, bool richAllowed, const std::atomic<bool>* stop,
+                                  const std::function<void(int)>& step) {
+    std::string bytes;
+    if (Status read = ReadFileText(path, bytes); !read.ok()) {
+        LoadedDocument d;
+        d.status = read;
+        return d;
+    }
+    if (step) step(300);
+    if (stop && stop->load()) return {};
+    LoadedDocument d = DecodeDocument(bytes, richAllowed, stop);
+    if (step) step(1000);
+    return d;
+}
+
+namespace {
+
+// What the editor keeps of the file once its text is in: how to write it back, whether it came whole.
+void NoteDocument(QWidget* window, QWidget* editor, const std::string& name, const LoadedDocument& d) {
     if (QTextDocument* doc = DocumentOf(editor)) doc->setModified(false);
-    SetWindowTextFormat(window, format);
+    SetWindowTextFormat(window, d.format);
     if (window) {
-        window->setProperty(kRichProperty, rich);
-        // An editor cannot hold NUL bytes, so a binary file never comes back whole.
-        const bool dropped = rich ? again != bytes : LooksBinary(bytes);
-        window->setProperty(kKeptFileProperty, QString::fromStdString(dropped ? name : std::string()));
+        window->setProperty(kRichProperty, d.rich);
+        window->setProperty(kKeptFileProperty, QString::fromStdString(d.kept ? name : std::string()));
         NoteFileOnDisk(window, name);
     }
+}
+
+}  // namespace
+
+void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
+                  bool richAllowed) {
+    const LoadedDocument d = DecodeDocument(bytes, richAllowed);
+    if (d.rich) {
+        SetDocumentParagraphs(DocumentOf(editor), d.paragraphs);
+    } else {
+        SetPlainText(editor, d.text);
+    }
+    NoteDocument(window, editor, name, d);
+}
+
+namespace {
+
+std::mutex loadHookMutex;
+std::function<void()> loadHook;
+
+std::function<void()> LoadHook() {
+    std::lock_guard<std::mutex> lock(loadHookMutex);
+    return loadHook;
+}
+
+constexpr const char* kLoaderName = "velmoraDocumentLoad";
+// The text that goes into the editor in one turn of the event loop.
+constexpr qsizetype kInsertStep = 256 * 1024;
+
+// The window's load: one at a time, held by the window as a child so it goes with it.
+class DocumentLoader : public QObject {
+  public:
+    explicit DocumentLoader(ModuleWindow& window) : QObject(&window), window_(window) {
+        setObjectName(kLoaderName);
+        stepTimer_.setInterval(0);
+        connect(&stepTimer_, &QTimer::timeout, this, [this] { Step(); });
+        progressTimer_.setInterval(100);
+        connect(&progressTimer_, &QTimer::timeout, this, [this] {
+            if (panel_) panel_->SetPermille(permille_->load() / 2);
+        });
+    }
+
+    bool Running() const { return read_.Running() || static_cast<bool>(insert_); }
+
+    bool Start(QWidget* editor, const std::string& path, const std::string& name, bool richAllowed,
+               std::function<void(const Status&)> loaded) {
+        auto permille = permille_;
+        permille->store(0);
+        auto work = [path, richAllowed, permille, hook = LoadHook()](WorkerStop& stop) {
+            return ReadLoadedDocument(path, richAllowed, &stop.flag, [&](int p) {
+                permille->store(p);
+                if (p == 300 && hook) hook();
+            });
+        };
+        QPointer<QWidget> target(editor);
+        auto done = [this, target, name, loaded](RunOutcome<LoadedDocument>&& out) {
+            Read(target, name, loaded, std::move(out));
+        };
+        std::string refusal;
+        if (!read_.Start(window_, "The load", work, done, &refusal)) {
+            AppDialogs().ShowMessage(refusal);
+            return false;
+        }
+        delete panel_;
+        panel_ = new RunPanel(window_, editor, "Loading the file");
+        progressTimer_.start();
+        return true;
+    }
+
+  private:
+    void Read(QPointer<QWidget> editor, const std::string& name, std::function<void(const Status&)> loaded,
+              RunOutcome<LoadedDocument>&& out) {
+        if (out.closing || !editor) return Finish();
+        Status st = Status::Ok();
+        if (!out.failure.empty())
+            st = Status::Error(out.failure);
+        else if (out.cancelled || out.givenUp)
+            st = Status::Error("The load of " + name + " was cancelled: the editor is as it was.");
+        else
+            st = out.result.status;
+        if (!st.ok()) {
+            Finish();
+            if (loaded) loaded(st);
+            return;
+        }
+        // The text goes in on the window's thread, in steps, under a run of its own.
+        std::string refusal;
+        insert_ = window_.TryBeginRun(
+            "The load", [this] { stopInsert_ = true; }, &refusal);
+        if (!insert_) {
+            Finish();
+            if (loaded) loaded(Status::Error(refusal));
+            return;
+        }
+        insert_.OnAbandon([this] { stepTimer_.stop(); });
+        stopInsert_ = false;
+        editor_ = editor;
+        name_ = name;
+        loaded_ = std::move(loaded);
+        text_ = std::move(out.result);
+        at_ = 0;
+        SetReadOnly(true);
+        QTextDocument* doc = DocumentOf(editor);
+        if (text_.rich) {
+            SetDocumentParagraphs(doc, text_.paragraphs);
+            at_ = text_.text.size();
+        } else {
+            if (auto* e = qobject_cast<QTextEdit*>(editor.data())) e->clear();
+            if (auto* p = qobject_cast<QPlainTextEdit*>(editor.data())) p->clear();
+            doc->setUndoRedoEnabled(false);
+        }
+        stepTimer_.start();
+    }
+
+    void Step() {
+        QTextDocument* doc = editor_ ? DocumentOf(editor_) : nullptr;
+        if (!doc) return EndInsert(Status::Error("The editor went before the file was in."));
+        if (stopInsert_) {
+            // Half a file is no file: the editor is left empty, naming no file, so no Save writes the
+            // half over the file it came from.
+            doc->clear();
+            doc->setModified(false);
+            SetWindowFileName(&window_, "");
+            ForgetFileOnDisk(&window_);
+            SetWindowTextFormat(&window_, NewDocumentFormat());
+            ClearKeptFile(&window_);
+            return EndInsert(
+                Status::Error("The load of " + name_ + " was cancelled: the editor is empty."));
+        }
+        const QString& text = text_.text;
+        if (at_ < text.size()) {
+            qsizetype end = std::min(text.size(), at_ + kInsertStep);
+            // A step ends after a line: no character pair is cut in two.
+            if (end < text.size()) {
+                const qsizetype lf = text.indexOf(u'\n', end);
+                end = lf < 0 ? text.size() : lf + 1;
+            }
+            QTextCursor c(doc);
+            c.movePosition(QTextCursor::End);
+            InsertLinesKeepingSeparators(c, QStringView(text).mid(at_, end - at_).toString());
+            at_ = end;
+            if (panel_)
+                panel_->SetPermille(500 +
+                                    static_cast<int>(500.0 * at_ / std::max<qsizetype>(text.size(), 1)));
+            if (at_ < text.size()) return;
+        }
+        doc->setUndoRedoEnabled(true);
+        // The caret at the start, as a text set at once leaves it.
+        if (auto* e = qobject_cast<QTextEdit*>(editor_.data())) e->setTextCursor(QTextCursor(doc));
+        if (auto* p = qobject_cast<QPlainTextEdit*>(editor_.data())) p->setTextCursor(QTextCursor(doc));
+        NoteDocument(&window_, editor_, name_, text_);
+        EndInsert(Status::Ok());
+    }
+
+    void EndInsert(const Status& st) {
+        stepTimer_.stop();
+        if (QTextDocument* doc = editor_ ? DocumentOf(editor_) : nullptr) doc->setUndoRedoEnabled(true);
+        SetReadOnly(false);
+        const bool closing = ModuleWindowsClosing() || window_.ClosePending();
+        std::function<void(const Status&)> loaded = std::move(loaded_);
+        loaded_ = nullptr;
+        text_ = LoadedDocument();
+        Finish();
+        // Released last: a close put off happens from the event loop.
+        insert_.Release();
+        if (!closing && loaded) loaded(st);
+    }
+
+    void SetReadOnly(bool on) {
+        if (auto* e = qobject_cast<QTextEdit*>(editor_.data())) {
+            if (on) wasReadOnly_ = e->isReadOnly();
+            e->setReadOnly(on || wasReadOnly_);
+        }
+        if (auto* p = qobject_cast<QPlainTextEdit*>(editor_.data())) {
+            if (on) wasReadOnly_ = p->isReadOnly();
+            p->setReadOnly(on || wasReadOnly_);
+        }
+    }
+
+    void Finish() {
+        progressTimer_.stop();
+        if (panel_) panel_->deleteLater();
+        panel_ = nullptr;
+    }
+
+    ModuleWindow& window_;
+    WorkerRun<LoadedDocument> read_;
+    RunGuard insert_;
+    bool stopInsert_ = false;
+    bool wasReadOnly_ = false;
+    QPointer<QWidget> editor_;
+    std::string name_;
+    std::function<void(const Status&)> loaded_;
+    LoadedDocument text_;
+    qsizetype at_ = 0;
+    QTimer stepTimer_;
+    QTimer progressTimer_;
+    std::shared_ptr<std::atomic<int>> permille_ = std::make_shared<std::atomic<int>>(0);
+    QPointer<RunPanel> panel_;
+};
+
+DocumentLoader* FindLoader(const ModuleWindow& window) {
+    // The name is ours alone: the child so named is the loader.
+    return static_cast<DocumentLoader*>(
+        window.findChild<QObject*>(kLoaderName, Qt::FindDirectChildrenOnly));
+}
+
+}  // namespace
+
+bool StartDocumentLoad(ModuleWindow& window, QWidget* editor, const std::string& path,
+                       const std::string& name, bool richAllowed,
+                       std::function<void(const Status&)> loaded) {
+    DocumentLoader* loader = FindLoader(window);
+    if (!loader) loader = new DocumentLoader(window);
+    return loader->Start(editor, path, name, richAllowed, std::move(loaded));
+}
+
+bool DocumentLoading(const ModuleWindow& window) {
+    const DocumentLoader* loader = FindLoader(window);
+    return loader && loader->Running();
+}
+
+void SetDocumentLoadHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(loadHookMutex);
+    loadHook = std::move(hook);
 }
 
 Status DecodeInsertedText(const std::string& name, const std::string& bytes, bool richAllowed,

@@ -5,15 +5,26 @@
 // formatted RTF) is marked kept: Save never writes the plain text over it without asking. An insert
 // at the caret decodes its file the same way.
 //
-// Threading: user-interface thread only.
+// A file loads off the window's thread (StartDocumentLoad, which every path that brings a file to an
+// editor takes): a worker of the window's run reads and decodes it and makes the text the editor
+// holds; the text then goes into the editor in steps, one each turn of the event loop, so the window
+// answers throughout. A panel over the editor shows how far the load is and offers Cancel; a Cancel
+// or a close before the text went in leaves the editor as it was, one during it leaves it empty.
+//
+// Threading: user-interface thread, except ReadLoadedDocument, which any thread may run.
 #pragma once
 
+#include <QString>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/text/rtf.h"
 #include "platform/text/status.h"
 #include "platform/text/textformat.h"
 
+class ModuleWindow;
 class QTextEdit;
 class QWidget;
 
@@ -32,11 +43,40 @@ bool RichDocument(const QWidget* window);
 std::string KeptFile(const QWidget* window);
 void ClearKeptFile(QWidget* window);
 
+// A file as an editor holds it, made off the window's thread.
+struct LoadedDocument {
+    Status status = Status::Ok();  // why the file could not be read
+    bool rich = false;             // an RTF file, shown as its paragraphs
+    std::vector<RtfParagraph> paragraphs;
+    QString text;  // a plain file's lines joined with LF
+    TextFormat format;
+    bool kept = false;  // the editor cannot hold the file whole: Save never writes over it unasked
+};
+// Decodes a file's bytes as LoadDocument shows them. `stop` is looked at between the steps.
+LoadedDocument DecodeDocument(const std::string& bytes, bool richAllowed,
+                              const std::atomic<bool>* stop = nullptr);
+// Reads and decodes the file at `path`; `step` told how far it is, per mille of the read and decode.
+LoadedDocument ReadLoadedDocument(const std::string& path, bool richAllowed, const std::atomic<bool>* stop,
+                                  const std::function<void(int permille)>& step = {});
+
 // Shows a file's bytes in the window's editor (a QTextEdit or QPlainTextEdit) and keeps how to write
 // them back. With richAllowed a file starting with "{\rtf" is shown as its formatted text and saved
 // as RTF with that formatting. The editor is left unmodified and the file noted as on disk.
 void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
                   bool richAllowed);
+
+// Loads the file at `path` into the window's editor off the window's thread, as LoadDocument shows
+// it, under the window's run guard ("The load"); `name` is the file noted as on disk. `loaded` runs
+// once the load ended: Ok when the editor holds the file, else why not (a read that failed, a
+// Cancel). Not called when the window closes meanwhile. False when the load did not start (another
+// run lasts: said in a box).
+bool StartDocumentLoad(ModuleWindow& window, QWidget* editor, const std::string& path,
+                       const std::string& name, bool richAllowed,
+                       std::function<void(const Status&)> loaded);
+// Whether a load of the window lasts.
+bool DocumentLoading(const ModuleWindow& window);
+// Called on the load's worker once the file is read (tests hold a load there). Empty: none.
+void SetDocumentLoadHook(std::function<void()> hook);
 
 // The lines of a file inserted at the caret, decoded as LoadDocument decodes it (with richAllowed an
 // RTF file's paragraphs). A binary file, which no editor can hold, is refused, naming it.

@@ -273,6 +273,21 @@ void OpenDocument(const FileTarget& t) {
     std::vector<std::string> files;
     if (!AppDialogs().AskFile(request, files) || files.empty()) return;
     const std::string name = files[0];
+    auto* module = qobject_cast<ModuleWindow*>(t.window);
+    if (loads && module) {
+        // Read and decoded off the window's thread, the text put in step by step.
+        QPointer<QWidget> window(t.window);
+        const bool sql = kind == WindowKind::Sql;
+        StartDocumentLoad(*module, target, name, name, !sql, [window, name, sql](const Status& loaded) {
+            if (!window) return;
+            // A load stopped half-way leaves an empty editor that names no file.
+            if (!loaded.ok() && WindowFileName(window).empty()) SetStatusPanel(window, sql ? 5 : 0, "");
+            if (!loaded.ok()) return AppDialogs().ShowMessage("Error9: " + loaded.message());
+            SetWindowFileName(window, name);
+            SetStatusPanel(window, sql ? 5 : 0, name);
+        });
+        return;
+    }
     std::string text;
     const Status read = ReadFileText(name, text);
     if (!read.ok()) {

@@ -1,7 +1,7 @@
 // Shutdown clean-up: the two small files kept for the next start (velmora.rem with the message
 // pane's height, KVOconnect.env with the last data source when the user asked for it) and the
 // deletion of this run's work files. Only files the program makes are deleted: the known work-file
-// names, the files named after a window key this run made (the kind, its number and "9"), the
+// names, the files named after a window key this run still holds (the kind, its number and "9"), the
 // password exports of a server group, and the output, marker, error and trace files of these
 // scripts; a user's file that merely looks like one ("SQL2019.sql", "nightly.log9") stays.
 //
@@ -21,7 +21,9 @@ struct ShutdownInput {
     int paneHeight = 0;
     std::string dataSourceText;  // CBDataSrc, untrimmed
     std::string rememberLast;    // "Y": keep the data source for the next start
-    std::vector<std::string> windowKeys;  // every window key this run made
+    // The window keys this run still holds: a closed window's files went with it, and its key may be
+    // another workbench's by now.
+    std::vector<std::string> windowKeys;
     // Another workbench still runs on the folder: the fixed-name work files may be its own.
     bool othersRun = false;
 };
@@ -35,3 +37,7 @@ struct ShutdownResult {
 // Writes velmora.rem and (when asked) KVOconnect.env, then deletes the work files of the install
 // directory. Every step runs whatever the earlier ones did. An empty install directory does nothing.
 ShutdownResult RunShutdownCleanup(const ShutdownInput& input);
+
+// A closed window's work files: those named after its key in the install directory, nothing shared.
+// Done before its key is let go, so no other workbench that takes the key loses a file to it.
+ShutdownResult DeleteWindowWorkFiles(const std::string& installDir, const std::string& key);

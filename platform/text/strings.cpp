@@ -107,7 +107,7 @@ std::string LowerCase(const std::string& s) {
     return out;
 }
 
-int CompareText(const std::string& a, const std::string& b) {
+int CompareText(std::string_view a, std::string_view b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         auto x = static_cast<unsigned char>(Lower(a[i]));

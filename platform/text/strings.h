@@ -40,7 +40,7 @@ bool SameText(const std::string& a, const std::string& b);
 // Whether `part` occurs in `s`, case as it stands.
 bool HoldsText(const std::string& s, std::string_view part);
 // <0, 0, >0 comparing without regard to case.
-int CompareText(const std::string& a, const std::string& b);
+int CompareText(std::string_view a, std::string_view b);
 
 std::string IntToStr(long long value);
 // Leading blanks allowed; an optional sign; decimal, or hex after "$" or "0x". Throws ConvertError.

@@ -207,6 +207,58 @@ void StringGrid::ArrangeRows(int first, const std::vector<int>& from) {
     if (colCount_ > 0 && rowCount_ > first) NotifyCells(0, first, colCount_ - 1, rowCount_ - 1);
 }
 
+StringGrid::RowSet& StringGrid::RowSet::operator=(RowSet&& other) noexcept {
+    if (this != &other) {
+        for (Block* b : rows_) std::free(b);
+        rows_ = std::move(other.rows_);
+    }
+    return *this;
+}
+
+StringGrid::RowSet::~RowSet() {
+    for (Block* b : rows_) std::free(b);
+}
+
+StringGrid::RowSet StringGrid::NumberedRows(const std::vector<int>& from, int numbered) const {
+    RowSet set;
+    set.rows_.reserve(from.size());
+    std::vector<std::string_view> cells;
+    std::vector<CellMark> marks;
+    for (size_t i = 0; i < from.size(); ++i) {
+        const Block* b = RowBlock(from[i]);
+        const uint32_t count = std::max<uint32_t>(CountOf(b), 1);
+        cells.assign(count, std::string_view());
+        marks.assign(count, CellMark::None);
+        const bool renumbered = numbered < 0 || i < static_cast<size_t>(numbered);
+        for (uint32_t c = renumbered ? 1 : 0; c < count; ++c) {
+            cells[c] = CellOf(b, static_cast<int>(c));
+            marks[c] = MarkOf(b, static_cast<int>(c));
+        }
+        // The number is written text: it carries no mark.
+        const std::string number = std::to_string(i + 1);
+        if (renumbered) cells[0] = number;
+        set.rows_.push_back(static_cast<Block*>(BuildBlock(cells.data(), count, marks.data())));
+    }
+    return set;
+}
+
+void StringGrid::PutRows(RowSet& rows) {
+    const size_t n = rows.rows_.size();
+    if (rows_.size() < n + 1) rows_.resize(n + 1, nullptr);
+    std::vector<Block*> replaced;
+    replaced.reserve(rows_.size() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        replaced.push_back(rows_[i + 1]);
+        rows_[i + 1] = rows.rows_[i];
+    }
+    for (size_t r = n + 1; r < rows_.size(); ++r) {
+        replaced.push_back(rows_[r]);
+        rows_[r] = nullptr;
+    }
+    rows.rows_ = std::move(replaced);
+    if (colCount_ > 0 && rowCount_ > 1) NotifyCells(0, 1, colCount_ - 1, rowCount_ - 1);
+}
+
 std::vector<std::string> StringGrid::Rows(int row) const {
     std::vector<std::string> cells(colCount_);
     Block* b = RowBlock(row);

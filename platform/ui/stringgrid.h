@@ -61,6 +61,8 @@ public:
 };
 
 class StringGrid {
+    struct Block;  // count, end offsets, bytes; nullptr when the row holds nothing
+
 public:
     static constexpr int kDefaultColWidth = 64;
     static constexpr int kDefaultRowHeight = 24;
@@ -123,6 +125,31 @@ public:
     // first on that `from` leaves out are emptied; RowCount stays.
     void ArrangeRows(int first, const std::vector<int>& from);
 
+    // Rows 1, 2, ... arranged and numbered anew off the UI thread: made by NumberedRows, which only
+    // reads the grid (a worker's, while nothing changes it), and put in place by PutRows in one step
+    // that writes no row. It frees the rows it holds when it goes: after PutRows, the rows replaced.
+    class RowSet {
+    public:
+        RowSet() = default;
+        RowSet(RowSet&& other) noexcept : rows_(std::move(other.rows_)) {}
+        RowSet& operator=(RowSet&& other) noexcept;
+        RowSet(const RowSet&) = delete;
+        RowSet& operator=(const RowSet&) = delete;
+        ~RowSet();
+        std::size_t Count() const { return rows_.size(); }
+
+    private:
+        friend class StringGrid;
+        std::vector<Block*> rows_;
+    };
+    // The rows that stood at from[0], from[1], ... (each from 1 on, each at most once), column 0 of
+    // each of the first `numbered` (all when negative) holding its new number (1, 2, ...) as text; the
+    // rest keep column 0 as it was. Reads only.
+    RowSet NumberedRows(const std::vector<int>& from, int numbered = -1) const;
+    // Rows 1 to rows.Count() become those of `rows`; the rows after them are emptied; RowCount stays.
+    // `rows` keeps the rows replaced, to be freed wherever it goes.
+    void PutRows(RowSet& rows);
+
     int ColCount() const { return colCount_; }
     int RowCount() const { return rowCount_; }
     // Counts below 0 become 0. A count at or below the fixed count lowers the fixed count.
@@ -177,7 +204,6 @@ public:
     std::size_t RowWrites() const { return rowWrites_; }
 
 private:
-    struct Block;  // count, end offsets, bytes; nullptr when the row holds nothing
     Block* RowBlock(int row) const;
     // The row's cells and marks into the scratch lists, at least n of each.
     void LoadScratch(int row, size_t n);

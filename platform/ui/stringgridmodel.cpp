@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
+#include <cstdint>
 
 StringGridModel::StringGridModel(StringGrid* grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid), rows_(grid->RowCount()), cols_(grid->ColCount()) {
@@ -18,12 +19,13 @@ void StringGridModel::SetGrid(StringGrid* grid) {
     grid_->RemoveListener(this);
     grid_ = grid;
     grid_->AddListener(this);
-    rows_ = grid_->RowCount();
+    rows_ = std::min(grid_->RowCount(), kRowStep);
     cols_ = grid_->ColCount();
     dirty_ = false;
     lookDirty_ = false;
     endResetModel();
     emit LookChanged();
+    if (rows_ < grid_->RowCount()) ScheduleFlush();
 }
 
 bool StringGridModel::IsFixed(int col, int row) const {
@@ -109,12 +111,20 @@ void StringGridModel::GridLookChanged() {
 void StringGridModel::ScheduleFlush() {
     if (flushQueued_) return;
     flushQueued_ = true;
-    QMetaObject::invokeMethod(this, &StringGridModel::Flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &StringGridModel::FlushStep, Qt::QueuedConnection);
 }
 
-void StringGridModel::Flush() {
+void StringGridModel::Flush() { FlushRows(INT32_MAX); }
+
+void StringGridModel::FlushStep() {
+    FlushRows(kRowStep);
+    if (rows_ < grid_->RowCount()) ScheduleFlush();
+}
+
+void StringGridModel::FlushRows(int most) {
     flushQueued_ = false;
-    const int newRows = grid_->RowCount();
+    const int newRows =
+        static_cast<int>(std::min<long long>(grid_->RowCount(), static_cast<long long>(rows_) + most));
     const int newCols = grid_->ColCount();
     if (newRows < rows_) {
         beginRemoveRows({}, newRows, rows_ - 1);

@@ -2,6 +2,9 @@
 // model. The model follows the grid lazily: changes are gathered and announced once per turn of the
 // event loop (or at Flush()), so a fetch of a million rows costs the views a handful of signals
 // (one beginInsertRows per batch, one dataChanged over the touched rectangle), not one per cell.
+// A view keeps a record per row, so rows reach it at most kRowStep at a time, one step per turn of
+// the event loop: a grid of five million rows shown or grown at once is handed over in steps, the
+// window answering between them. Flush() still hands over every row at once.
 // Fixed rows and columns come back with a header-like background and font; they are still cells.
 //
 // UI thread only, like the grid it shows.
@@ -19,8 +22,11 @@ public:
     ~StringGridModel() override;
 
     StringGrid* Grid() const { return grid_; }
+    // The most rows the views learn of in one turn of the event loop.
+    static constexpr int kRowStep = 200000;
+
     // Shows another grid (which must outlive the model or be replaced first) in one reset, without
-    // copying a cell: the views learn the new counts, cells and look at once.
+    // copying a cell: the views learn the new cells and look at once, its rows in steps.
     void SetGrid(StringGrid* grid);
 
     // Brings the model's counts and views up to date with the grid now.
@@ -50,6 +56,9 @@ private:
     void GridCountsChanged(int oldCols, int oldRows) override;
     void GridLookChanged() override;
     void ScheduleFlush();
+    // A flush from the event loop: at most kRowStep new rows, the next step scheduled.
+    void FlushStep();
+    void FlushRows(int most);
 
     StringGrid* grid_;
     bool editable_ = false;

@@ -42,7 +42,7 @@ constexpr int kSizingMargin = 3;  // pixels either side of a column edge that st
 }
 
 StringGridView::StringGridView(QWidget* parent)
-    : QTableView(parent), ownedGrid_(std::make_unique<StringGrid>()), grid_(ownedGrid_.get()) {
+    : QTableView(parent), ownedGrid_(std::make_shared<StringGrid>()), grid_(ownedGrid_.get()) {
     Init();
 }
 
@@ -133,6 +133,12 @@ void StringGridView::ShowGrid(std::shared_ptr<StringGrid> grid) {
     }
     // Let go only once the model no longer listens to the grid shown before.
     sharedGrid_ = std::move(grid);
+}
+
+std::shared_ptr<StringGrid> StringGridView::GridHold() const {
+    if (sharedGrid_) return sharedGrid_;
+    if (ownedGrid_ && grid_ == ownedGrid_.get()) return ownedGrid_;
+    return nullptr;
 }
 
 void StringGridView::ApplyLook() {

@@ -41,6 +41,10 @@ public:
     // the view's own grid. The view keeps a hold on it while it shows it.
     void ShowGrid(std::shared_ptr<StringGrid> grid);
 
+    // What keeps the grid shown alive: the one ShowGrid shares or the view's own; none for a grid the
+    // view was made with, which its owner keeps. A worker reading the grid holds it.
+    std::shared_ptr<StringGrid> GridHold() const;
+
     StringGrid& Grid() { return *grid_; }
     const StringGrid& Grid() const { return *grid_; }
     StringGridModel* Model() const { return model_; }
@@ -119,7 +123,7 @@ private:
 
     friend class StringGridDelegate;
 
-    std::unique_ptr<StringGrid> ownedGrid_;
+    std::shared_ptr<StringGrid> ownedGrid_;
     std::shared_ptr<StringGrid> sharedGrid_;  // the grid shown by ShowGrid
     StringGrid* homeGrid_ = nullptr;          // the view's own or the one it was made with
     StringGrid* grid_ = nullptr;

@@ -25,6 +25,7 @@
 #include <filesystem>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/serverlocation.h"
@@ -240,7 +241,7 @@ TFSchema::TFSchema(const std::string& key, QWidget* parent) : ModuleWindow("Sche
     };
     connect(SGCmp, &StringGridView::DblClick, this,
             Guarded([this] {
-                if (!GridChangeRefused("sort the rows")) SortGridByColumn(SGCmp->Grid(), GridState);
+                if (!GridChangeRefused("sort the rows")) StartGridSort(*this, *SGCmp, GridState);
             }));
     connect(SGCmp, &StringGridView::MouseDown, this,
             Guarded([this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {

@@ -5,6 +5,7 @@
 
 #include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/agentschedule.h"
+#include "platform/text/keyindex.h"
 
 namespace {
 
@@ -261,4 +262,58 @@ TEST(AgentSchedule, TodaysListIsRebuiltKeepingRunningEntries) {
     ASSERT_EQ(today.size(), 2u);
     EXPECT_EQ(today[0].job.jobId, "2");
     EXPECT_EQ(today[1].status, "Running");
+}
+
+// Today's list built from 4N jobs costs about four times the list of N: each id is looked up once
+// (a search per schedule costs sixteen times). The list is what it was: schedule order, a job's first
+// schedule row, no schedule without its active job, an earlier entry's times and status kept on the
+// same day, and a running entry whose job went stays for the board.
+TEST(AgentSchedule, TodaysListIsBuiltByLookUps) {
+    auto build = [](int n, std::vector<TodayEntry>& today) {
+        AgentLists lists;
+        std::vector<TodayEntry> previous;
+        for (int i = 1; i <= n; ++i) {
+            const std::string id = std::to_string(i);
+            lists.jobs.push_back({id, "SYBASE", "S1", "SQL_SCRIPT", "job" + id, "N", "a.sql", "", ".htm"});
+            lists.schedules.push_back(*ReadAgentSchedule(id + "~D~0 1 2 3 4 5 6~12:00:00~18:00:00~60~x~*"));
+            // A second row of every tenth job, and a schedule of a job that is not active.
+            if (i % 10 == 0) {
+                lists.schedules.push_back(
+                    *ReadAgentSchedule(id + "~D~0 1 2 3 4 5 6~08:00:00~09:00:00~5~x~*"));
+            }
+            lists.schedules.push_back(
+                *ReadAgentSchedule(std::to_string(n + i) + "~D~0 1 2 3 4 5 6~08:00:00~18:00:00~60~x~*"));
+            if (i % 2 == 0) {
+                TodayEntry e;
+                e.job.jobId = id;
+                e.start = "13:00:00";
+                e.status = "Successful";
+                e.nextRun = "140000";
+                previous.push_back(e);
+            }
+        }
+        TodayEntry gone;
+        gone.job.jobId = "deleted";
+        gone.status = "Running";
+        previous.push_back(gone);
+        const long long before = KeyComparisons();
+        today = BuildTodaysList(lists, Day(2024, 5, 15), previous, true);
+        return KeyComparisons() - before;
+    };
+    std::vector<TodayEntry> today;
+    const long long small = build(500, today);
+    const long long large = build(2000, today);
+    EXPECT_LE(large, small * 5) << small << " comparisons for 500 jobs, " << large << " for 2000";
+    ASSERT_EQ(today.size(), 2001u);
+    for (int i = 0; i < 2000; ++i) {
+        const TodayEntry& e = today[i];
+        ASSERT_EQ(e.job.jobId, std::to_string(i + 1));
+        EXPECT_EQ(e.schedule.startText, "12:00:00") << e.job.jobId;
+        EXPECT_EQ(e.start, i % 2 == 1 ? "13:00:00" : "12:00:00") << e.job.jobId;
+        EXPECT_EQ(e.status, i % 2 == 1 ? "Successful" : "waiting") << e.job.jobId;
+        EXPECT_EQ(e.nextRun, i % 2 == 1 ? "140000" : "120000") << e.job.jobId;
+        EXPECT_FALSE(e.boardOnly);
+    }
+    EXPECT_EQ(today.back().job.jobId, "deleted");
+    EXPECT_TRUE(today.back().boardOnly);
 }

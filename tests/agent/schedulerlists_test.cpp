@@ -4,6 +4,7 @@
 
 #include "agent/scheduler/dispatched.h"
 #include "mainwindow/services/shutdown.h"
+#include "platform/text/keyindex.h"
 #include "tests/agent/schedulerfixture.h"
 
 using namespace schedulertest;
@@ -197,4 +198,83 @@ TEST_F(SchedulerLists, AStartWithoutTheDataSourceListRunsWhatNeedsNone) {
     EXPECT_EQ(runner_.started[1].first.jobId, "1");
     EXPECT_EQ(runner_.started[1].first.sourceRow.at(1), "ASE1");
     EXPECT_EQ(scheduler_->BoardNote(), "");
+}
+
+namespace {
+
+// A scheduler over `jobs` active jobs, each with a daily schedule due every minute from 08:00 on; the
+// repository answers the list reads from memory. Runs the first read at 09:59:58, the tick at 10:00:01
+// that queues every job, and a tick after a change saved in the job window that reads the lists again
+// while the runs wait. Gives the key comparisons those ticks made and the queue left.
+std::pair<long long, size_t> TicksOverJobs(int jobs) {
+    TempDir dir("agentcost");
+    EXPECT_TRUE(WriteTextLines(dir / "dsn9.dat", {"ase1~ASE1~sa~x~P~N~N~N~SYBASE~12.5.1~h~5000"}).ok());
+    Lines procs = {"jobid~server_type~dsn_name~proctype~jobname~savehist~param1~param2~outfmt"};
+    Lines schedules = {"jobid~poccurs~weekdays~starttime~endtime~frequency~x~y"};
+    for (int i = 1; i <= jobs; ++i) {
+        const std::string id = std::to_string(i);
+        procs.push_back(id + "~SYBASE~ASE1~SQL_SCRIPT~job" + id + "~N~" + id + ".sql~~.htm");
+        schedules.push_back(id + "~D~0 1 2 3 4 5 6~08:00:00~20:00:00~1~x~*");
+    }
+    FinishedQueue finished;
+    DelayedRunner runner(finished, dir.path());
+    DateTime now{2024, 5, 15, 9, 59, 58, 0};
+    long long monotonic = 0;
+    SchedulerSettings s;
+    s.dir = dir.path();
+    s.passwordAlphabet = kDefaultPwdAlphabet;
+    s.repo = [&](const Lines& batch, bool select) {
+        RepoAnswer a;
+        a.status = Status::Ok();
+        const std::string sql = batch.empty() ? std::string() : batch[0];
+        if (!select) {
+            a.lines = {"Rows Affected: 1"};
+        } else if (sql.find("qj_procs") != std::string::npos) {
+            a.lines = procs;
+        } else if (sql.find("qj_schs") != std::string::npos) {
+            a.lines = schedules;
+        } else {
+            a.lines = {"header"};
+        }
+        return a;
+    };
+    s.log = [](const std::string&) {};
+    s.clock = [&] { return now; };
+    s.monotonicMs = [&] { return monotonic; };
+    s.runner = &runner;
+    s.finished = &finished;
+    AgentScheduler scheduler(s);
+    EXPECT_TRUE(scheduler.Tick());
+    EXPECT_EQ(scheduler.Today().size(), static_cast<size_t>(jobs));
+    const long long before = KeyComparisons();
+    now.second = 1;
+    ++now.minute;
+    monotonic += 3000;
+    EXPECT_TRUE(scheduler.Tick());
+    EXPECT_TRUE(WriteTextLines(dir / "amd9.txt", {"x"}).ok());
+    now.second = 4;
+    monotonic += 3000;
+    EXPECT_TRUE(scheduler.Tick());
+    const long long compared = KeyComparisons() - before;
+    const size_t queued = scheduler.Queue().size();
+    runner.ReleaseAndJoin({});
+    scheduler.TakeFinished();
+    SweepAgentFiles(dir.path());
+    return {compared, queued};
+}
+
+}  // namespace
+
+// Twenty thousand jobs in the agent: each change saved in the job window rebuilds today's list, and
+// the queued runs are checked against it, while the tick, the dispatch and the board wait. Every job
+// and entry is looked up, never searched for: four times the jobs cost at most about five times the
+// comparisons (a search per job costs sixteen).
+TEST(SchedulerCost, TodaysListAndTheQueuedRunsGrowWithTheJobs) {
+    const auto [small, smallQueue] = TicksOverJobs(250);
+    const auto [large, largeQueue] = TicksOverJobs(1000);
+    // Each tick gives the three slots a run; the others wait, queued across the lists' new read.
+    EXPECT_EQ(smallQueue, 250u - 6);
+    EXPECT_EQ(largeQueue, 1000u - 6);
+    EXPECT_GT(small, 0);
+    EXPECT_LE(large, small * 5) << small << " comparisons at 250 jobs, " << large << " at 1000";
 }

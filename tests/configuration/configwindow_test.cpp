@@ -33,6 +33,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rungrace.h"
+#include "tests/support/sortwait.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -343,9 +344,11 @@ TEST_F(ConfigWindowTest, DoubleClicksSortOrAskForAChange) {
     w.GridState.SelectedCol = 1;
     w.GridState.SelectedRow = 0;
     w.SG1DblClick();
+    ASSERT_TRUE(SortEnded(w));
     EXPECT_EQ(Row(w, 1)[1], "a'b ^ c");
     EXPECT_EQ(Row(w, 1)[0], "1");
     w.SG1DblClick();
+    ASSERT_TRUE(SortEnded(w));
     EXPECT_EQ(Row(w, 1)[1], "max memory");
     EXPECT_FALSE(FileExists(dir_ / "confval9"));
 

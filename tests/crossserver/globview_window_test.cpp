@@ -26,6 +26,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rungrace.h"
+#include "tests/support/sortwait.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -642,8 +643,10 @@ TEST_F(GlobViewWindowTest, SortAndColumnTotal) {
     for (const int col : {1, 4, 1, 1}) {
         w.SG8SelectCell(col, 0);
         w.SG8DblClick();
+        ASSERT_TRUE(SortEnded(w));
         EXPECT_EQ(g.Cells(1, 3), "*** Total *** ") << col;
         EXPECT_EQ(g.Cells(0, 3), "") << col;
+        EXPECT_TRUE(IsGlobalViewTotalRow(g, 3)) << col;
         EXPECT_NE(g.Cells(1, 1), "*** Total *** ") << col;
     }
     // Descending by server now.

@@ -32,6 +32,7 @@
 #include "tests/datasources/windowfixture.h"
 #include "tests/support/kvodsns.h"
 #include "tests/support/rescue.h"
+#include "tests/support/sortwait.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
@@ -955,6 +956,7 @@ TEST_F(DataSourceWindowTest, DoubleClickOnATitleSortsTheGrid) {
     const QPoint title(grid->columnViewportPosition(2) + 5, grid->rowViewportPosition(0) + 5);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, title);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, title);
+    ASSERT_TRUE(SortEnded(*window_));
     EXPECT_EQ(window_->GridState.SelectedCol, 2);
     EXPECT_EQ(window_->GridState.SelectedRow, 0);
     std::vector<std::string> dsns;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "common/gridsort/gridsortrun.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/sessionrecord.h"
@@ -27,11 +28,14 @@
 #include "explorer/tableload.h"
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
+#include "platform/text/strings.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
+#include "tests/support/stepgate.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -393,6 +397,7 @@ end
     g.SetFixedRows(0);
     p.SG1SelectCell(1, 0);
     p.SG1DblClick();
+    ASSERT_TRUE(PumpUntil([&] { return !GridSortRunning(p); }));
     EXPECT_EQ(g.Cells(1, 1), "1");
     p.SG1->SetSelection({1, 1, 3, 2});
     p.GenSel1Click();
@@ -499,6 +504,7 @@ TEST_F(PopupTest, SortsAndExportsWaitForTheLoadToEnd) {
     // Once it has ended, a title double-click sorts.
     p.SG1SelectCell(1, 0);
     p.SG1DblClick();
+    ASSERT_TRUE(PumpUntil([&] { return !GridSortRunning(p); }));
     EXPECT_EQ(dialogs_.Messages().size(), messages.size());
 }
 
@@ -795,4 +801,59 @@ TEST_F(PopupTest, AnExportNamedAfterAProgramsFileIsRefused) {
     // The XML export of the same table is no file of the program's: it is written.
     p.GenXML1Click();
     EXPECT_EQ(dialogs_.Messages().back(), "Result Saved to File dbshrink.xml");
+}
+
+// A table of many rows sorted by its first column: the keys and the order are made off the window's
+// thread, which answers meanwhile; a Cancel leaves the rows as they were; a second request during the
+// sort is refused; the rows come out sorted.
+TEST_F(PopupTest, ASortRunsOffTheWindowsThreadAndCanBeCancelled) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript("match regex ^select \\* from\n  columns id INT | name VARCHAR(20)\n"
+                     "  generate 20000 {n} | n{n}\nend\n");
+    data_.DsnKeySlot = "ASE1_DSN";
+    data_.AutoConnectSlot = "Y";
+    Request("open", "SYB", {"dbo.big"}, "table", "pubs2");
+    TFPopup& p = Open();
+    p.Timer1STimer();
+    ASSERT_EQ(p.LoadStatus, "DONE");
+    StringGrid& g = p.SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 20001);
+    auto sortedByName = [&g] {
+        for (int r = 2; r < g.RowCount(); ++r)
+            if (CompareText(g.CellView(2, r - 1), g.CellView(2, r)) > 0) return false;
+        return true;
+    };
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole");
+        auto gate = std::make_shared<StepGate>();
+        SetGridSortStepHook([gate](int) { gate->Hold(); });
+        Rescue rescue([gate] { gate->Open(); });
+        bool answered = false, sortedWhenAnswered = true;
+        QTimer::singleShot(0, &p, [&] {
+            answered = true;
+            sortedWhenAnswered = sortedByName();
+        });
+        p.SG1SelectCell(2, 0);
+        p.SG1DblClick();
+        ASSERT_TRUE(PumpUntil([&] { return answered; }));
+        EXPECT_FALSE(sortedWhenAnswered);
+        ASSERT_TRUE(PumpUntil([&] { return gate->Reached(); }));
+        const size_t said = dialogs_.Messages().size();
+        p.SG1DblClick();
+        ASSERT_EQ(dialogs_.Messages().size(), said + 1);
+        EXPECT_EQ(dialogs_.Messages().back(), "The sort is still running: sort once it has ended.");
+        if (cancel) p.CancelRun();
+        gate->Open();
+        ASSERT_TRUE(PumpUntil([&] { return !GridSortRunning(p); }));
+        EXPECT_TRUE(rescue.Done());
+        SetGridSortStepHook({});
+        if (cancel) {
+            EXPECT_EQ(g.Cells(1, 1), "1");
+            EXPECT_EQ(g.Cells(1, 20000), "20000");
+        } else {
+            EXPECT_TRUE(sortedByName());
+            EXPECT_EQ(g.Cells(2, 1), "n1");
+            EXPECT_EQ(g.Cells(2, 2), "n10");
+        }
+    }
 }

@@ -5,6 +5,9 @@
 
 #include <map>
 
+#include "jobs/brisajobparts.h"
+#include "platform/text/keyindex.h"
+
 using Lines = std::vector<std::string>;
 
 TEST(JobBatches, InsertsSpreadOverTheirLines) {
@@ -258,4 +261,29 @@ TEST(JobBatches, DetailRowsKeepTheReportLinesFields) {
     const auto other = DetailGridRows("BRISABASE", {head, "5~DBSPACE_FULL~12/15/2026~1~2~pubs\t100\t5\t95"}, false);
     EXPECT_EQ(other[0].back(), "resultstr");
     EXPECT_EQ(other[1].size(), 9u);
+}
+
+// The History tab's Job ID list from a day's rows, a row per run: each id once, in the order met,
+// as the list was; and 4x the rows and jobs cost at most about 5x the comparisons (a search of the
+// list so far for each row costs sixteen times).
+TEST(JobBatches, HistoryJobIdsAreTakenOnceThroughASet) {
+    auto ids = [](int jobs, Lines& out) {
+        Lines rows;
+        // Twenty runs a job, the jobs interleaved as a day's runs are.
+        for (int run = 0; run < 20; ++run)
+            for (int j = jobs; j >= 1; --j) {
+                rows.push_back(std::to_string(j) + "~12/15/2026~07:00:00~07:01:00~Done~run " +
+                               std::to_string(run));
+            }
+        const long long before = KeyComparisons();
+        out = brisajob::DistinctFirstFields(rows);
+        return KeyComparisons() - before;
+    };
+    Lines small, large;
+    const long long few = ids(1250, small), many = ids(5000, large);
+    EXPECT_LE(many, few * 5) << few << " comparisons for 25,000 rows, " << many << " for 100,000";
+    ASSERT_EQ(large.size(), 5000u);
+    for (size_t i = 0; i < large.size(); ++i) ASSERT_EQ(large[i], std::to_string(5000 - i));
+    EXPECT_EQ(brisajob::Distinct({"SQL_SCRIPT", "DUMP", "SQL_SCRIPT", "", "DUMP", ""}),
+              (Lines{"SQL_SCRIPT", "DUMP", ""}));
 }

@@ -147,6 +147,52 @@ TEST_F(MainFormTest, ClosedWindowTakesItsSessionBlockAlong) {
     EXPECT_FALSE(form_->Session.Blocks.Has("Schema1"));
 }
 
+// A workbench left open for weeks: each closed window's work files and key lock go with it, so the
+// descriptors and lock files stay those of the windows open, and a closed key is free again. The
+// exit takes the files of the keys still held only: a closed key's files may be another
+// workbench's by then.
+TEST_F(MainFormTest, AClosedWindowLetsGoOfItsKeyAndItsFiles) {
+    auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    auto lockFiles = [this] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir_)) n += e.path().extension() == ".lock";
+        return n;
+    };
+    auto openAndClose = [this] {
+        ModuleWindow* w = form_->OpenModuleWindow("SQL");
+        EXPECT_TRUE(WriteTextLines(w->WorkSqlFile(), {"select 1"}).ok());
+        EXPECT_TRUE(WriteTextLines(w->WorkOutFile(), {"1"}).ok());
+        const std::string key = w->WindowKey();
+        form_->FindModuleWindow(key)->close();
+        form_->Timer1Timer();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return key;
+    };
+    ModuleWindow* kept = form_->OpenModuleWindow("SQL");
+    ASSERT_TRUE(WriteTextLines(kept->WorkSqlFile(), {"select 2"}).ok());
+    openAndClose();  // what the first window of a kind loads once
+    const auto descriptors = openDescriptors();
+    const int locks = lockFiles();
+    std::string last;
+    for (int i = 0; i < 200; ++i) last = openAndClose();
+    EXPECT_EQ(last, "SQL202");
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(lockFiles(), locks);
+    EXPECT_FALSE(FileExists(PathInDir(dir_, "SQL2029.sql")));
+    EXPECT_FALSE(FileExists(PathInDir(dir_, "SQL2029.sql.out")));
+    EXPECT_TRUE(FileExists(PathInDir(dir_, "SQL19.sql")));
+    EXPECT_EQ(form_->KeyLocks.Keys(), (std::vector<std::string>{"SQL1"}));
+    // Another workbench takes a closed key and writes its script; this one's exit leaves it.
+    WindowKeyLocks other;
+    ASSERT_TRUE(other.Take(dir_, "SQL5"));
+    ASSERT_TRUE(WriteTextLines(PathInDir(dir_, "SQL59.sql"), {"select 5"}).ok());
+    form_->CleanUpAtExit();
+    EXPECT_TRUE(FileExists(PathInDir(dir_, "SQL59.sql")));
+    EXPECT_FALSE(FileExists(PathInDir(dir_, "SQL19.sql")));
+}
+
 TEST_F(MainFormTest, CommandFilesAreServedOnePerTickInOrder) {
     PostCommandFile(StringList{"mesg9", "Error:first"});
     PostCommandFile(StringList{"mesg9", "Info:second"});

@@ -69,7 +69,7 @@ TEST(WindowLabel, KeyIsTheTextUpToTheFirstDot) {
 }
 
 // Two workbenches on one install directory: each takes an ETL key the other does not hold, and a
-// key stays held (its files are the run's until its exit clean-up) after its window closed.
+// key stays held while its holder keeps it, its entry gone from the registry or not.
 TEST(WindowKeyLocks, TwoWorkbenchesTakeDifferentEtlKeys) {
     TempDir dir("velmora-keylocks-");
     auto open = [&](WindowRegistry& r, WindowKeyLocks& locks) {

@@ -33,6 +33,7 @@
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rescue.h"
+#include "tests/support/sortwait.h"
 
 namespace {
 
@@ -355,9 +356,11 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     w->GridState.SelectedCol = 1;
     w->GridState.SelectedRow = 0;
     emit w->SGCmp->DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(Cell(*w, 1, 1), "");
     EXPECT_EQ(Cell(*w, 1, 2), "dbo.orders");
     emit w->SGCmp->DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(Cell(*w, 1, 1), "dbo.titles");
 
     // Titles keep their plain button look, the sorted column's too, also while a click on the title

@@ -24,6 +24,7 @@
 #include "tests/sqlwindow/windowfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/sortwait.h"
 
 namespace {
 
@@ -260,8 +261,10 @@ end
     // Ascending, then descending: the error row moves up and keeps its batch.
     w->SG1SelectCell(1, 0, ok);
     w->SG1DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     w->SG1SelectCell(1, 0, ok);
     w->SG1DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     ASSERT_EQ(w->SG1->Grid().Cells(1, 1), "Rows Affected: 1");
     jump("after a sort");
     // Only the second batch selected: the server counts from the selection's first line.

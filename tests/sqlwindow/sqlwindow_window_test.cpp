@@ -60,6 +60,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/sortwait.h"
 #define SHOT(w, name)                                                  \
     if (const char* d_ = std::getenv("VELMORA_SHOTS_DIR")) {           \
         (w)->resize(1000, 640);                                        \
@@ -804,8 +805,10 @@ TEST_F(NativeRunTest, AnErrorInALaterBatchSelectsItsOwnLine) {
     // Ascending, then descending: the error rows move and keep their batch.
     w->SG1SelectCell(1, 0, ok);
     w->SG1DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     w->SG1SelectCell(1, 0, ok);
     w->SG1DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(jump("after a sort"), "select x");
     // Only the last two batches selected: the server counts from the selection's first line.
     QTextDocument* doc = w->RichEdit1->document();
@@ -914,9 +917,11 @@ TEST_F(NativeRunTest, SortAndTypeAheadOnTheResult) {
     bool ok = true;
     w->SG1SelectCell(1, 0, ok);
     w->SG1DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(grid.Cols(1), (std::vector<std::string>{"name", "Adams", "Baker", "Brown", "Clark"}));
     EXPECT_EQ(grid.Cols(0), (std::vector<std::string>{"Sr#", "1", "2", "3", "4"}));
     w->SG1DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(grid.Cells(1, 1), "Clark");
     w->SG1SelectCell(2, 1, ok);
     w->SG1KeyPress("k");

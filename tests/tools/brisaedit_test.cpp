@@ -87,6 +87,8 @@ class BrisaEditTest : public ::testing::Test {
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->show();
         QApplication::processEvents();
+        // A history file handed over loads off the window's thread.
+        EXPECT_TRUE(PumpUntil([w] { return !w->Fetching(); }));
         return w;
     }
     void StartServer() {

@@ -14,15 +14,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <atomic>
 #include <fstream>
 #include <future>
 
+#include "common/gridsort/gridsortrun.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
+#include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/rescue.h"
+#include "tests/support/stepgate.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -413,3 +418,68 @@ TEST_F(DiffCmpTest, ACompareGivenUpTakesItsStateAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SortedBy(const StringGrid& g, int col) {
+    for (int r = 2; r < g.RowCount(); ++r)
+        if (CompareText(g.CellView(col, r - 1), g.CellView(col, r)) > 0) return false;
+    return true;
+}
+
+}  // namespace
+
+// Two exports compared vertically and sorted by their first field before the compare: the keys and
+// the order are made off the window's thread, which answers meanwhile; the rows come out sorted;
+// a Cancel leaves them as they were.
+TEST_F(DiffCmpTest, ASortRunsOffTheWindowsThreadAndACancelLeavesTheRows) {
+    for (const char* name : {"a.txt", "b.txt"}) {
+        std::ofstream out(dir_ + "/" + name);
+        for (int i = 0; i < 20000; ++i) out << "~" << (i * 7919) % 20000 << "~name" << i << "~\n";
+    }
+    TFDiffCmp* w = OpenWindow("~", "Vertical");
+    ASSERT_NE(w, nullptr);
+    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/a.txt"));
+    w->SBFile1Click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/b.txt"));
+    w->SBFile2Click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 40001);
+    std::vector<std::string> before;
+    for (int r = 1; r < g.RowCount(); ++r) before.push_back(g.Cells(3, r));
+    ASSERT_FALSE(SortedBy(g, 3));
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "whole");
+        auto gate = std::make_shared<StepGate>();
+        SetGridSortStepHook([gate](int) { gate->Hold(); });
+        Rescue rescue([gate] { gate->Open(); });
+        bool canSelect = true;
+        w->SG1->OnSelectCell(3, 0, canSelect);
+        bool answered = false, sortedWhenAnswered = true;
+        QTimer::singleShot(0, w, [&] {
+            answered = true;
+            sortedWhenAnswered = SortedBy(g, 3);
+        });
+        w->SG1DblClick();
+        ASSERT_TRUE(PumpUntil([&] { return answered; }));
+        EXPECT_FALSE(sortedWhenAnswered);
+        ASSERT_TRUE(PumpUntil([&] { return gate->Reached(); }));
+        if (cancel) {
+            auto* button = w->SG1->findChild<QPushButton*>("SBRunCancel");
+            ASSERT_NE(button, nullptr);
+            button->click();
+        }
+        gate->Open();
+        ASSERT_TRUE(PumpUntil([&] { return !GridSortRunning(*w); }));
+        EXPECT_TRUE(rescue.Done());
+        SetGridSortStepHook({});
+        if (cancel) {
+            for (int r = 1; r < g.RowCount(); ++r) ASSERT_EQ(g.Cells(3, r), before[r - 1]) << r;
+        } else {
+            EXPECT_TRUE(SortedBy(g, 3));
+            EXPECT_EQ(g.Cells(0, 40000), "40000");
+        }
+    }
+}

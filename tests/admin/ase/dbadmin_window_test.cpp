@@ -29,6 +29,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rescue.h"
+#include "tests/support/sortwait.h"
 
 namespace {
 
@@ -279,14 +280,17 @@ TEST_F(DBAdminWindowTest, ListsSortByAnyTitle) {
     bool canSelect = true;
     w->SG1->OnSelectCell(1, 0, canSelect);
     emit w->SG1->DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(Cell(w->SG1, 1, 1), "data_dev1");
     EXPECT_EQ(Cell(w->SG1, 0, 1), "1");
     EXPECT_EQ(Cell(w->SG1, 8, 1), "1000");
     emit w->SG1->DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(Cell(w->SG1, 1, 1), "master");
     // A data cell chosen last sorts nothing.
     w->SG1->OnSelectCell(1, 2, canSelect);
     emit w->SG1->DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(Cell(w->SG1, 1, 1), "master");
 }
 
@@ -863,6 +867,7 @@ TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
     bool canSelect = true;
     w->SG4->OnSelectCell(1, 0, canSelect);
     emit w->SG4->DblClick();
+    ASSERT_TRUE(SortEnded(*w));
     EXPECT_EQ(Cell(w->SG4, 1, 1), "joe");
     EXPECT_EQ(Cell(w->SG4, 2, 1), "pubs2");
     EXPECT_EQ(Cell(w->SG4, 0, 1), "1");

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <ctime>
 #include <filesystem>
@@ -52,6 +53,8 @@
 #include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
 #include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/rescue.h"
+#include "tests/support/stepgate.h"
 #include "tools/brisaedit.h"
 #include "tools/diffcmp.h"
 #include "tools/ftpwindow.h"
@@ -270,7 +273,7 @@ TEST_F(CommandsTest, OpenImportsADelimitedFileIntoAGridWithItsLastField) {
     Write("data/r.dlm", {"a;b", "c;d"});
     sql->SG1->setFocus();
     dialogs_.Answer(DialogAnswer::Accept(Path("data/r.dlm")));
-    services_->Open1Click();
+    OpenAndWait();
     // The grid keeps its wider column count; the fields fill columns 1 and 2.
     for (int r = 0; r < 2; ++r) {
         EXPECT_EQ(sql->SG1->Grid().Cells(0, r), std::to_string(r + 1));
@@ -288,7 +291,7 @@ TEST_F(CommandsTest, AOneMegabyteOneLineDumpAndAWidePasteIntoAShownGrid) {
     ASSERT_TRUE(WriteFileAtomic(Path("data/dump.log"), line).ok());
     sql->SG1->setFocus();
     dialogs_.Answer(DialogAnswer::Accept(Path("data/dump.log")));
-    services_->Open1Click();
+    OpenAndWait();
     QApplication::processEvents();
     const StringGrid& g = sql->SG1->Grid();
     ASSERT_EQ(g.ColCount(), 500001);
@@ -532,13 +535,92 @@ TEST_F(CommandsTest, SaveResultProposesAFileNameAndRefusesAPattern) {
     EXPECT_FALSE(FileExists(Path("*.htm")));
 }
 
+// A script of 300,000 lines opened with File > Open: read and decoded off the window's thread, its
+// text put into the editor in steps, the window answering throughout. A Cancel while it is read leaves
+// the editor as it was; one while its text goes in leaves the editor empty, naming no file (no Save
+// writes half a script over it); a load left to run brings every line and names the file.
+TEST_F(CommandsTest, ABigScriptOpensOffTheWindowsThread) {
+    {
+        std::ofstream out(Path("data/big.sql"));
+        for (int i = 0; i < 300000; ++i) {
+            out << "insert into t values (" << i << ", 'row " << i << "')\n";
+            if (i % 100 == 99) out << "go\n";
+        }
+    }
+    const int lines = 303000;
+    SqlRunStandIn* sql = OpenSql();
+    QTextEdit* editor = sql->RichEdit1;
+    editor->setPlainText("select 1");
+    editor->document()->setModified(false);
+    auto loading = [sql] { return DocumentLoading(*sql); };
+
+    // Held once read: the window answers, and its Cancel leaves the editor as it was.
+    auto gate = std::make_shared<StepGate>();
+    SetDocumentLoadHook([gate] { gate->Hold(); });
+    Rescue rescue([gate] { gate->Open(); });
+    bool answered = false;
+    QString whenAnswered;
+    QTimer::singleShot(0, sql, [&] {
+        answered = true;
+        whenAnswered = editor->toPlainText();
+    });
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/big.sql")));
+    services_->Open1Click();
+    ASSERT_TRUE(PumpUntil([&] { return answered && gate->Reached(); }));
+    EXPECT_EQ(whenAnswered, "select 1");
+    auto* cancel = sql->findChild<QPushButton*>("SBRunCancel");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    gate->Open();
+    ASSERT_TRUE(PumpUntil([&] { return !loading(); }));
+    EXPECT_TRUE(rescue.Done());
+    SetDocumentLoadHook({});
+    EXPECT_EQ(editor->toPlainText(), "select 1");
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("was cancelled"), std::string::npos);
+    EXPECT_EQ(WindowFileName(sql), "");
+
+    // Left to run: between its steps the window answers with part of the text in, then every line.
+    int partial = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int blocks = editor->document()->blockCount();
+        if (loading() && blocks > 1 && blocks < lines) ++partial;
+    });
+    watch.start(0);
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/big.sql")));
+    services_->Open1Click();
+    ASSERT_TRUE(PumpUntil([&] { return !loading(); }));
+    watch.stop();
+    EXPECT_GT(partial, 0);
+    EXPECT_EQ(editor->document()->blockCount(), lines);
+    EXPECT_EQ(editor->document()->findBlockByNumber(0).text(), "insert into t values (0, 'row 0')");
+    EXPECT_EQ(editor->document()->lastBlock().text(), "go");
+    EXPECT_FALSE(editor->document()->isModified());
+    EXPECT_EQ(WindowFileName(sql), Path("data/big.sql"));
+
+    // Stopped while its text goes in: an empty editor naming no file.
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/big.sql")));
+    services_->Open1Click();
+    ASSERT_TRUE(PumpUntil([&] {
+        const int blocks = editor->document()->blockCount();
+        return !loading() || (blocks > 1 && blocks < lines);
+    }));
+    ASSERT_TRUE(loading());
+    sql->CancelRun();
+    ASSERT_TRUE(PumpUntil([&] { return !loading(); }));
+    EXPECT_EQ(editor->toPlainText(), "");
+    EXPECT_EQ(WindowFileName(sql), "");
+    EXPECT_FALSE(editor->isReadOnly());
+}
+
 TEST_F(CommandsTest, AnEditedLatin1ScriptKeepsItsBytes) {
     const std::string head = "-- caf\xE9 'M\xFCller'\n";
     const std::string tail = "select '\xA0' from t\ngo\n";
     std::ofstream(Path("data/l1.sql"), std::ios::binary) << head << "select 1\n" << tail;
     SqlRunStandIn* sql = OpenSql();
     dialogs_.Answer(DialogAnswer::Accept(Path("data/l1.sql")));
-    services_->Open1Click();
+    OpenAndWait();
     EXPECT_EQ(sql->RichEdit1->toPlainText().split("\n")[0],
               QString::fromUtf8("-- caf\xC3\xA9 'M\xC3\xBCller'"));
     std::string bytes;
@@ -586,7 +668,7 @@ TEST_F(CommandsTest, OpenAndSaveKeepAFileByteForByte) {
     for (const std::string& bytes : files) {
         std::ofstream(Path("data/f.sql"), std::ios::binary | std::ios::trunc) << bytes;
         dialogs_.Answer(DialogAnswer::Accept(Path("data/f.sql")));
-        services_->Open1Click();
+        OpenAndWait();
         sql->RichEdit1->document()->setModified(true);
         services_->Save1Click();
         std::string back;
@@ -602,7 +684,7 @@ TEST_F(CommandsTest, OpenOverTypedTextAsksFirst) {
     SqlRunStandIn* sql = OpenSql();
     QTest::keyClicks(sql->RichEdit1, "select 'typed'");
     dialogs_.Answer(DialogAnswer::Cancel());
-    services_->Open1Click();
+    OpenAndWait();
     ASSERT_EQ(dialogs_.Asked().size(), 1u);
     EXPECT_EQ(dialogs_.Asked()[0].text, "Save Changes?");
     EXPECT_EQ(dialogs_.Asked()[0].caption, "text");
@@ -613,7 +695,7 @@ TEST_F(CommandsTest, OpenOverTypedTextAsksFirst) {
     dialogs_.Reset();
     dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Accept(Path("data/typed.sql")),
                      DialogAnswer::Accept(Path("data/o.sql"))});
-    services_->Open1Click();
+    OpenAndWait();
     std::string bytes;
     ASSERT_TRUE(ReadFileText(Path("data/typed.sql"), bytes).ok());
     EXPECT_EQ(bytes, "select 'typed'");
@@ -622,7 +704,7 @@ TEST_F(CommandsTest, OpenOverTypedTextAsksFirst) {
     QTest::keyClicks(sql->RichEdit1, " -- more");
     dialogs_.Reset();
     dialogs_.Answer({DialogAnswer::No(), DialogAnswer::Accept(Path("data/typed.sql"))});
-    services_->Open1Click();
+    OpenAndWait();
     EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Save Changes?"});
     EXPECT_EQ(sql->RichEdit1->toPlainText(), "select 'typed'");
     ASSERT_TRUE(ReadFileText(Path("data/o.sql"), bytes).ok());
@@ -635,10 +717,10 @@ TEST_F(CommandsTest, TheSecondOfTwoWindowsOnOneFileAsksBeforeItsSave) {
     std::ofstream(Path("data/two.sql"), std::ios::binary) << "select 0\n";
     SqlRunStandIn* first = OpenSql();
     dialogs_.Answer(DialogAnswer::Accept(Path("data/two.sql")));
-    services_->Open1Click();
+    OpenAndWait();
     SqlRunStandIn* second = OpenSql();
     dialogs_.Answer(DialogAnswer::Accept(Path("data/two.sql")));
-    services_->Open1Click();
+    OpenAndWait();
 
     host_->area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
     first->RichEdit1->setFocus();
@@ -708,7 +790,7 @@ TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
         std::ofstream(Path("data/" + name), std::ios::binary) << bytes;
         if (edit->RichEdit1->document()->isModified()) dialogs_.Answer(DialogAnswer::No());
         dialogs_.Answer(DialogAnswer::Accept(Path("data/" + name)));
-        services_->Open1Click();
+        OpenAndWait();
         edit->RichEdit1->append("more");
         dialogs_.Reset();
         dialogs_.Answer(DialogAnswer::Cancel());
@@ -724,7 +806,7 @@ TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
     // Saved under a new name the text is kept as RTF, and that file is then saved in place.
     std::ofstream(Path("data/notes.rtf"), std::ios::binary) << rtf;
     dialogs_.Answer({DialogAnswer::No(), DialogAnswer::Accept(Path("data/notes.rtf"))});
-    services_->Open1Click();
+    OpenAndWait();
     EXPECT_EQ(edit->RichEdit1->toPlainText(), "Plain and bold");
     dialogs_.Answer(DialogAnswer::File(Path("data/notes2"), 2));
     services_->Save1Click();
@@ -750,7 +832,7 @@ TEST_F(CommandsTest, FormattedTextIsSavedAndReopenedWithItsFormatting) {
     edit->RichEdit1->setFocus();
     std::ofstream(Path("data/notes.rtf"), std::ios::binary) << WriteRtf(StringList{"x"});
     dialogs_.Answer(DialogAnswer::Accept(Path("data/notes.rtf")));
-    services_->Open1Click();
+    OpenAndWait();
 
     // Two paragraphs: bold Arial 14 centred with non-ASCII text, then italic underlined 9 points
     // right-aligned beside plain text.
@@ -784,7 +866,7 @@ TEST_F(CommandsTest, FormattedTextIsSavedAndReopenedWithItsFormatting) {
 
     e->clear();
     dialogs_.Answer(DialogAnswer::Accept(Path("data/notes.rtf")));
-    services_->Open1Click();
+    OpenAndWait();
     EXPECT_EQ(e->toPlainText().toStdString(), text.toStdString());
     auto formatAt = [e](int position) {
         QTextCursor at(e->document());
@@ -832,7 +914,7 @@ TEST_F(CommandsTest, FormattingAPlainFileCannotHoldIsDroppedOnlyWhenTheUserSaysS
     edit->RichEdit1->setFocus();
     std::ofstream(Path("data/plain.txt"), std::ios::binary) << "first line\nsecond line\n";
     dialogs_.Answer(DialogAnswer::Accept(Path("data/plain.txt")));
-    services_->Open1Click();
+    OpenAndWait();
     QTextEdit* e = edit->RichEdit1;
     QTextCursor c(e->document());
     c.movePosition(QTextCursor::End);

@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/documentfile.h"
+#include "common/modulewindow/modulewindow.h"
 #include "common/session/datasourceentry.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
@@ -21,6 +23,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/scripteddialogs.h"
+#include "tests/support/pumpuntil.h"
 #include "tests/support/testpaths.h"
 
 inline GuardedApplication& ServicesApp() {
@@ -131,6 +134,15 @@ class ServicesTest : public ::testing::Test {
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    // File > Open loads the file off the window's thread: returns once no window loads a file.
+    void OpenAndWait() {
+        services_->Open1Click();
+        EXPECT_TRUE(PumpUntil([] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* m = qobject_cast<ModuleWindow*>(w); m && DocumentLoading(*m)) return false;
+            return true;
+        }));
+    }
     void Write(const std::string& name, const std::vector<std::string>& lines) {
         ASSERT_TRUE(WriteTextLines(Path(name), lines).ok());
     }

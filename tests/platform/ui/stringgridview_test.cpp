@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -203,6 +204,31 @@ TEST_F(StringGridViewTest, ShowsAGridHeldElsewhereWithoutCopyingIt) {
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(view.Model()->rowCount(), 6);
     EXPECT_EQ(view.Model()->data(view.Model()->index(1, 2)).toString(), "c2r1");
+}
+
+// A grid of a million rows shown at once (the compare hands its whole grid over) reaches the view in
+// steps, one a turn of the event loop: the window answers between them, and the rows all arrive.
+// Reading the view's place (a click, a jump) takes what is left at once.
+TEST_F(StringGridViewTest, AMillionRowsReachTheViewInStepsTheWindowAnsweringBetween) {
+    auto big = std::make_shared<StringGrid>(3, 1000001);
+    big->SetCells(1, 1000000, "last");
+    QSignalSpy inserted(view.Model(), &QAbstractItemModel::rowsInserted);
+    view.ShowGrid(big);
+    EXPECT_LE(view.verticalHeader()->count(), StringGridModel::kRowStep);
+    int seenByAnEvent = -1;
+    QTimer::singleShot(0, &view, [&] { seenByAnEvent = view.verticalHeader()->count(); });
+    while (view.Model()->rowCount() < 1000001 || seenByAnEvent < 0) QCoreApplication::processEvents();
+    EXPECT_GT(seenByAnEvent, 0);
+    EXPECT_LT(seenByAnEvent, 1000001);
+    for (const QList<QVariant>& step : inserted)
+        EXPECT_LE(step[2].toInt() - step[1].toInt() + 1, StringGridModel::kRowStep);
+    EXPECT_EQ(view.verticalHeader()->count(), 1000001);
+    EXPECT_EQ(view.Model()->data(view.Model()->index(1000000, 1)).toString(), "last");
+    // A jump to the last row while the rows are still coming finds it.
+    view.ShowGrid(nullptr);
+    view.ShowGrid(big);
+    EXPECT_TRUE(view.FocusCell(1, 1000000));
+    EXPECT_EQ(view.Row(), 1000000);
 }
 
 }  // namespace
