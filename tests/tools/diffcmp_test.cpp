@@ -150,8 +150,10 @@ TEST_F(DiffCmpTest, TwoResultDumpsAreComparedThroughTheDispatcher) {
     // and its red cell with it; the cell now in row 3 is plain, and the box names row 1.
     bool canSelect = true;
     w->SG1->OnSelectCell(5, 0, canSelect);
-    w->SG1DblClick();
-    w->SG1DblClick();
+    for (int sort = 0; sort < 2; ++sort) {
+        w->SG1DblClick();
+        ASSERT_TRUE(PumpUntil([&] { return !GridSortRunning(*w); }));
+    }
     ASSERT_EQ(g.Cells(6, 1), "bib");
     EXPECT_EQ(w->CBMis->itemText(0), "1,6");
     QApplication::processEvents();
