@@ -182,6 +182,10 @@ bool AgentScheduler::Tick() {
     const long long nowAt = LocalInstant(now);
     historyFailed_ = false;
     bool newDay = false;
+    // The list of a day that ended since the last tick, which still owes its runs after that tick.
+    std::vector<TodayEntry> dayBefore;
+    const int dayBeforeFrom = lastMinute_;
+    const DateTime dayBeforeDate = LocalWallTime(markAt_);
     if (!started_) {
         RefreshDataSources(true);
         // Rows a run left unstored before the agent ended stay first, in order.
@@ -198,6 +202,14 @@ bool AgentScheduler::Tick() {
         lastMinute_ = minute - 1;
     } else if (day != day_) {
         newDay = true;
+        if (listsLoaded_) {
+            dayBefore = today_;
+            // A run that waited for a slot at midnight waits on, whether or not the new day lists its
+            // job.
+            for (const TodayEntry& e : today_)
+                if (!e.boardOnly && std::find(queue_.begin(), queue_.end(), e.job.jobId) != queue_.end())
+                    dayBeforeWaiting_.push_back(e);
+        }
         lastMinute_ = -1;
     }
     markAt_ = nowAt;
@@ -225,6 +237,7 @@ bool AgentScheduler::Tick() {
             ShowRunsEndedToday(now);
             ResumeWaitingRuns(now);
         }
+        KeepDayBeforeEntries();
         // Queued runs of jobs that are still active and due today wait on.
         std::erase_if(queue_, [this](const std::string& id) {
             if (DispatchableJob(id)) return false;
@@ -239,6 +252,9 @@ bool AgentScheduler::Tick() {
     // The runs that fall due and the runs dispatched this tick go to the record in one write, whole
     // and synced before any of them starts.
     dispatched_.Hold();
+    // A late tick across midnight (a repository wait, a sleep, a clock step): the ended day's last
+    // due run first, then the new day's.
+    if (!dayBefore.empty()) QueueDayBefore(dayBefore, dayBeforeDate, dayBeforeFrom);
     // Until the lists were read once, the due times wait: the first read catches them up.
     if (listsLoaded_ && minute != lastMinute_) {
         for (const TodayEntry& e : today_) QueueRun(e, now, lastMinute_, minute);
@@ -282,12 +298,12 @@ bool AgentScheduler::Tick() {
     return true;
 }
 
-void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo) {
+bool AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo) {
     // An entry kept only for the board (its job deleted, set inactive or moved off today while it
     // runs) has no due time.
-    if (entry.boardOnly) return;
+    if (entry.boardOnly) return false;
     const std::optional<int> run = LastRunOnDay(entry.schedule, now, after, upTo);
-    if (!run) return;
+    if (!run) return false;
     DateTime at = now;
     at.hour = *run / 60;
     at.minute = *run % 60;
@@ -303,7 +319,7 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
         const auto dispatched = dispatchedAtMs_.find(id);
         const long long period =
             RunsSeveralTimesADay(entry.schedule) ? entry.schedule.frequency * 60000LL : 86400000LL;
-        if (dispatched == dispatchedAtMs_.end() || MonotonicMs() - dispatched->second < period) return;
+        if (dispatched == dispatchedAtMs_.end() || MonotonicMs() - dispatched->second < period) return false;
     }
     if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) {
         queue_.push_back(id);
@@ -314,6 +330,33 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
     // Kept until it is dispatched, so a restart runs or records it.
     if (Status kept = dispatched_.Waiting(id, pendingRun_[id], entry.job.saveHist); !kept)
         s_.log(">>" + kept.message());
+    return true;
+}
+
+void AgentScheduler::QueueDayBefore(const std::vector<TodayEntry>& entries, const DateTime& day, int after) {
+    constexpr int kLastMinute = 24 * 60 - 1;
+    for (const TodayEntry& entry : entries) {
+        if (!QueueRun(entry, day, after, kLastMinute)) continue;
+        if (Entry(entry.job.jobId)) continue;
+        TodayEntry waiting = entry;
+        waiting.status = "waiting";
+        dayBeforeWaiting_.push_back(std::move(waiting));
+    }
+    KeepDayBeforeEntries();
+}
+
+void AgentScheduler::KeepDayBeforeEntries() {
+    std::erase_if(dayBeforeWaiting_, [this](TodayEntry& entry) {
+        const std::string& id = entry.job.jobId;
+        if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) return true;
+        if (Entry(id)) return false;
+        // A job deleted or set inactive meanwhile runs no more: its run is dropped with the queue's.
+        const AgentJob* job = lists_.FindJob(id);
+        if (!job) return true;
+        entry.job = *job;
+        today_.push_back(entry);
+        return false;
+    });
 }
 
 void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {
