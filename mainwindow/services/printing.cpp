@@ -78,10 +78,30 @@ void FitPrintText(PrintText& text, int pageWidth) {
     text.pageWidth = pageWidth;
 }
 
+std::string ExpandPrintTabs(const std::string& line) {
+    if (line.find('\t') == std::string::npos) return line;
+    std::string out;
+    out.reserve(line.size() + 4 * kPrintTabWidth);
+    // Columns counted as CharacterCount counts them, in one pass over the line.
+    const std::vector<size_t> starts = CharacterStarts(line);
+    int column = 0;
+    for (size_t k = 0; k + 1 < starts.size(); ++k, ++column) {
+        if (line[starts[k]] == '\t') {
+            const int blanks = kPrintTabWidth - column % kPrintTabWidth;
+            out.append(static_cast<size_t>(blanks), ' ');
+            column += blanks - 1;
+        } else {
+            out.append(line, starts[k], starts[k + 1] - starts[k]);
+        }
+    }
+    return out;
+}
+
 PrintText EditorPrintText(const StringList& lines, int pageWidth) {
     PrintText t;
-    t.lines = lines;
-    for (const std::string& l : lines) t.textWidth = std::max(t.textWidth, CharacterCount(l));
+    // The printer would lay a tab to a stop of its own, past the width the bands were cut for.
+    for (const std::string& l : lines) t.lines.Add(ExpandPrintTabs(l));
+    for (const std::string& l : t.lines) t.textWidth = std::max(t.textWidth, CharacterCount(l));
     t.spans = {t.textWidth};
     FitPrintText(t, pageWidth);
     return t;

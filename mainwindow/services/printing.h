@@ -49,7 +49,13 @@ std::string PrintCellText(const std::string& text);
 // " | " + the cell's printed text, padded with blanks to at least width characters.
 void AppendPrintCell(std::string& line, const std::string& text, int width);
 
-// An editor's lines: one band when they fit the page, else bands of the page width and the rest.
+// Tab stops of printed editor lines, in characters.
+inline constexpr int kPrintTabWidth = 8;
+// A line with each tab turned into blanks up to the next stop (every kPrintTabWidth characters).
+std::string ExpandPrintTabs(const std::string& line);
+
+// An editor's lines, tabs expanded (ExpandPrintTabs): one band when they fit the page, else bands of
+// the page width and the rest.
 PrintText EditorPrintText(const StringList& lines, int pageWidth);
 // A string grid, every column: a column is as wide as its title and its longest cell (never as wide
 // as it happens to be on the screen). Bands hold whole columns and part only between cells: a column

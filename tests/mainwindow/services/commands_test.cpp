@@ -1012,6 +1012,38 @@ TEST_F(CommandsTest, PrintedResultsAndLinesFitTheirPage) {
     EXPECT_LE(RightmostText(pdf.pdf), edge);
 }
 
+// A script indented with tabs prints as the editor shows it: each tab to the next stop in blanks,
+// and every line, its last word too, within the paper's printable width on A4.
+TEST_F(CommandsTest, TabIndentedLinesPrintWhole) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    pdf.a4 = true;
+    SqlRunStandIn* sql = OpenSql();
+    QStringList lines;
+    for (int tabs : {4, 8}) {
+        const QString words = QString("select %1 from t where").arg(tabs);
+        QString line = QString(tabs, '\t') + words;
+        while (line.size() < tabs + 94) line += " abcd";
+        lines << line + QString(" LAST%1").arg(tabs);
+    }
+    lines << "\tx\ty";
+    sql->RichEdit1->setPlainText(lines.join("\n"));
+    sql->RichEdit1->setFocus();
+    pdf.pdf = Path("tabs.pdf");
+    services_->Print1Click();
+    const std::string text = PdfText(pdf.pdf);
+    EXPECT_NE(text.find("LAST4"), std::string::npos) << text;
+    EXPECT_NE(text.find("LAST8"), std::string::npos) << text;
+    QPrinter a4;
+    a4.setPageSize(QPageSize(QPageSize::A4));
+    EXPECT_LE(RightmostText(pdf.pdf), a4.pageLayout().paintRect(QPageLayout::Point).right());
+    // The lines as laid out: tabs become blanks to stops every 8 characters.
+    const PrintText laid = EditorPrintText(StringList{"\tx\ty", "ab\tc"}, 120);
+    EXPECT_EQ(laid.lines[0], std::string(8, ' ') + "x" + std::string(7, ' ') + "y");
+    EXPECT_EQ(laid.lines[1], "ab" + std::string(6, ' ') + "c");
+    EXPECT_EQ(laid.textWidth, 17);
+}
+
 TEST_F(CommandsTest, GridCopyAndPaste) {
     SqlRunStandIn* sql = OpenSql();
     StringGrid& g = sql->SG1->Grid();
