@@ -945,13 +945,17 @@ TEST_F(CommandsTest, EveryCharacterReachesTheSheets) {
     for (size_t k = 1; k < laid.bands.size(); ++k)
         for (const std::string& l : laid.lines) all += CharacterSlice(l, 0, laid.lead) + "\n";
     EXPECT_EQ(PrintedCharacters(text), CharacterCounts(all));
-    for (const PdfSheet& s : PdfSheets(text)) {
+    // Each band's sheet is numbered apart.
+    const std::vector<PdfSheet> pdfSheets = PdfSheets(text);
+    ASSERT_EQ(pdfSheets.size(), laid.bands.size());
+    for (size_t k = 0; k < pdfSheets.size(); ++k) {
         const std::string head =
-            QString::fromStdString(s.header).remove(QRegularExpression("\\s")).toStdString();
-        EXPECT_TRUE(
-            std::regex_search(head, std::regex("^Page:1/1Server:A_DATA_SOURCE_OF_FORTY_CHARACTERS_NAME_X"
-                                               "PrintedOn:\\d\\d/\\d\\d/\\d{4}(\\d{1,2}:\\d\\d:\\d\\d)?$")))
-            << s.header;
+            QString::fromStdString(pdfSheets[k].header).remove(QRegularExpression("\\s")).toStdString();
+        const std::string band = std::to_string(k + 1) + "/" + std::to_string(laid.bands.size());
+        EXPECT_TRUE(std::regex_search(
+            head, std::regex("^Page:1/1Band:" + band + "Server:A_DATA_SOURCE_OF_FORTY_CHARACTERS_NAME_X"
+                             "PrintedOn:\\d\\d/\\d\\d/\\d{4}(\\d{1,2}:\\d\\d:\\d\\d)?$")))
+            << pdfSheets[k].header;
     }
     // Each cell narrower than the page is whole on one sheet.
     for (const std::string& cell : cells)
@@ -1010,6 +1014,32 @@ TEST_F(CommandsTest, PrintedResultsAndLinesFitTheirPage) {
     services_->Print1Click();
     EXPECT_GT(RightmostText(pdf.pdf), edge / 2);
     EXPECT_LE(RightmostText(pdf.pdf), edge);
+}
+
+// A result of many rows printed on A4: every sheet opens with the column titles and their rule.
+TEST_F(CommandsTest, EveryPrintedSheetOfAResultHasItsTitles) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    pdf.a4 = true;
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(301);
+    g.SetRows(0, {"#Sr", "dbname", "growth_kb"});
+    for (int r = 1; r <= 300; ++r) g.SetRows(r, {std::to_string(r), "db" + std::to_string(r), "7"});
+    sql->SG1->setFocus();
+    pdf.pdf = Path("titles.pdf");
+    services_->Print1Click();
+    const std::vector<PdfSheet> sheets = PdfSheets(PdfText(pdf.pdf));
+    ASSERT_GT(sheets.size(), 2u);
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const QStringList body = QString::fromStdString(sheets[k].body).trimmed().split('\n');
+        EXPECT_TRUE(body.value(0).contains("dbname") && body.value(0).contains("growth_kb")) << k;
+        EXPECT_TRUE(body.value(1).trimmed().startsWith("------")) << k;
+        EXPECT_TRUE(sheets[k].header.find("/" + std::to_string(sheets.size()) + " ") != std::string::npos)
+            << sheets[k].header;
+    }
+    EXPECT_NE(sheets.back().body.find("db300"), std::string::npos);
 }
 
 // A script indented with tabs prints as the editor shows it: each tab to the next stop in blanks,
