@@ -1679,6 +1679,7 @@ void TFSqlRun::KeepResultSet() {
     if (!CBoxMulti->isChecked()) {
         for (QMdiSubWindow* sub : extraGrids_) delete sub;
         extraGrids_.clear();
+        extraStatements_.clear();
         MultiArea->hide();
         SG1->show();
         return;
@@ -1706,6 +1707,13 @@ void TFSqlRun::KeepResultSet() {
     sub->setWindowTitle(Q(ExtraGridCaption(Session().Server, Session().Database, ExtraGridCount())));
     sub->showMaximized();
     extraGrids_.push_back(sub);
+    extraStatements_[view] = runText_;
+}
+
+std::vector<std::string> TFSqlRun::ResultStatement(const QWidget* grid) const {
+    if (grid == SG1) return runText_;
+    const auto kept = extraStatements_.find(grid);
+    return kept == extraStatements_.end() ? std::vector<std::string>{} : kept->second;
 }
 
 namespace {

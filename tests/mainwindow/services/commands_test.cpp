@@ -51,6 +51,7 @@
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
+#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/ftpserver/ftpserver.h"
 #include "tools/brisaedit.h"
 #include "tools/diffcmp.h"
@@ -324,6 +325,50 @@ TEST_F(CommandsTest, SaveResultAsksBeforeOverwriting) {
     ASSERT_TRUE(ReadTextLines(Path("data/res.csv"), lines).ok());
     EXPECT_EQ(lines[1], "\"x,y\",z");
     EXPECT_EQ(dialogs_.Messages().back(), "File Already Exists, Overwrite It ?");
+}
+
+// With "Include SQL Text" on, a result saved from the SQL window holds the statement that result was
+// run with (not what the editor holds since), and a kept result the statement of its own run.
+TEST_F(CommandsTest, ASavedResultHoldsTheStatementItWasRunWith) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript("match any\n  columns name VARCHAR(30)\n  row a\n  row b\nend\n");
+    FData->ServerTypeSlot = "SYB125";
+    FData->DatabaseSlot = "pubs2";
+    FData->ConnStrSlot = stub.ConnectionString("SERVER=syb1;UID=sa;PWD=pw");
+    host_->session.CurrentTypeCode = "SYB";
+    ASSERT_TRUE(WriteTextLines(Path("sqlcust.dat"), {"SYB", "\"\",,,,\"\",,,,F,T,F,T,F,F,F,0,N,^,N,"}).ok());
+    host_->factories["SQLWindow"] = CreateSqlWindow;
+    auto* sql = qobject_cast<TFSqlRun*>(host_->OpenModuleWindow("SQLWindow", true));
+    ASSERT_NE(sql, nullptr);
+    auto run = [&](const std::string& text) {
+        sql->RichEdit1->setPlainText(QString::fromStdString(text));
+        sql->SBRunClick();
+        return sql->WaitRunEnded(30000);
+    };
+    auto saved = [&](QWidget* grid, const std::string& name) {
+        grid->setFocus();
+        dialogs_.Answer(DialogAnswer::Accept(Path("data/" + name + ".csv")));
+        services_->SaveResult1Click();
+        std::vector<std::string> lines;
+        EXPECT_TRUE(ReadTextLines(Path("data/" + name + ".csv"), lines).ok()) << name;
+        return lines;
+    };
+    ASSERT_TRUE(run("select name\n  from t where name like 'a%'"));
+    sql->RichEdit1->setPlainText("select 'typed since'");
+    std::vector<std::string> lines = saved(sql->SG1, "first");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+              (std::vector<std::string>{"select name", "", "  from t where name like 'a%'", "", " "}));
+
+    sql->CBoxMulti->setChecked(true);
+    ASSERT_TRUE(run("select name from t1"));
+    ASSERT_TRUE(run("select name from t2"));
+    ASSERT_EQ(sql->ExtraGridCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        lines = saved(sql->ExtraGrid(k)->widget(), "kept" + std::to_string(k));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "select name from t" + std::to_string(k + 1));
+    }
 }
 
 // Save Result writes on a worker as the window's run, a batch of rows at a time: the event loop runs
