@@ -41,6 +41,7 @@
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
 #include "common/export/exportrun.h"
+#include "common/install/installfiles.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/usertext.h"
@@ -1434,6 +1435,9 @@ void TFSqlRun::GenerateInserts(const std::string& type, int version, const std::
         std::vector<std::string> files;
         if (!AppDialogs().AskSaveFile(request, files) || files.empty()) return;
         file = files.front();
+        // Proposed in the install directory after the table: never over a file of the program's.
+        if (Status own = CheckNotInstallOwnFile(file, request.initialDir); !own)
+            return ShowWarning("The statements are not written: " + own.message() + " Nothing was written.");
     }
     // The worker reads a copy of the rows as they stood when asked, in the order shown, which the
     // window takes a piece at a time between its events (the run guard keeps the grid as it is
