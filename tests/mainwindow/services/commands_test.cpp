@@ -325,6 +325,15 @@ TEST_F(CommandsTest, SaveResultAsksBeforeOverwriting) {
     ASSERT_TRUE(ReadTextLines(Path("data/res.csv"), lines).ok());
     EXPECT_EQ(lines[1], "\"x,y\",z");
     EXPECT_EQ(dialogs_.Messages().back(), "File Already Exists, Overwrite It ?");
+    // A name of the program's own files in its folder is refused before anything is asked or written.
+    ASSERT_TRUE(WriteTextLines(Path("amd9.txt"), {"changed"}).ok());
+    dialogs_.Answer(DialogAnswer::Accept(Path("amd9.txt")));
+    services_->SaveResult1Click();
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The result is not saved: amd9.txt is one of the program's own files in its folder. "
+              "Nothing was written.");
+    ASSERT_TRUE(ReadTextLines(Path("amd9.txt"), lines).ok());
+    EXPECT_EQ(lines, std::vector<std::string>{"changed"});
 }
 
 // With "Include SQL Text" on, a result saved from the SQL window holds the statement that result was
