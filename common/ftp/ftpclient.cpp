@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -660,6 +661,107 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             if (file) std::fclose(file);
             return Status::Error("Error: unable to read " + localPath);
         }
+        RemotePath folder = dest;
+        folder.name.clear();
+        // Asked of the host before any byte goes, each answer kept from the windows: does the file
+        // exist, and may the upload's part be renamed over it.
+        auto quietly = [this](Request& q) {
+            FtpNotifications notify = std::move(notify_);
+            notify_ = {};
+            const Status st = Perform(q);
+            notify_ = std::move(notify);
+            return st;
+        };
+        std::vector<std::string> names;
+        Request list;
+        list.command = FtpCommand::NameList;
+        list.what = "name list of " + FullPath(folder);
+        list.url = PathUrl(ServerUrl(), folder);
+        list.listOnly = true;
+        list.lines = &names;
+        if (Status listed = quietly(list); !listed) {
+            std::fclose(file);
+            return Status::Error(listed.message() + "; nothing was sent: the upload of " + remote +
+                                 " needs to know whether the host holds that file");
+        }
+        const bool exists = std::any_of(names.begin(), names.end(), [&](std::string n) {
+            while (!n.empty() && (n.back() == '\r' || n.back() == ' ')) n.pop_back();
+            const size_t slash = n.rfind('/');
+            return (slash == std::string::npos ? n : n.substr(slash + 1)) == dest.name;
+        });
+        // A rename of a name onto itself changes nothing; its RNFR says whether the host renames: the
+        // file's own where it exists, else the folder's (the login's home folder has no name to ask).
+        std::string renameReply;
+        const bool renames = [&] {
+            RemotePath at = exists ? folder : dest;
+            std::string name = dest.name;
+            if (!exists) {
+                if (folder.dirs.empty()) return false;
+                name = folder.dirs.back();
+                at.dirs.pop_back();
+                at.name.clear();
+            }
+            Request probe;
+            probe.what = "rename test of " + name;
+            probe.url = PathUrl(ServerUrl(), at);
+            probe.noBody = true;
+            probe.postQuote = {"*RNFR " + name, "*RNTO " + name};
+            quietly(probe);
+            renameReply = probe.reply;
+            return probe.renameReady;
+        }();
+        if (!renames && exists) {
+            std::fclose(file);
+            return Status::Error("Error: FTP upload of " + remote +
+                                 " refused before any byte was sent: the host does not rename files (" +
+                                 renameReply + "), so it cannot replace files safely: a cut transfer would "
+                                 "leave part of the file under its name; " + remote + " is left as it was");
+        }
+        if (!renames) {
+            // No file of the name is there to lose: stored under its own name, nothing is replaced.
+            Request r;
+            r.command = FtpCommand::Upload;
+            r.what = "upload of " + remote;
+            r.url = PathUrl(ServerUrl(), dest);
+            r.upload = true;
+            r.in = file;
+            r.inSize = info.st_size;
+            r.ascii = type_ == FtpTransferType::Ascii;
+            r.transfer = true;
+            bytesReceived_ = bytesSent_ = 0;
+            totalBytes_ = info.st_size;
+            Notify(notify_.transactionStart);
+            Status st = Perform(r);
+            std::fclose(file);
+            if (st) {
+                Notify(notify_.transactionStop);
+                return st;
+            }
+            // What a cut transfer stored goes; the failure's code and reply stay the last.
+            const int code = lastCode_;
+            const std::string reply = LastReply();
+            Request drop;
+            drop.what = "delete of " + dest.name;
+            drop.url = PathUrl(ServerUrl(), folder);
+            drop.noBody = true;
+            drop.postQuote = {"DELE " + dest.name};
+            const std::atomic<bool>* cancel = cancel_;
+            cancel_ = nullptr;
+            const Status dropped = quietly(drop);
+            const bool dropRefused = !dropped && lastCode_ == CURLE_QUOTE_ERROR;
+            const std::string dropReply = LastReply();
+            cancel_ = cancel;
+            lastCode_ = code;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                lastReply_ = reply;
+            }
+            if (dropRefused)
+                return Status::Error(st.message() + "; what was stored of " + FullPath(dest) +
+                                     " is left on the host: the host refused to delete it (" + dropReply +
+                                     ")");
+            return st;
+        }
         RemotePath part = dest;
         part.name = UploadPartName(dest.name);
         Request r;
@@ -682,8 +784,6 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             Notify(notify_.transactionStop);
             return Status::Ok();
         }
-        RemotePath folder = dest;
-        folder.name.clear();
         // The whole file is on the host under the part's name, and only the rename was refused.
         if (lastCode_ == CURLE_QUOTE_ERROR && !r.cancelled) {
             // The host took the RNFR and refused the RNTO: one that renames over no file. Its file
