@@ -55,6 +55,7 @@
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busyindicator.h"
+#include "platform/ui/framekeys.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/documentlines.h"
 #include "platform/ui/dropdowncombo.h"
@@ -1706,6 +1707,8 @@ void TFSqlRun::KeepResultSet() {
     connect(view, &QWidget::customContextMenuRequested, this,
             [this, view](const QPoint& p) { PopupMenu20->popup(view->viewport()->mapToGlobal(p)); });
     QMdiSubWindow* sub = MultiArea->addSubWindow(view);
+    // Ctrl+W in a kept result saves it, as in the window's own grid.
+    KeepFrameKeysApart(sub);
     // Closing one by hand hides it; the next run with the box cleared frees them all.
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWindowTitle(Q(ExtraGridCaption(Session().Server, Session().Database, ExtraGridCount())));
