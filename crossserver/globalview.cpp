@@ -186,28 +186,32 @@ bool ReadWholeNumber(const std::string& text, std::int64_t& value) {
 namespace {
 
 void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
-                const std::string& database);
+                const std::string& database, size_t block, bool firstAnswer);
 
 }  // namespace
 
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
                          const std::string& server, const std::string& database,
                          const std::vector<size_t>& headings) {
-    if (headings.empty()) return MergeBlock(grid, lines, server, database);
+    // Every block of the first answer sets the titles its block number has; a later answer's blocks
+    // are compared with them, the n-th with the n-th.
+    const bool firstAnswer = !grid.headerDone;
+    if (headings.empty()) return MergeBlock(grid, lines, server, database, 0, firstAnswer);
+    size_t block = 0;
     for (size_t k = 0; k < headings.size(); ++k) {
         const size_t end = k + 1 < headings.size() ? headings[k + 1] : lines.size();
         if (headings[k] >= end) continue;
         MergeBlock(grid,
                    std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(headings[k]),
                                             lines.begin() + static_cast<std::ptrdiff_t>(end)),
-                   server, database);
+                   server, database, block++, firstAnswer);
     }
 }
 
 namespace {
 
 void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
-                const std::string& database) {
+                const std::string& database, size_t block, bool firstAnswer) {
     if (lines.empty()) return;
     const std::string sep = grid.splitComma ? "," : "~";
     const size_t leadCount = 1 + (grid.withoutServer ? 0 : 1) + (grid.withDatabase ? 1 : 0);
@@ -215,8 +219,8 @@ void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, con
     const bool first = !grid.headerDone;
     std::vector<std::string> sortedTitles = titles;
     std::sort(sortedTitles.begin(), sortedTitles.end());
+    if (firstAnswer && grid.firstTitles.size() == block) grid.firstTitles.push_back(sortedTitles);
     if (first) {
-        grid.firstTitles = sortedTitles;
         grid.headerDone = true;
         std::vector<std::string> header = {"Sr#"};
         if (!grid.withoutServer) header.push_back("Server");
@@ -226,7 +230,8 @@ void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, con
     }
     // The grid column of each of this output's fields, by title; a field past the titles is untitled.
     std::vector<size_t> place;
-    const bool other = !first && sortedTitles != grid.firstTitles;
+    const bool other =
+        !firstAnswer && (block >= grid.firstTitles.size() || sortedTitles != grid.firstTitles[block]);
     auto columnOf = [&](size_t field) {
         while (place.size() <= field) {
             const size_t k = place.size();

@@ -101,9 +101,10 @@ struct GlobalViewGrid {
     bool withDatabase = false;   // a "Database" column after "Server"
     bool withoutServer = false;  // "ReplicationFlow": the fields follow "Sr#" at once
     bool splitComma = false;     // split mode 3: fields at ",", a row total appended
-    // The servers whose answer had other titles than the first answer's, each once, in order.
+    // The servers whose answer had other titles than the first answer's (a result set against the
+    // first answer's result set of its number), each once, in order.
     std::vector<std::string> otherColumns;
-    std::vector<std::string> firstTitles;  // the first answer's titles, sorted
+    std::vector<std::vector<std::string>> firstTitles;  // per result set, the first answer's titles, sorted
 };
 
 // Merges one output, a block per result set: each of `headings` (positions in `lines`) is a block's
