@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "configuration/configrun.h"
 #include "platform/ui/stringgrid.h"
 
@@ -313,6 +315,18 @@ TEST(ConfigDiff, OneLayoutIsComparedBySettingOnItsValues) {
     d = DiffConfigTables({ase, {{"number of locks", "5000", "20000", "20000", "dynamic"}}},
                          {ase, {{"number of locks", "10000", "20000", "20000", "dynamic"}}});
     EXPECT_TRUE(d.rows.onlyCurrent.empty() && d.rows.onlyTarget.empty() && d.onlyCurrentNames.empty());
+}
+
+// SQL Server 2000's status is a bit map: a dynamic advanced option (3) reads "Yes" too.
+TEST(ConfigSql, SqlServer2000ReadsDynamicFromItsStatusBit) {
+    const ConfigStatements listing = ConfigSql(ConfigPurpose::Listing, "SQL", 20000);
+    ASSERT_TRUE(listing.error.empty());
+    EXPECT_NE(std::find(listing.lines.begin(), listing.lines.end(),
+                        "update #temp_config set dynamic='Yes' where status & 1 = 1"),
+              listing.lines.end())
+        << ::testing::PrintToString(listing.lines);
+    for (const std::string& line : listing.lines)
+        EXPECT_EQ(line.find("status = 1"), std::string::npos) << line;
 }
 
 TEST(ConfigGrid, TitlesNumbersAndWidths) {
