@@ -35,6 +35,7 @@
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
+using datasources::RowFields;
 
 namespace {
 
