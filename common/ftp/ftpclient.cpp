@@ -717,53 +717,10 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
                                  renameReply + "), so it cannot replace files safely: a cut transfer would "
                                  "leave part of the file under its name; " + remote + " is left as it was");
         }
-        if (!renames) {
-            // No file of the name is there to lose: stored under its own name, nothing is replaced.
-            Request r;
-            r.command = FtpCommand::Upload;
-            r.what = "upload of " + remote;
-            r.url = PathUrl(ServerUrl(), dest);
-            r.upload = true;
-            r.in = file;
-            r.inSize = info.st_size;
-            r.ascii = type_ == FtpTransferType::Ascii;
-            r.transfer = true;
-            bytesReceived_ = bytesSent_ = 0;
-            totalBytes_ = info.st_size;
-            Notify(notify_.transactionStart);
-            Status st = Perform(r);
-            std::fclose(file);
-            if (st) {
-                Notify(notify_.transactionStop);
-                return st;
-            }
-            // What a cut transfer stored goes; the failure's code and reply stay the last.
-            const int code = lastCode_;
-            const std::string reply = LastReply();
-            Request drop;
-            drop.what = "delete of " + dest.name;
-            drop.url = PathUrl(ServerUrl(), folder);
-            drop.noBody = true;
-            drop.postQuote = {"DELE " + dest.name};
-            const std::atomic<bool>* cancel = cancel_;
-            cancel_ = nullptr;
-            const Status dropped = quietly(drop);
-            const bool dropRefused = !dropped && lastCode_ == CURLE_QUOTE_ERROR;
-            const std::string dropReply = LastReply();
-            cancel_ = cancel;
-            lastCode_ = code;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                lastReply_ = reply;
-            }
-            if (dropRefused)
-                return Status::Error(st.message() + "; what was stored of " + FullPath(dest) +
-                                     " is left on the host: the host refused to delete it (" + dropReply +
-                                     ")");
-            return st;
-        }
+        // Where the host renames, the bytes go under a part's name until they are whole; where it does
+        // not, no file of the name is there to lose: stored under its own name, nothing is replaced.
         RemotePath part = dest;
-        part.name = UploadPartName(dest.name);
+        if (renames) part.name = UploadPartName(dest.name);
         Request r;
         r.command = FtpCommand::Upload;
         r.what = "upload of " + remote;
@@ -774,7 +731,7 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
         r.ascii = type_ == FtpTransferType::Ascii;
         r.transfer = true;
         // After the STOR the server stands in the file's folder: the names are its own.
-        r.postQuote = {"RNFR " + part.name, "RNTO " + dest.name};
+        if (renames) r.postQuote = {"RNFR " + part.name, "RNTO " + dest.name};
         bytesReceived_ = bytesSent_ = 0;
         totalBytes_ = info.st_size;
         Notify(notify_.transactionStart);
@@ -785,7 +742,7 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             return Status::Ok();
         }
         // The whole file is on the host under the part's name, and only the rename was refused.
-        if (lastCode_ == CURLE_QUOTE_ERROR && !r.cancelled) {
+        if (renames && lastCode_ == CURLE_QUOTE_ERROR && !r.cancelled) {
             // The host took the RNFR and refused the RNTO: one that renames over no file. Its file
             // goes first, and the part takes its name.
             if (r.renameReady) {
@@ -808,8 +765,9 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
                                LastReply() + "), and an upload is stored under a name of its own until it is "
                                "whole; " + remote + " is left as it was");
         }
-        // The part goes, whatever ended the transfer; one the host keeps is named. The clean-up runs
-        // even after a cancel, tells no window, and leaves the failure's code and reply as the last.
+        // The part (or what a cut transfer stored under the file's name) goes, whatever ended the
+        // transfer; one the host keeps is named. The clean-up runs even after a cancel, tells no window,
+        // and leaves the failure's code and reply as the last.
         Request drop;
         drop.command = FtpCommand::Other;
         drop.what = "delete of " + part.name;
@@ -834,12 +792,13 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             std::lock_guard<std::mutex> lock(mutex_);
             lastReply_ = reply;
         }
+        const std::string left = (renames ? "the part " : "what was stored of ") + FullPath(part);
         if (dropRefused)
-            return Status::Error(st.message() + "; the part " + FullPath(part) +
-                                 " is left on the host, hidden from its listing: the host refused to delete "
-                                 "it (" + dropReply + ")");
+            return Status::Error(st.message() + "; " + left + " is left on the host" +
+                                 (renames ? ", hidden from its listing" : "") +
+                                 ": the host refused to delete it (" + dropReply + ")");
         if (!dropped)
-            return Status::Error(st.message() + "; the part " + FullPath(part) + " may be left on the host (" +
+            return Status::Error(st.message() + "; " + left + " may be left on the host (" +
                                  dropped.message() + ")");
         return st;
     });

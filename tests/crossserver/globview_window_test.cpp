@@ -73,6 +73,14 @@ class GlobViewWindowTest : public ::testing::Test {
         w.CBEnvType->setEditText(QString::fromStdString(env));
         w.CBSelect->setEditText(QString::fromStdString(option));
     }
+    // A typed query over every database of the environment, set up in the shown window.
+    static void TypeOverEveryDatabase(TFGlobView& w, const std::string& env, const std::string& query) {
+        w.show();
+        Pick(w, env, "Query");
+        w.REQuery->setPlainText(QString::fromStdString(query));
+        ASSERT_TRUE(w.CBoxAllDBs->isVisible());
+        w.CBoxAllDBs->setChecked(true);
+    }
     static void WaitIdle(TFGlobView& w) {
         QElapsedTimer t;
         t.start();
@@ -231,11 +239,7 @@ TEST_F(GlobViewWindowTest, ATypedQueryOverEveryDatabaseNamesTheDatabasesFirst) {
         "[isql]\nmatch sysdatabases\nresult dbname\nrow master\nrow model\nrow sales\n"
         "[isql]\nresult n:n\nrow 1\n");
     TFGlobView w("GlobView2");
-    w.show();
-    Pick(w, "DEV", "Query");
-    w.REQuery->setPlainText("delete from audit_log where logged < '20240101'");
-    ASSERT_TRUE(w.CBoxAllDBs->isVisible());
-    w.CBoxAllDBs->setChecked(true);
+    TypeOverEveryDatabase(w, "DEV", "delete from audit_log where logged < '20240101'");
     auto queries = [&] {
         std::vector<std::string> uses;
         for (const clientstandin::LogRecord& run : clients.Log())
@@ -281,10 +285,7 @@ TEST_F(GlobViewWindowTest, ATypedQueryOverEveryDatabaseSkipsAServerWhoseDatabase
     refused.password = "refusedpw";
     for (const auto& e : {refused, Entry("S2", "PROD")}) AppendDataSourceEntry(params_.MDataSrc, e);
     TFGlobView w("GlobView5");
-    w.show();
-    Pick(w, "PROD", "Query");
-    w.REQuery->setPlainText("update t set a = 1");
-    w.CBoxAllDBs->setChecked(true);
+    TypeOverEveryDatabase(w, "PROD", "update t set a = 1");
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBOK->click();
     WaitIdle(w);
@@ -331,10 +332,7 @@ TEST_F(GlobViewWindowTest, ReadingTheDatabasesMeetsSecondOkCancelCloseAndExit) {
         EndWhileRunning(
             end, 2,
             [](TFGlobView& w) {
-                w.show();
-                Pick(w, "PROD", "Query");
-                w.REQuery->setPlainText("delete from audit_log");
-                w.CBoxAllDBs->setChecked(true);
+                TypeOverEveryDatabase(w, "PROD", "delete from audit_log");
                 w.SBOK->click();
             },
             [this](TFGlobView& w) {

@@ -307,6 +307,18 @@ class DataGraphTest : public ::testing::Test {
         FData = nullptr;
         FParams = nullptr;
     }
+    // A window whose session is the PostgreSQL fixture's, shown.
+    std::unique_ptr<TFDataGraph> OpenOn(pgserver::PgServer& pg) {
+        std::string conn = pg.DirectConnectionString();
+        conn.pop_back();
+        FData->ConnStrSlot = conn;
+        FData->ServerTypeSlot = "SQL20050";
+        FData->DatabaseSlot = "postgres";
+        auto w = std::make_unique<TFDataGraph>("DataGraph1");
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
     TempDir tmp_{"velmora-graph-"};
     const std::string dir_ = tmp_.path();
     std::unique_ptr<TFData> data_;
@@ -317,14 +329,7 @@ class DataGraphTest : public ::testing::Test {
 
 TEST_F(DataGraphTest, TwoResultSetsDrawTwoBarSeries) {
     PGSERVER_OR_SKIP(pg);
-    std::string conn = pg->DirectConnectionString();
-    conn.pop_back();
-    FData->ConnStrSlot = conn;
-    FData->ServerTypeSlot = "SQL20050";
-    FData->DatabaseSlot = "postgres";
-    auto w = std::make_unique<TFDataGraph>("DataGraph1");
-    w->show();
-    QApplication::processEvents();
+    auto w = OpenOn(*pg);
     EXPECT_EQ(w->objectName(), "FDataGraph");
     EXPECT_EQ(w->LFoot->text(), "Server: PG1");
     w->RichEdit1->setPlainText(
@@ -353,14 +358,7 @@ TEST_F(DataGraphTest, TwoResultSetsDrawTwoBarSeries) {
 // and a pie over values of both signs is said to be no pie.
 TEST_F(DataGraphTest, ALabelLikeTheMarkStaysAPointAndAMixedPieIsRefused) {
     PGSERVER_OR_SKIP(pg);
-    std::string conn = pg->DirectConnectionString();
-    conn.pop_back();
-    FData->ConnStrSlot = conn;
-    FData->ServerTypeSlot = "SQL20050";
-    FData->DatabaseSlot = "postgres";
-    auto w = std::make_unique<TFDataGraph>("DataGraph1");
-    w->show();
-    QApplication::processEvents();
+    auto w = OpenOn(*pg);
     w->RichEdit1->setPlainText("select '----' as x, 1 as y union all select 'b', 2 order by 2;");
     w->SBRunClick();
     ASSERT_TRUE(w->WaitRunEnded(30000));
