@@ -167,6 +167,14 @@ std::string TitleKey(const std::string& title) {
     return key;
 }
 
+// A column that says what a version allows or starts from (ASE's and Replication Server's default,
+// SQL Server's range, Oracle's "is the default" flag), not what the server is set to: two versions
+// of one kind differ there while the setting is the same.
+bool DefaultOrRangeColumn(const std::string& key) {
+    return key == "defvalue" || key == "defaultvalue" || key == "minimum" || key == "maximum" ||
+           key == "isdefault";
+}
+
 }  // namespace
 
 ConfigDifference DiffConfigTables(const ConfigTable& current, const ConfigTable& target) {
@@ -174,45 +182,44 @@ ConfigDifference DiffConfigTables(const ConfigTable& current, const ConfigTable&
     std::vector<std::string> currentKeys, targetKeys;
     for (const std::string& t : current.titles) currentKeys.push_back(TitleKey(t));
     for (const std::string& t : target.titles) targetKeys.push_back(TitleKey(t));
-    if (current.titles == target.titles) {
-        d.rows = DiffConfigRows(current.rows, target.rows);
-        return d;
-    }
-    // The columns both have, by their place on each side; the first is the setting's name.
+    // The value columns both have, by their place on each side; the first is the setting's name. A
+    // layout shared by two versions is compared by setting too: a setting one side lacks is named.
     std::vector<std::pair<size_t, size_t>> shared;
     for (size_t c = 1; c < currentKeys.size(); ++c)
         for (size_t t = 1; t < targetKeys.size(); ++t)
-            if (currentKeys[c] == targetKeys[t]) shared.emplace_back(c, t);
+            if (currentKeys[c] == targetKeys[t] && !DefaultOrRangeColumn(currentKeys[c]))
+                shared.emplace_back(c, t);
     auto cell = [](const std::vector<std::string>& row, size_t i) {
         return i < row.size() ? Trim(row[i]) : std::string();
     };
+    // A setting's name is the same whatever its letter case; its values are compared as they stand.
+    auto nameKey = [&](const std::vector<std::string>& row) { return UpperCase(cell(row, 0)); };
     std::map<std::string, std::vector<size_t>> targetRows;
-    for (size_t r = 0; r < target.rows.size(); ++r) targetRows[cell(target.rows[r], 0)].push_back(r);
+    for (size_t r = 0; r < target.rows.size(); ++r) targetRows[nameKey(target.rows[r])].push_back(r);
     std::set<std::string> currentNames;
     std::vector<char> targetMatched(target.rows.size(), 0);
     for (const auto& row : current.rows) {
-        const std::string name = cell(row, 0);
-        currentNames.insert(name);
-        const auto found = targetRows.find(name);
+        currentNames.insert(nameKey(row));
+        const auto found = targetRows.find(nameKey(row));
         if (found == targetRows.end()) {
             d.rows.onlyCurrent.push_back(row);
-            d.onlyCurrentNames.push_back(name);
+            d.onlyCurrentNames.push_back(cell(row, 0));
             continue;
         }
+        bool anySame = false;
         for (const size_t r : found->second) {
             bool same = true;
             for (const auto& [c, t] : shared) same = same && cell(row, c) == cell(target.rows[r], t);
             if (same) targetMatched[r] = 1;
+            anySame = anySame || same;
         }
-        const bool anySame = std::any_of(found->second.begin(), found->second.end(),
-                                         [&](size_t r) { return targetMatched[r] != 0; });
         if (!anySame) d.rows.onlyCurrent.push_back(row);
     }
     for (size_t r = 0; r < target.rows.size(); ++r) {
         if (targetMatched[r]) continue;
         d.rows.onlyTarget.push_back(target.rows[r]);
-        const std::string name = cell(target.rows[r], 0);
-        if (!currentNames.count(name)) d.onlyTargetNames.push_back(name);
+        if (!currentNames.count(nameKey(target.rows[r])))
+            d.onlyTargetNames.push_back(cell(target.rows[r], 0));
     }
     return d;
 }

@@ -45,11 +45,11 @@ struct RowDifference {
 RowDifference DiffConfigRows(const std::vector<std::vector<std::string>>& current,
                              const std::vector<std::vector<std::string>>& target);
 
-// Two sides' tables compared. Of one layout (the same titles), row by row as DiffConfigRows. Of two
-// layouts (two versions of a kind name their columns apart, "Run_Value" and "RunValue", and have
-// columns of their own), by setting: the rows of a name on both sides compared in the columns both
-// have (titles alike but for case and "_"), a row listed on each side where one of them differs, and
-// the names of one side only listed on it and named in onlyCurrentNames or onlyTargetNames.
+// Two sides' tables compared by setting, of one layout or of two (two versions of a kind name their
+// columns apart, "Run_Value" and "RunValue", and have columns of their own): the rows of a name on
+// both sides compared in the value columns both have (titles alike but for case and "_"; a default or
+// a range, which a version sets, is no value), a row listed on each side where one of them differs,
+// and the names of one side only listed on it and named in onlyCurrentNames or onlyTargetNames.
 struct ConfigDifference {
     RowDifference rows;
     std::vector<std::string> onlyCurrentNames, onlyTargetNames;

@@ -76,7 +76,7 @@ const std::vector<SqlEntry>& SqlTable() {
           "c.status into #temp_config",
           "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",
           "where dv.type = 'C' ", " and dv.number = c.config", " and dv.number = b.config", "order by 1",
-          "update #temp_config set dynamic='Yes' where status = 1",
+          "update #temp_config set dynamic='Yes' where " + MssDynamicStatusTest("status"),
           "select parameter,minimum,maximum,config_value,run_value,dynamic from #temp_config",
           "order by 1"}},
         {ConfigPurpose::Listing,

@@ -269,7 +269,7 @@ std::string SubtractDigits(const std::string& a, const std::string& b) {
 }
 
 void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
-                const std::string& database, const std::string& underline);
+                const std::string& database, const std::string& underline, size_t block, bool firstAnswer);
 
 }  // namespace
 
@@ -318,21 +318,26 @@ std::string TotalCellText(const ColumnSum& sum) {
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
                          const std::string& server, const std::string& database,
                          const std::vector<size_t>& headings, const std::vector<std::string>& underlines) {
-    if (headings.empty()) return MergeBlock(grid, lines, server, database, "");
+    // Every block of the first answer sets the titles its block number has; a later answer's blocks
+    // are compared with them, the n-th with the n-th.
+    const bool firstAnswer = !grid.headerDone;
+    if (headings.empty()) return MergeBlock(grid, lines, server, database, "", 0, firstAnswer);
+    size_t block = 0;
     for (size_t k = 0; k < headings.size(); ++k) {
         const size_t end = k + 1 < headings.size() ? headings[k + 1] : lines.size();
         if (headings[k] >= end) continue;
         MergeBlock(grid,
                    std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(headings[k]),
                                             lines.begin() + static_cast<std::ptrdiff_t>(end)),
-                   server, database, k < underlines.size() ? underlines[k] : std::string());
+                   server, database, k < underlines.size() ? underlines[k] : std::string(), block++,
+                   firstAnswer);
     }
 }
 
 namespace {
 
 void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
-                const std::string& database, const std::string& underline) {
+                const std::string& database, const std::string& underline, size_t block, bool firstAnswer) {
     if (lines.empty()) return;
     const std::string sep = grid.splitComma ? "," : "~";
     const size_t leadCount = 1 + (grid.withoutServer ? 0 : 1) + (grid.withDatabase ? 1 : 0);
@@ -350,8 +355,8 @@ void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, con
     const bool first = !grid.headerDone;
     std::vector<std::string> sortedTitles = titles;
     std::sort(sortedTitles.begin(), sortedTitles.end());
+    if (firstAnswer && grid.firstTitles.size() == block) grid.firstTitles.push_back(sortedTitles);
     if (first) {
-        grid.firstTitles = sortedTitles;
         grid.headerDone = true;
         std::vector<std::string> header = {"Sr#"};
         if (!grid.withoutServer) header.push_back("Server");
@@ -361,7 +366,8 @@ void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, con
     }
     // The grid column of each of this output's fields, by title; a field past the titles is untitled.
     std::vector<size_t> place;
-    const bool other = !first && sortedTitles != grid.firstTitles;
+    const bool other =
+        !firstAnswer && (block >= grid.firstTitles.size() || sortedTitles != grid.firstTitles[block]);
     auto columnOf = [&](size_t field) {
         while (place.size() <= field) {
             const size_t k = place.size();
@@ -440,6 +446,27 @@ struct ServerResult {
     bool done = false;
 };
 
+using ClientRun = std::function<ClientRunResult(const ClientScriptRequest&, const ClientRunOptions&)>;
+
+// The slot's script file of a run: the window key, "9p" and the slot.
+std::string SlotScriptFile(const GlobalViewRunSetup& setup, int slot) {
+    return setup.fileStem + "p" + std::to_string(slot) + ".sql";
+}
+
+// The slots' files are a run's alone: gone when it ends.
+void RemoveSlotFiles(const GlobalViewRunSetup& setup, int slots) {
+    for (int i = 0; i < slots; ++i) {
+        const std::string script = setup.workDir + "/" + SlotScriptFile(setup, i);
+        std::remove(script.c_str());
+        std::remove((script + ".out").c_str());
+    }
+}
+
+// The statements that list a server's databases, one a line under a heading.
+std::vector<std::string> DatabaseListQuery(const std::string& kind) {
+    return {"select 'dbname'=" + WholeNameSql(kind, "name") + " from master..sysdatabases"};
+}
+
 void RunOneServer(
     const GlobalViewTarget& target, const GlobalViewRunSetup& setup, int slot,
     const std::atomic<bool>* cancel,
@@ -448,7 +475,7 @@ void RunOneServer(
     ClientRunOptions options;
     options.workDir = setup.workDir;
     options.cancel = cancel;
-    const std::string scriptFile = setup.fileStem + "p" + std::to_string(slot) + ".sql";
+    const std::string scriptFile = SlotScriptFile(setup, slot);
     // `on`: the target whose login the client uses; `repTarget`: the -S of a Replication Server run.
     auto askOn = [&](const GlobalViewTarget& on, const std::string& repTarget,
                      const std::vector<std::string>& statements,
@@ -538,11 +565,17 @@ void RunOneServer(
         keep(ask(scripts.script, setup.headings));
         return;
     }
-    auto list =
-        ask({"select 'dbname'=" + WholeNameSql(setup.kind, "name") + " from master..sysdatabases"}, true);
-    if (!list) return;
-    for (size_t i = 1; i < list->lines.size(); ++i) {
-        const std::string db = Trim(list->lines[i]);
+    std::vector<std::string> databases;
+    if (const auto confirmed = setup.databases.find(target.entry.server);
+        confirmed != setup.databases.end()) {
+        // The databases the user was asked about, and no other.
+        databases = confirmed->second;
+    } else {
+        auto list = ask(DatabaseListQuery(setup.kind), true);
+        if (!list) return;
+        for (size_t i = 1; i < list->lines.size(); ++i) databases.push_back(Trim(list->lines[i]));
+    }
+    for (const std::string& db : databases) {
         std::vector<std::string> script = GlobalViewUseLines(setup.kind, db, target.version);
         script.insert(script.end(), scripts.objectQuery.begin(), scripts.objectQuery.end());
         auto a = ask(script, setup.headings);
@@ -670,12 +703,79 @@ void RunGlobalView(
         for (size_t i : notRun) servers += (servers.empty() ? "" : ", ") + plan.targets[i].entry.server;
         say("Info: " + DateTimeToStr(Now()) + " Cancelled, not run on : " + servers);
     }
-    // The slots' files are this run's alone.
-    for (int i = 0; i < workers; ++i) {
-        const std::string script = setup.workDir + "/" + setup.fileStem + "p" + std::to_string(i) + ".sql";
-        std::remove(script.c_str());
-        std::remove((script + ".out").c_str());
+    RemoveSlotFiles(setup, workers);
+}
+
+GlobalViewDatabases ListGlobalViewDatabases(const GlobalViewPlan& plan, const GlobalViewRunSetup& setup,
+                                            int maxClients, const std::atomic<bool>* cancel,
+                                            const ClientRun& runner) {
+    const ClientRun run = runner ? runner : [](const ClientScriptRequest& r, const ClientRunOptions& o) {
+        return RunClientScript(r, o);
+    };
+    const size_t n = plan.targets.size();
+    struct Read {
+        std::optional<std::vector<std::string>> databases;
+        std::vector<std::string> errorLines;
+    };
+    std::vector<Read> reads(n);
+    std::atomic<size_t> next{0};
+    auto work = [&](int slot) {
+        ClientRunOptions options;
+        options.workDir = setup.workDir;
+        options.cancel = cancel;
+        for (size_t i = next++; i < n; i = next++) {
+            if (cancel && cancel->load()) return;
+            const GlobalViewTarget& target = plan.targets[i];
+            ClientScriptRequest request =
+                GlobalViewRequest(target, setup.kind, setup.programs, DatabaseListQuery(setup.kind), true,
+                                  SlotScriptFile(setup, slot));
+            request.readsOnly = true;
+            const GlobalViewAnswer a =
+                GlobalViewAnswerOf(run(request, options), target.entry.server, DateTimeToStr(Now()));
+            reads[i].errorLines = a.errorBatch;
+            if (!a.errorBatch.empty()) continue;
+            std::vector<std::string> databases;
+            for (size_t k = 1; k < a.lines.size(); ++k)
+                if (const std::string db = Trim(a.lines[k]); !db.empty()) databases.push_back(db);
+            reads[i].databases = std::move(databases);
+        }
+    };
+    const int workers = static_cast<int>(std::min<size_t>(std::max(1, maxClients), std::max<size_t>(n, 1)));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i) threads.emplace_back(work, i);
+    for (std::thread& t : threads) t.join();
+    RemoveSlotFiles(setup, workers);
+    GlobalViewDatabases out;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& server = plan.targets[i].entry.server;
+        out.errorLines.insert(out.errorLines.end(), reads[i].errorLines.begin(), reads[i].errorLines.end());
+        if (reads[i].databases)
+            out.servers.push_back({server, *reads[i].databases});
+        else
+            out.unread.push_back(server);
     }
+    return out;
+}
+
+std::string AllDatabasesQuestion(const GlobalViewDatabases& databases, const std::string& environment) {
+    size_t count = 0;
+    std::string lines;
+    for (const GlobalViewDatabaseList& s : databases.servers) {
+        count += s.databases.size();
+        std::string names;
+        for (const std::string& db : s.databases) names += (names.empty() ? "" : ", ") + db;
+        lines += "\n" + s.server + ": " + (names.empty() ? "(no database)" : names);
+    }
+    const size_t servers = databases.servers.size();
+    std::string question = "Run the typed query in every database, " + std::to_string(count) +
+                           " in all, of " + std::to_string(servers) + " server" + (servers == 1 ? "" : "s") +
+                           " of environment " + environment + " ?" + lines;
+    if (!databases.unread.empty()) {
+        std::string unread;
+        for (const std::string& server : databases.unread) unread += (unread.empty() ? "" : ", ") + server;
+        question += "\nNot run where the databases could not be read: " + unread;
+    }
+    return question;
 }
 
 int GlobalViewClients() {

@@ -102,9 +102,10 @@ struct GlobalViewGrid {
     bool withDatabase = false;   // a "Database" column after "Server"
     bool withoutServer = false;  // "ReplicationFlow": the fields follow "Sr#" at once
     bool splitComma = false;     // split mode 3: fields at ",", a row total appended
-    // The servers whose answer had other titles than the first answer's, each once, in order.
+    // The servers whose answer had other titles than the first answer's (a result set against the
+    // first answer's result set of its number), each once, in order.
     std::vector<std::string> otherColumns;
-    std::vector<std::string> firstTitles;  // the first answer's titles, sorted
+    std::vector<std::vector<std::string>> firstTitles;  // per result set, the first answer's titles, sorted
     // Rows whose cells could not be told apart by their set's underline, "<server>: <line>": left out.
     std::vector<std::string> unreadable;
 };
@@ -163,6 +164,10 @@ struct GlobalViewRunSetup {
     // `script` and `objectQuery`, so a mixed environment names each database as its server reads it.
     std::map<int, GlobalViewScripts> versionScripts;
     bool allDatabases = false;
+    // Over every database: the databases of each server (by its registered server name) that the
+    // run goes to, as read and confirmed before it (ListGlobalViewDatabases); a server not named
+    // reads its list when it runs.
+    std::map<std::string, std::vector<std::string>> databases;
     // The user's typed query, which may change data: its "use" runs alone first on every server and
     // database (leadingSwitch). The options' own scripts only read, and a failed "use" fails their
     // run by its error line, so they save the extra login.
@@ -205,6 +210,29 @@ void RunGlobalView(const GlobalViewPlan& plan, const GlobalViewRunSetup& setup, 
                    const std::atomic<bool>* cancel, GlobalViewGrid& grid, const GlobalViewEvents& events,
                    const std::function<ClientRunResult(const ClientScriptRequest&,
                                                        const ClientRunOptions&)>& runner = nullptr);
+
+// Each server's databases, read before a typed query runs in every one of them, so the question
+// before it names them.
+struct GlobalViewDatabaseList {
+    std::string server;  // as registered
+    std::vector<std::string> databases;
+};
+struct GlobalViewDatabases {
+    std::vector<GlobalViewDatabaseList> servers;  // the servers whose list was read, in registered order
+    std::vector<std::string> errorLines;           // the error batches of those whose list was not
+    std::vector<std::string> unread;               // and their names
+};
+// Reads the database list of every server of the plan as the run over every database reads it, up
+// to `maxClients` at once. After a cancel no server is asked.
+GlobalViewDatabases ListGlobalViewDatabases(
+    const GlobalViewPlan& plan, const GlobalViewRunSetup& setup, int maxClients,
+    const std::atomic<bool>* cancel,
+    const std::function<ClientRunResult(const ClientScriptRequest&, const ClientRunOptions&)>& runner =
+        nullptr);
+
+// The question before a typed query runs in every database: the servers and the databases it will
+// run in, and those whose databases could not be read (it does not run there).
+std::string AllDatabasesQuestion(const GlobalViewDatabases& databases, const std::string& environment);
 
 // The setting GlobalViewClients (HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0): at least 1, 64 by default.
 int GlobalViewClients();

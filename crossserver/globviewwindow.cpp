@@ -604,7 +604,8 @@ void TFGlobView::SBOKClick() {
     const GlobalViewPlan plan =
         PlanGlobalView(FParams ? ReadDataSourceEntries(FParams->MDataSrc) : std::vector<DataSourceEntry>{},
                        s.TypeCode, env, s.Server);
-    if (typed && plan.targets.size() > 1 &&
+    // Over every database the question names the databases too; it is asked once they are read.
+    if (typed && !allDbs && plan.targets.size() > 1 &&
         !AppDialogs().Confirm("Run the typed query on " + std::to_string(plan.targets.size()) +
                                   " servers of environment " + env + " ?",
                               "Confirm"))
@@ -633,6 +634,62 @@ void TFGlobView::SBOKClick() {
     setup.withoutServer = s.TypeCode == "REP" && applied_ == "ReplicationFlow";
     addTotal_ = option_.addTotalRow && !typed && perServer != "Configuration" && perServer != "Rssd" &&
                 (!objectMatched_ || objectKeepTotal_);
+    // A typed query may change data: in every database of one server too (master and model among
+    // them), it runs only where the user was shown it would.
+    if (typed && allDbs) return AskDatabasesThenRun(plan, std::move(setup), env);
+    StartGlobalRun(plan, std::move(setup));
+}
+
+void TFGlobView::AskDatabasesThenRun(const GlobalViewPlan& plan, GlobalViewRunSetup setup,
+                                     const std::string& env) {
+    const int clients = GlobalViewClients();
+    auto work = [plan, setup, clients](WorkerStop& stop) {
+        return ListGlobalViewDatabases(plan, setup, clients, &stop.flag);
+    };
+    std::string refusal;
+    if (!databases_.Start(
+            *this, "The global view",
+            work,
+            [this, plan, setup, env](RunOutcome<GlobalViewDatabases>&& o) {
+                ShowDatabases(std::move(o), plan, setup, env);
+            },
+            &refusal)) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
+    LockPanel(true);
+    const size_t servers = plan.targets.size();
+    LStatus->setText(QString::fromStdString("Reading the databases of " + std::to_string(servers) +
+                                            (servers == 1 ? " server" : " servers")));
+}
+
+void TFGlobView::ShowDatabases(RunOutcome<GlobalViewDatabases>&& outcome, GlobalViewPlan plan,
+                               GlobalViewRunSetup setup, const std::string& env) {
+    LStatus->clear();
+    LockPanel(false);
+    if (!outcome.failure.empty()) outbox_->Add("Error: " + outcome.failure);
+    for (const std::string& line : outcome.result.errorLines) outbox_->Add(line);
+    Relay();
+    if (outcome.closing) return;
+    if (outcome.cancelled || outcome.givenUp || !outcome.failure.empty()) {
+        outbox_->Add("Info: " + DateTimeToStr(Now()) + " Cancelled: the typed query was not run");
+        Relay();
+        return;
+    }
+    const GlobalViewDatabases& read = outcome.result;
+    if (read.servers.empty()) {
+        AppDialogs().ShowMessage("The typed query was not run: the databases of no server could be read.");
+        return;
+    }
+    if (!AppDialogs().Confirm(AllDatabasesQuestion(read, env), "Confirm")) return;
+    for (const GlobalViewDatabaseList& server : read.servers)
+        setup.databases[server.server] = server.databases;
+    std::erase_if(plan.targets,
+                  [&](const GlobalViewTarget& t) { return !setup.databases.count(t.entry.server); });
+    StartGlobalRun(plan, std::move(setup));
+}
+
+void TFGlobView::StartGlobalRun(const GlobalViewPlan& plan, GlobalViewRunSetup setup) {
     const int clients = GlobalViewClients();
     auto outbox = outbox_;
     const std::uint64_t runNumber = runs_ + 1;

@@ -113,6 +113,13 @@ class TFGlobView : public ModuleWindow {
         std::unique_ptr<StringGrid> shown;  // null when the work did not return one
     };
     void ShowRun(RunOutcome<RunResult>&& outcome);
+    // Starts the run of `plan` (the window's panel held until it ends).
+    void StartGlobalRun(const GlobalViewPlan& plan, GlobalViewRunSetup setup);
+    // A typed query over every database: each server's databases are read first, on a worker, and
+    // the run goes only to those the question named, once it is answered Yes.
+    void AskDatabasesThenRun(const GlobalViewPlan& plan, GlobalViewRunSetup setup, const std::string& env);
+    void ShowDatabases(RunOutcome<GlobalViewDatabases>&& outcome, GlobalViewPlan plan,
+                       GlobalViewRunSetup setup, const std::string& env);
     void Relay();
     // Adds the rows answers brought during a run to SG8, at most kGlobalViewRowsPerTurn a turn of the
     // event loop.
@@ -148,6 +155,7 @@ class TFGlobView : public ModuleWindow {
     std::uint64_t runs_ = 0;  // runs started
     WorkerRun<RunResult> run_;
     WorkerRun<GlobalViewAnswer> list_;
+    WorkerRun<GlobalViewDatabases> databases_;
 };
 
 // What SG8 paints for a cell of `row`: the title of the selected column green, a data cell highlighted

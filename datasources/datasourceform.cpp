@@ -571,7 +571,7 @@ void TFDataSource::CBDsnExit() {
     if (CheckStatementValue("Server", server) && CheckStatementValue("DataSource", dsn)) {
         if (!RunRepository(EntryLookupStatement(server, st.ServerGroup, dsn))) return;
         for (const std::string& row : KvoResultRows(OutputList)) {
-            RowFields = ::RowFields(row);
+            RowFields = datasources::RowFields(row);
             RowFields.resize(std::max<size_t>(RowFields.size(), 12));
             st.EntryLoaded = 1;
             ELogin->setText(QString::fromStdString(RowFields[2]));
@@ -1350,7 +1350,7 @@ void TFDataSource::CBSrvrChange() {
     if (CheckStatementValue("Server", server)) {
         if (!RunRepository(ServerDsnsStatement(server, st.ServerGroup))) return;
         for (const std::string& row : KvoResultRows(OutputList)) {
-            RowFields = ::RowFields(row);
+            RowFields = datasources::RowFields(row);
             if (RowFields.size() > 1 && RowFields[0] == server) {
                 dsns.push_back(RowFields[1]);
                 CBDsn->addItem(QString::fromStdString(RowFields[1]));

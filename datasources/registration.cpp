@@ -245,7 +245,7 @@ std::optional<std::string> ResultLine(const std::vector<std::string>& lines) {
     return std::nullopt;
 }
 
-std::vector<std::string> RowFields(const std::string& line) {
+std::vector<std::string> datasources::RowFields(const std::string& line) {
     return SplitFields(line, "~", FieldTrim::None);
 }
 
@@ -286,7 +286,7 @@ std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& answer
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string& line = lines[k];
         if (Trim(line).empty()) continue;
-        std::vector<std::string> fields = RowFields(line);
+        std::vector<std::string> fields = datasources::RowFields(line);
         if (Trim(fields[0]).empty()) continue;
         GridLine g;
         g.title = k == 0;
@@ -311,7 +311,7 @@ std::vector<std::string> ExportLines(const std::vector<std::string>& answer, con
     std::vector<std::string> out;
     const std::vector<std::string> lines = KvoAnswerBody(answer);
     for (size_t k = 0; k < lines.size(); ++k) {
-        const std::vector<std::string> fields = RowFields(lines[k]);
+        const std::vector<std::string> fields = datasources::RowFields(lines[k]);
         std::string text;
         for (size_t n = 0; n < fields.size(); ++n) {
             if (k > 0 && n == 3) {
@@ -326,7 +326,7 @@ std::vector<std::string> ExportLines(const std::vector<std::string>& answer, con
 }
 
 Status ParseImportLine(const std::string& line, ImportRecord& record) {
-    std::vector<std::string> fields = RowFields(line);
+    std::vector<std::string> fields = datasources::RowFields(line);
     if (Trim(fields.back()).empty()) fields.pop_back();
     if (fields.size() != 4) {
         std::string shown;

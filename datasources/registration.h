@@ -115,8 +115,10 @@ std::vector<std::string> EngineRefusals(const std::vector<std::string>& lines);
 // The result line of a change: the count line when its number is not 0, else the line before it.
 std::optional<std::string> ResultLine(const std::vector<std::string>& lines);
 
+namespace datasources {
 // The "~" fields of a row, untrimmed.
 std::vector<std::string> RowFields(const std::string& line);
+}  // namespace datasources
 
 // Rebuilds MDataSrc, LBDSN, LBEnvType and MMisc from the answer of "select * from kvo_dsns ": every
 // line but the header and the count line, so a name or version holding "Rows" stays. Rows that do

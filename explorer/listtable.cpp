@@ -960,7 +960,8 @@ std::vector<FolderList> ServerLists() {
              "c.status into tempdb..kvotemp1",
              "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",
              "where dv.type = 'C' ", " and dv.number = c.config", " and dv.number = b.config",
-             "order by Parameter", "update tempdb..kvotemp1 set dynamic='Yes' where status = 1"}),
+             "order by Parameter",
+             "update tempdb..kvotemp1 set dynamic='Yes' where " + MssDynamicStatusTest("status")}),
     };
     return s;
 }

@@ -928,9 +928,9 @@ void TFPopup::ExportToFile(std::unique_ptr<ExportFormat> format, const std::stri
     const size_t columns = Titles().size();
     // Named after the table, the file lands in the install directory: never over a file of the programs.
     const std::string folder = FData ? FData->InstallDirSlot : std::string();
-    if (IsInstallOwnFile(file, folder, folder))
-        return AppDialogs().ShowMessage("The export is not written: " + file +
-                                        " is one of the program's own files in its folder. Nothing was written.");
+    if (Status own = CheckNotInstallOwnFile(PathInDir(folder, file), folder); !own)
+        return AppDialogs().ShowMessage("The export is not written: " + own.message() +
+                                        " Nothing was written.");
     auto run = std::make_shared<ExportRun>(std::move(format), InDir(file));
     std::string refusal;
     RunGuard guard = TryBeginRun(

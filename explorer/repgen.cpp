@@ -227,7 +227,7 @@ void DatabaseSubscriptions(const RsGenInput& in, RsQueries& q, RsScript& out) {
 
 void ExceptionLog(const RsGenInput& in, RsQueries& q, RsScript& out) {
     const std::string x = in.gridCols >= 4 ? G(in, 1) : in.subItem;
-    if (!IsWholeNumber(x)) {
+    if (!explorer::IsWholeNumber(x)) {
         out.lines.push_back("-- no logged transaction is selected");
         return;
     }
@@ -612,7 +612,7 @@ bool IsTransactionControlLine(const std::string& line, bool queue) {
     return false;
 }
 
-bool IsWholeNumber(const std::string& text) {
+bool explorer::IsWholeNumber(const std::string& text) {
     size_t i = text.empty() ? 0 : (text[0] == '+' || text[0] == '-') ? 1 : 0;
     if (i >= text.size()) return false;
     long long v = 0;

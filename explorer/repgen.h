@@ -80,8 +80,10 @@ class RuleConditionWriter {
 // is kept), or it is blank.
 bool IsTransactionControlLine(const std::string& line, bool queue);
 
+namespace explorer {
 // An optional sign and decimal digits within a signed 32-bit integer.
 bool IsWholeNumber(const std::string& text);
+}  // namespace explorer
 // A decimal number (sign, digits, one point).
 bool IsNumber(const std::string& text);
 // The lines of a statement whose password cannot be read, as comments.

@@ -15,6 +15,7 @@
 #include "mainwindow/toolbarboxes.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
+#include "platform/ui/framekeys.h"
 #include "platform/ui/guard.h"
 #include "session/connect.h"
 
@@ -83,6 +84,7 @@ ModuleWindow* TFMain::OpenModuleWindow(const std::string& kind, bool maximised) 
     }
     NameAfterClass(window);
     QMdiSubWindow* sub = MdiArea->addSubWindow(window);
+    KeepFrameKeysApart(sub);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(QString::fromStdString(key));
     window->setWindowTitle(QString::fromStdString(key));

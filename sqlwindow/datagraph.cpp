@@ -58,6 +58,33 @@ void SetLines(QTextEdit* edit, const std::vector<std::string>& lines) {
     edit->setPlainText(text);
 }
 
+// What a value list's line came from, kept with the line itself (its block's state): a run's value
+// or a run's mark between two sets. A line the user typed has neither and is read by its text, a
+// typed "----" being a mark.
+enum GraphLineState { kTypedLine = -1, kRunValue = 1, kRunMark = 2 };
+
+GraphLines GraphListLines(const QTextEdit* edit) {
+    GraphLines lines;
+    if (edit->document()->isEmpty()) return lines;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+        GraphLine line(b.text().toStdString());
+        const int state = b.userState();
+        line.mark = state == kRunMark || (state != kRunValue && line.text == kGraphSetMarkText);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void SetGraphListLines(QTextEdit* edit, const GraphLines& lines) {
+    std::vector<std::string> texts;
+    texts.reserve(lines.size());
+    for (const GraphLine& l : lines) texts.push_back(l.text);
+    SetLines(edit, texts);
+    size_t k = 0;
+    for (QTextBlock b = edit->document()->begin(); b.isValid() && k < lines.size(); b = b.next(), ++k)
+        b.setUserState(lines[k].mark ? kRunMark : kRunValue);
+}
+
 // Labels an axis can show readably side by side; a longer result labels every k-th point.
 constexpr size_t kMostAxisLabels = 50;
 
@@ -283,13 +310,13 @@ void TFDataGraph::EndRun(const ScriptRunResult& result, bool catalogue) {
                 if (!row.empty()) ListBox1->addItem(Q(row[0].text));
         ListBox1->show();
     } else {
-        std::vector<std::string> x = Lines(Memo1), y = Lines(Memo2);
+        GraphLines x = GraphListLines(Memo1), y = GraphListLines(Memo2);
         const GraphQueryFor mode = RBXVal->isChecked()   ? GraphQueryFor::X
                                    : RBYVal->isChecked() ? GraphQueryFor::Y
                                                          : GraphQueryFor::XY;
         FillGraphLists(result.resultSets, mode, x, y);
-        SetLines(Memo1, x);
-        SetLines(Memo2, y);
+        SetGraphListLines(Memo1, x);
+        SetGraphListLines(Memo2, y);
     }
     StringList lines;
     for (const std::string& l : Lines(RichEdit1)) lines.Add(l);
@@ -370,7 +397,8 @@ void TFDataGraph::CBGraphTypeChange() {
         delete axis;
     }
     chart->legend()->show();
-    drawn_ = ChartContents(Lines(Memo1), Lines(Memo2), CBGraphType->currentText().toStdString());
+    drawn_ = ChartContents(GraphListLines(Memo1), GraphListLines(Memo2),
+                           CBGraphType->currentText().toStdString());
     const bool pie = GraphKindOf(CBGraphType->currentText().toStdString()) == GraphSeriesKind::Pie;
     QCategoryAxis* categories = nullptr;
     QValueAxis* values = nullptr;
@@ -470,6 +498,7 @@ void TFDataGraph::CBGraphTypeChange() {
     const GraphRange range = GraphValueRange(drawn_);
     if (values) values->setRange(range.low, range.high);
     if (!drawn_.error.empty()) Say(drawn_.error);
+    if (!drawn_.refusal.empty()) Say(drawn_.refusal);
 }
 
 void TFDataGraph::SBAddSqlClick() {

@@ -7,7 +7,6 @@
 #include "sqlwindow/completion.h"
 
 namespace {
-constexpr const char* kSeparator = "----";
 
 // The lists keep one value per line: a line break inside a value would shift every label after it.
 std::string OneLine(const std::string& value) {
@@ -18,22 +17,22 @@ std::string OneLine(const std::string& value) {
 }
 }  // namespace
 
-void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode,
-                    std::vector<std::string>& x, std::vector<std::string>& y) {
+void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode, GraphLines& x,
+                    GraphLines& y) {
     for (size_t s = 0; s < sets.size(); ++s) {
         for (size_t r = 0; r < sets[s].rows.size(); ++r) {
             const std::vector<ScriptCell>& row = sets[s].rows[r];
             const std::string first = row.empty() ? std::string() : OneLine(row[0].text);
             const bool marker = s > 0 && r == 0;
             if (mode == GraphQueryFor::Y) {
-                if (marker) y.push_back(kSeparator);
+                if (marker) y.push_back(GraphLine::SetMark());
                 y.push_back(row.empty() || row[0].null ? std::string() : first);
                 continue;
             }
-            if (marker) x.push_back(kSeparator);
+            if (marker) x.push_back(GraphLine::SetMark());
             x.push_back(first);
             if (mode == GraphQueryFor::XY) {
-                if (marker) y.push_back(kSeparator);
+                if (marker) y.push_back(GraphLine::SetMark());
                 y.push_back(row.size() > 1 && !row[1].null ? OneLine(row[1].text) : std::string());
             }
         }
@@ -53,20 +52,19 @@ unsigned GraphSeriesColour(int series) {
     return colours[series % 8];
 }
 
-GraphContents ChartContents(const std::vector<std::string>& x, const std::vector<std::string>& y,
-                            const std::string& graphType) {
+GraphContents ChartContents(const GraphLines& x, const GraphLines& y, const std::string& graphType) {
     GraphContents contents;
     size_t at = 0;
     int n = 0;
     while (at < x.size()) {
         size_t end = at;
-        while (end < x.size() && x[end] != kSeparator) ++end;
+        while (end < x.size() && !x[end].mark) ++end;
         GraphSeries series;
         series.kind = GraphKindOf(graphType);
         series.colour = GraphSeriesColour(n);
         for (size_t k = at; k < end; ++k) {
-            const std::string text = k < y.size() ? y[k] : std::string();
-            GraphPoint point{static_cast<int>(k - at), 0, x[k]};
+            const std::string text = k < y.size() && !y[k].mark ? y[k].text : std::string();
+            GraphPoint point{static_cast<int>(k - at), 0, x[k].text};
             if (Trim(text).empty()) {
                 point.gap = true;
             } else {
@@ -78,6 +76,18 @@ GraphContents ChartContents(const std::vector<std::string>& x, const std::vector
                 }
             }
             series.points.push_back(std::move(point));
+        }
+        if (series.kind == GraphSeriesKind::Pie) {
+            const auto below = std::find_if(series.points.begin(), series.points.end(),
+                                            [](const GraphPoint& p) { return !p.gap && p.y < 0; });
+            if (below != series.points.end()) {
+                if (contents.refusal.empty())
+                    contents.refusal =
+                        "A pie shows shares of a whole and cannot show values below zero: \"" +
+                        below->label + "\" is " + FloatToStr(below->y) + " in result set " +
+                        std::to_string(n + 1) + ". Draw it as lines or bars.";
+                series.points.clear();
+            }
         }
         contents.series.push_back(std::move(series));
         at = end + 1;
@@ -143,7 +153,8 @@ std::vector<PieSlice> PieSlicesOf(const GraphSeries& series, size_t most) {
     most = std::max<size_t>(most, 2);
     std::vector<PieSlice> slices;
     auto add = [&](std::string label, double value, size_t rows) {
-        slices.push_back({std::move(label), value, GraphSeriesColour(static_cast<int>(slices.size())), rows});
+        slices.push_back(
+            {std::move(label), value, GraphSeriesColour(static_cast<int>(slices.size())), rows});
     };
     if (drawn.size() <= most) {
         for (size_t k : drawn) add(series.points[k].label, series.points[k].y, 1);

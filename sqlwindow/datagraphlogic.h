@@ -1,6 +1,6 @@
-// The data graph's logic: the value lists X and Y filled from a run's result sets (a "----" line
-// between two sets), the chart contents drawn from them per graph type, and its catalogue queries
-// for the name lists, sent over ODBC.
+// The data graph's logic: the value lists X and Y filled from a run's result sets (a mark between
+// two sets, shown as "----"), the chart contents drawn from them per graph type, and its catalogue
+// queries for the name lists, sent over ODBC.
 //
 // Threading: pure; any thread.
 #pragma once
@@ -12,12 +12,32 @@
 
 enum class GraphQueryFor { X, Y, XY };
 
+// The text a mark between two result sets shows in a value list.
+inline constexpr const char* kGraphSetMarkText = "----";
+
+// One line of a value list: a value (empty for a NULL), or the mark between two result sets. The
+// mark is told by its flag, never by its text: a row whose label is "----" is a value like any other.
+struct GraphLine {
+    std::string text;
+    bool mark = false;
+    GraphLine() = default;
+    GraphLine(std::string value) : text(std::move(value)) {}  // a value
+    GraphLine(const char* value) : text(value) {}
+    static GraphLine SetMark() {
+        GraphLine line(kGraphSetMarkText);
+        line.mark = true;
+        return line;
+    }
+    bool operator==(const GraphLine&) const = default;
+};
+using GraphLines = std::vector<GraphLine>;
+
 // Appends the first column (X or Y) and, for XY, the second (Y) of every row, a line break inside a
 // value turned into a blank and a NULL value into an empty line (no value, never the text "NULL");
-// before the first row of every set after the first, "----" goes into each list that receives a
+// before the first row of every set after the first, a mark goes into each list that receives a
 // value.
-void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode,
-                    std::vector<std::string>& x, std::vector<std::string>& y);
+void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode, GraphLines& x,
+                    GraphLines& y);
 
 // One series as the chart draws it.
 enum class GraphSeriesKind { Line, FastLine, Bar, Pie };
@@ -36,18 +56,21 @@ struct GraphContents {
     std::vector<GraphSeries> series;
     // The first Y that is no number, said once; it is a gap and the drawing goes on.
     std::string error;
+    // A pie over values below zero, said once: a share of a sum of both signs means nothing, so
+    // that set is drawn as no pie.
+    std::string refusal;
 };
 
 // "Line", "Bar", "Pie", "FastLine"; any other text draws lines.
 GraphSeriesKind GraphKindOf(const std::string& graphType);
 // The eight series colours, then again from the first.
 unsigned GraphSeriesColour(int series);
-// One series per block of X (blocks split at "----"), points at 0, 1, ... labelled by X, one per
+// One series per block of X (blocks split at the marks), points at 0, 1, ... labelled by X, one per
 // line however often a label repeats, their height the Y line read with "." as the decimal point as
 // it is, fractions kept. An empty Y (a NULL) is a gap; so is a text that is no finite number, the
-// first of them named in `error`; the points and sets after a gap are drawn all the same.
-GraphContents ChartContents(const std::vector<std::string>& x, const std::vector<std::string>& y,
-                            const std::string& graphType);
+// first of them named in `error`; the points and sets after a gap are drawn all the same. A pie of a
+// set holding a value below zero has no points, `refusal` naming the first such value.
+GraphContents ChartContents(const GraphLines& x, const GraphLines& y, const std::string& graphType);
 
 // The value axis's range: from the lowest to the highest value drawn (gaps and pies left out), with
 // a margin of a twentieth of the span on each side so that no point sits on the plot's edge; bars

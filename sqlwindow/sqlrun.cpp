@@ -42,6 +42,7 @@
 #include "common/gridsort/gridsort.h"
 #include "common/gridsort/gridsortrun.h"
 #include "common/export/exportrun.h"
+#include "common/install/installfiles.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/usertext.h"
@@ -55,6 +56,7 @@
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busyindicator.h"
+#include "platform/ui/framekeys.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/documentlines.h"
 #include "platform/ui/dropdowncombo.h"
@@ -1436,6 +1438,9 @@ void TFSqlRun::GenerateInserts(const std::string& type, int version, const std::
         std::vector<std::string> files;
         if (!AppDialogs().AskSaveFile(request, files) || files.empty()) return;
         file = files.front();
+        // Proposed in the install directory after the table: never over a file of the program's.
+        if (Status own = CheckNotInstallOwnFile(file, request.initialDir); !own)
+            return ShowWarning("The statements are not written: " + own.message() + " Nothing was written.");
     }
     // The worker reads a copy of the rows as they stood when asked, in the order shown, which the
     // window takes a piece at a time between its events (the run guard keeps the grid as it is
@@ -1681,6 +1686,7 @@ void TFSqlRun::KeepResultSet() {
     if (!CBoxMulti->isChecked()) {
         for (QMdiSubWindow* sub : extraGrids_) delete sub;
         extraGrids_.clear();
+        extraStatements_.clear();
         MultiArea->hide();
         SG1->show();
         return;
@@ -1703,11 +1709,20 @@ void TFSqlRun::KeepResultSet() {
     connect(view, &QWidget::customContextMenuRequested, this,
             [this, view](const QPoint& p) { PopupMenu20->popup(view->viewport()->mapToGlobal(p)); });
     QMdiSubWindow* sub = MultiArea->addSubWindow(view);
+    // Ctrl+W in a kept result saves it, as in the window's own grid.
+    KeepFrameKeysApart(sub);
     // Closing one by hand hides it; the next run with the box cleared frees them all.
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWindowTitle(Q(ExtraGridCaption(Session().Server, Session().Database, ExtraGridCount())));
     sub->showMaximized();
     extraGrids_.push_back(sub);
+    extraStatements_[view] = runText_;
+}
+
+std::vector<std::string> TFSqlRun::ResultStatement(const QWidget* grid) const {
+    if (grid == SG1) return runText_;
+    const auto kept = extraStatements_.find(grid);
+    return kept == extraStatements_.end() ? std::vector<std::string>{} : kept->second;
 }
 
 namespace {

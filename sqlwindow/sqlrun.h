@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +164,8 @@ class TFSqlRun : public ModuleWindow {
     bool WaitCatalogueRead(int ms);
 
     QWidget* TypedTextEditor() const override { return RichEdit1; }
+    // The run text of the result SG1 shows, or of the kept result a grid of its own shows.
+    std::vector<std::string> ResultStatement(const QWidget* grid) const override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -247,6 +250,8 @@ class TFSqlRun : public ModuleWindow {
                             std::function<void(const ClientRunResult&)> done);
     bool insertMode_ = false;
     std::vector<QMdiSubWindow*> extraGrids_;
+    // The run text of each kept result, by its grid.
+    std::map<const QWidget*, std::vector<std::string>> extraStatements_;
     // At a run's end: keep the result in a grid of its own, or close the kept ones.
     void KeepResultSet();
     CompletionMode completionMode_ = CompletionMode::None;

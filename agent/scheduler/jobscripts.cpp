@@ -386,9 +386,14 @@ std::string RequotedInList(const std::string& text) {
     }
 }
 
+namespace {
+
+// A whole number of at most nine digits.
 bool IsWholeNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
 }
+
+}  // namespace
 
 const ScriptJobKind* FindScriptJobKind(const std::string& jobType) {
     for (const ScriptJobKind& k : kKinds)

@@ -19,8 +19,6 @@ std::string BuildQuotedList(const std::string& text);
 std::string RequotedInList(const std::string& text);
 // A literal: the text in single quotes, its quotes doubled.
 std::string SqlLiteral(const std::string& text);
-// A whole number of at most nine digits.
-bool IsWholeNumber(const std::string& text);
 
 // How the preparation treats a job type whose script is built here.
 struct ScriptJobKind {

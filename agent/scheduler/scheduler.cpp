@@ -185,6 +185,10 @@ bool AgentScheduler::Tick() {
     const long long nowAt = LocalInstant(now);
     historyFailed_ = false;
     bool newDay = false;
+    // The list of a day that ended since the last tick, which still owes its runs after that tick.
+    std::vector<TodayEntry> dayBefore;
+    const int dayBeforeFrom = lastMinute_;
+    const DateTime dayBeforeDate = LocalWallTime(markAt_);
     if (!started_) {
         RefreshDataSources(true);
         // Rows a run left unstored before the agent ended stay first, in order.
@@ -201,6 +205,14 @@ bool AgentScheduler::Tick() {
         lastMinute_ = minute - 1;
     } else if (day != day_) {
         newDay = true;
+        if (listsLoaded_) {
+            dayBefore = today_;
+            // A run that waited for a slot at midnight waits on, whether or not the new day lists its
+            // job.
+            const KeySet queued(queue_.begin(), queue_.end());
+            for (const TodayEntry& e : today_)
+                if (!e.boardOnly && queued.count(e.job.jobId)) dayBeforeWaiting_.push_back(e);
+        }
         lastMinute_ = -1;
     }
     markAt_ = nowAt;
@@ -230,6 +242,7 @@ bool AgentScheduler::Tick() {
             ShowRunsEndedToday(now);
             ResumeWaitingRuns(now);
         }
+        KeepDayBeforeEntries();
         // Queued runs of jobs that are still active and due today wait on.
         std::erase_if(queue_, [this](const std::string& id) {
             if (DispatchableJob(id)) return false;
@@ -244,6 +257,9 @@ bool AgentScheduler::Tick() {
     // The runs that fall due and the runs dispatched this tick go to the record in one write, whole
     // and synced before any of them starts.
     dispatched_.Hold();
+    // A late tick across midnight (a repository wait, a sleep, a clock step): the ended day's last
+    // due run first, then the new day's.
+    if (!dayBefore.empty()) QueueDayBefore(dayBefore, dayBeforeDate, dayBeforeFrom);
     // Until the lists were read once, the due times wait: the first read catches them up.
     if (listsLoaded_ && minute != lastMinute_) {
         KeySet queued(queue_.begin(), queue_.end());
@@ -288,13 +304,13 @@ bool AgentScheduler::Tick() {
     return true;
 }
 
-void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo,
+bool AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo,
                               KeySet& queued) {
     // An entry kept only for the board (its job deleted, set inactive or moved off today while it
     // runs) has no due time.
-    if (entry.boardOnly) return;
+    if (entry.boardOnly) return false;
     const std::optional<int> run = LastRunOnDay(entry.schedule, now, after, upTo);
-    if (!run) return;
+    if (!run) return false;
     DateTime at = now;
     at.hour = *run / 60;
     at.minute = *run % 60;
@@ -310,7 +326,7 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
         const auto dispatched = dispatchedAtMs_.find(id);
         const long long period =
             RunsSeveralTimesADay(entry.schedule) ? entry.schedule.frequency * 60000LL : 86400000LL;
-        if (dispatched == dispatchedAtMs_.end() || MonotonicMs() - dispatched->second < period) return;
+        if (dispatched == dispatchedAtMs_.end() || MonotonicMs() - dispatched->second < period) return false;
     }
     if (queued.insert(id).second) {
         queue_.push_back(id);
@@ -321,6 +337,37 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
     // Kept until it is dispatched, so a restart runs or records it.
     if (Status kept = dispatched_.Waiting(id, pendingRun_[id], entry.job.saveHist); !kept)
         s_.log(">>" + kept.message());
+    return true;
+}
+
+void AgentScheduler::QueueDayBefore(const std::vector<TodayEntry>& entries, const DateTime& day, int after) {
+    constexpr int kLastMinute = 24 * 60 - 1;
+    KeySet queued(queue_.begin(), queue_.end());
+    for (const TodayEntry& entry : entries) {
+        if (!QueueRun(entry, day, after, kLastMinute, queued)) continue;
+        if (Entry(entry.job.jobId)) continue;
+        TodayEntry waiting = entry;
+        waiting.status = "waiting";
+        dayBeforeWaiting_.push_back(std::move(waiting));
+    }
+    KeepDayBeforeEntries();
+}
+
+void AgentScheduler::KeepDayBeforeEntries() {
+    if (dayBeforeWaiting_.empty()) return;
+    const KeySet queued(queue_.begin(), queue_.end());
+    std::erase_if(dayBeforeWaiting_, [&](TodayEntry& entry) {
+        const std::string& id = entry.job.jobId;
+        if (!queued.count(id)) return true;
+        if (Entry(id)) return false;
+        // A job deleted or set inactive meanwhile runs no more: its run is dropped with the queue's.
+        const auto listed = jobsById_.find(id);
+        if (listed == jobsById_.end() || !listed->second) return true;
+        entry.job = *listed->second;
+        todayAt_.emplace(id, today_.size());
+        today_.push_back(entry);
+        return false;
+    });
 }
 
 void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {

@@ -96,9 +96,16 @@ class AgentScheduler {
     const AgentJob* DispatchableJob(const std::string& jobId);
     // A queued run whose job is no longer active or due today: out of the queue and the record.
     void DropRun(const std::string& jobId);
-    // Queues the entry's last run in (after, upTo] of the day of `now`, unless it was dispatched.
-    // `queued`: the ids in the queue, kept with it.
-    void QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo, KeySet& queued);
+    // Queues the entry's last run in (after, upTo] of the day of `now`, unless it was dispatched;
+    // whether it queued one. `queued`: the ids in the queue, kept with it.
+    bool QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo, KeySet& queued);
+    // At a day change: the last run the ended day still owed after minute `after` of `day`, from
+    // that day's list, before any of the new day's. A job it queues that the new day does not list
+    // keeps its entry until its run (KeepDayBeforeEntries).
+    void QueueDayBefore(const std::vector<TodayEntry>& entries, const DateTime& day, int after);
+    // After a rebuild of today's list: the entries of the day before whose runs still wait, for a
+    // job still active, go back on the list so that they dispatch, show and end as any other.
+    void KeepDayBeforeEntries();
     // At start: the runs a dead agent left without an end get their history row, "Error".
     void RecordRunsLeftOpen();
     void ShowRunsEndedToday(const DateTime& now);
@@ -161,6 +168,8 @@ class AgentScheduler {
     // its job and its entry up, never search for them.
     KeyIndex<const AgentJob*> jobsById_;
     KeyIndex<size_t> todayAt_;
+    // Entries of the day before whose run waits in the queue and that today does not list.
+    std::vector<TodayEntry> dayBeforeWaiting_;
     std::deque<std::string> queue_;
     std::deque<int> freeSlots_{1, 2, 3};
     std::vector<std::pair<std::string, std::string>> running_;  // job id, save-history flag

@@ -591,7 +591,7 @@ void SlotWorker::CreateDatabase() {
         if (!ScanOutput(out, scan, false, WorkerHeadingsLeftIn(job_, settings_.clients, true)))
             return Finish();
         FieldRows rows;
-        for (const std::string& kept : scan.kept) rows.push_back(RowFields(kept));
+        for (const std::string& kept : scan.kept) rows.push_back(agentworker::RowFields(kept));
         std::vector<std::string> lines;
         if (family == "SYB") {
             lines = AseCreateLines(rows);

@@ -265,7 +265,7 @@ std::string DumpLoadErrorMessage(const std::string& firstError, const std::vecto
     return JobErrorMessage(firstError);
 }
 
-std::vector<std::string> RowFields(const std::string& line) {
+std::vector<std::string> agentworker::RowFields(const std::string& line) {
     return SplitFields(line, "~", FieldTrim::All);
 }
 
@@ -293,7 +293,7 @@ void ReportBuilder::AddLine(const std::string& line) {
             return;
         }
     }
-    const std::vector<std::string> f = RowFields(line);
+    const std::vector<std::string> f = agentworker::RowFields(line);
     // The listed sessions, each killed only while it is still the one listed; anything else the
     // client printed is no session.
     if (job_.kind == "LD" || job_.kind == "IA") {

@@ -52,8 +52,10 @@ std::string JobErrorMessage(const std::string& message);
 // server's number and that line, its blanks turned into "_".
 std::string DumpLoadErrorMessage(const std::string& firstError, const std::vector<std::string>& lines);
 
+namespace agentworker {
 // The fields of a kept line: split at "~", each trimmed, the text after the last "~" included.
 std::vector<std::string> RowFields(const std::string& line);
+}  // namespace agentworker
 
 // The result lines of one run, built line by line.
 class ReportBuilder {

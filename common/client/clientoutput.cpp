@@ -366,7 +366,9 @@ ResultSetReader::Shape ResultSetReader::ShapeOf(ClientKind kind, const std::stri
     return shape;
 }
 
-void ResultSetReader::Emit(std::vector<Line>& out, const std::string& text, Kind kind) const {
+void ResultSetReader::Emit(std::vector<Line>& out, const std::string& text, Kind kind) {
+    if (kind == Kind::Row) ++setRows_;
+    if (kind == Kind::Underline) setRows_ = 0;
     Line line{text, kind, false, inSet_};
     if (kind == Kind::Message) line.error = IsErrorLine(text, shape_.errors);
     out.push_back(std::move(line));
@@ -477,8 +479,47 @@ void ResultSetReader::ReleaseBlanks(size_t rows, std::vector<Line>& out) {
     blanks_ = 0;
 }
 
+void ResultSetReader::DecideOsqlHeld(const std::string* next, bool framed, std::vector<Line>& out) {
+    std::vector<std::string> held = std::exchange(osqlHeld_, {});
+    const bool ended = std::exchange(osqlHeldBlank_, false);
+    osqlHolding_ = false;
+    const std::string count = next ? RowCountOf(*next) : std::string();
+    if (!count.empty() && count == std::to_string(setRows_ + held.size())) {
+        for (const std::string& line : held) Emit(out, line, Kind::Row);
+    } else {
+        // Not counted: read as they read, the header a message of the client's.
+        osqlReplaying_ = true;
+        for (const std::string& line : held) {
+            if (inSet_)
+                InSetLine(line, framed, out);
+            else
+                Outside(line, out);
+        }
+        osqlReplaying_ = false;
+    }
+    if (ended && inSet_) {
+        inSet_ = false;
+        lastWasOutside_ = false;
+        Emit(out, "", Kind::Blank);
+    }
+    if (!next) return;
+    if (inSet_)
+        InSetLine(*next, framed, out);
+    else
+        Outside(*next, out);
+}
+
 void ResultSetReader::InSetLine(const std::string& text, bool framed, std::vector<Line>& out) {
     const bool blank = IsBlank(text);
+    if (osqlHolding_) {
+        if (osqlHeldBlank_ || IsRowCountLine(text)) return DecideOsqlHeld(&text, framed, out);
+        if (blank) {
+            osqlHeldBlank_ = true;
+            return;
+        }
+        osqlHeld_.push_back(text);
+        return;
+    }
     if (holding_) {
         holding_ = false;
         const std::string line = std::exchange(candidate_, std::string());
@@ -553,6 +594,12 @@ void ResultSetReader::InSetLine(const std::string& text, bool framed, std::vecto
         return;
     }
     const bool rowForm = shape_.framedRows ? framed : Occurrences(text, shape_.separator) >= separators_;
+    if (rowForm && !shape_.framedRows && !shape_.sqlplus && !osqlReplaying_ && IsOsqlMessageHeader(text)) {
+        // A row or osql's own message: the set's count tells.
+        osqlHolding_ = true;
+        osqlHeld_ = {text};
+        return;
+    }
     const bool message = !rowForm || (messageGoesOn_ && messageLines_ < 4) ||
                          (!shape_.framedRows && IsOsqlMessageHeader(text));
     if (!message) {
@@ -572,6 +619,7 @@ void ResultSetReader::InSetLine(const std::string& text, bool framed, std::vecto
 }
 
 void ResultSetReader::Finish(std::vector<Line>& out) {
+    if (osqlHolding_) DecideOsqlHeld(nullptr, false, out);
     if (holding_) {
         holding_ = false;
         ReleaseBlanks(blanks_, out);

@@ -176,7 +176,9 @@ class ErrorLineCollector {
 // the count after them is the set's. Outside a set every line is a message of the client's, and only
 // messages are judged by the error words. sqlplus prints a one-column NULL as an empty line and
 // repeats the heading after a blank line at a page's end: blank lines in its sets are rows where
-// another row follows, and a repeated heading is no new set.
+// another row follows, and a repeated heading is no new set. An osql message header in a set waits,
+// with the lines after it, for the set's count: where the count names them as rows too (a table of
+// saved error texts), they are rows; else they are the message they read as.
 class ResultSetReader {
   public:
     struct Shape {
@@ -220,7 +222,7 @@ class ResultSetReader {
     void ReleaseHeld(std::vector<Line>& out);
     void InSetLine(const std::string& text, bool framed, std::vector<Line>& out);
     void ReleaseBlanks(size_t rows, std::vector<Line>& out);
-    void Emit(std::vector<Line>& out, const std::string& text, Kind kind) const;
+    void Emit(std::vector<Line>& out, const std::string& text, Kind kind);
 
     Shape shape_;
     bool inSet_ = false;
@@ -238,6 +240,14 @@ class ResultSetReader {
     std::string candidate_;
     std::vector<std::string> held_;
     size_t heldBlanks_ = 0;
+    // osql: the rows of the set so far, and from a line in the form of its message header on, the
+    // lines waiting for the set's count (and the blank line that ended the set, when it came).
+    size_t setRows_ = 0;
+    bool osqlHolding_ = false, osqlHeldBlank_ = false, osqlReplaying_ = false;
+    std::vector<std::string> osqlHeld_;
+    // What the waiting lines were, told by `next`, the line after them (a count that names them
+    // rows, or anything else); then `next` itself is read.
+    void DecideOsqlHeld(const std::string* next, bool framed, std::vector<Line>& out);
 };
 
 // The cells of a row of a client's result set by the columns of its `underline` (both with any frame

@@ -26,7 +26,7 @@ bool WriteAllTo(int fd, const std::string& bytes) { return WriteAll(fd, bytes.da
 struct ExportRun::State {
     std::unique_ptr<ExportFormat> format;
     std::string path, temp;
-    Place place;
+    mode_t newFileMode = kSecretFileMode;
     int fd = -1;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -80,15 +80,10 @@ struct ExportRun::State {
             failure = "Unable to write " + path + ": " + std::strerror(errno);
         fd = -1;
         if (failure.empty() && !cancel) {
-            if (place) {
-                if (const Status placed = place(temp, path); !placed.ok()) failure = placed.message();
-            } else if (::rename(temp.c_str(), path.c_str()) != 0) {
-                failure = "Unable to write " + path + ": " + std::strerror(errno);
-            } else {
-                SyncFolderOf(path);
-            }
+            if (const Status placed = PlaceWrittenFile(temp, path, newFileMode); !placed.ok())
+                failure = placed.message();
         }
-        // Gone already where it was renamed into place.
+        // Its bytes are in the user's file now, or nothing is.
         ::unlink(temp.c_str());
         std::lock_guard lock(mutex);
         outcome = cancel ? Status::Error("The export was cancelled; " + path + " was not written")
@@ -100,11 +95,11 @@ struct ExportRun::State {
     }
 };
 
-ExportRun::ExportRun(std::unique_ptr<ExportFormat> format, std::string path, Place place)
+ExportRun::ExportRun(std::unique_ptr<ExportFormat> format, std::string path, mode_t newFileMode)
     : state_(std::make_shared<State>()) {
     state_->format = std::move(format);
     state_->path = std::move(path);
-    state_->place = std::move(place);
+    state_->newFileMode = newFileMode;
 }
 
 ExportRun::~ExportRun() { Cancel(); }
@@ -234,10 +229,18 @@ Status FileWrittenWhole::Commit() {
     if (::fsync(fd_) != 0) return Failed();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0) return Failed();
+    if (::close(fd) != 0) return Failed();
+    // A new file stays private as the work was: its rows may hold passwords.
+    const Status placed = PlaceWrittenFile(temp_, path_, kSecretFileMode);
+    ::unlink(temp_.c_str());
     temp_.clear();
-    SyncFolderOf(path_);
-    return Status::Ok();
+    return placed;
+}
+
+Status PlaceWrittenFile(const std::string& written, const std::string& path, mode_t newFileMode) {
+    // Renamed over the name, the work would put a private file of its own in place of a link the
+    // DBA made, or of a file others share with its mode and links.
+    return CopyToUserFile(path, written, newFileMode);
 }
 
 std::string SafeExportFileName(const std::string& name) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "platform/text/status.h"
 
 // Where a value of a row was kept: in the grid cell as the value's text, in the cell as the hex
@@ -48,12 +49,19 @@ class ExportFormat {
     virtual std::vector<std::string> Tail() const = 0;
 };
 
+// Puts a file written whole under a temporary name (`written`, 0600) in the place of the user's file
+// `path`, as the user's own file is written (CopyToUserFile): a link is followed, a file that was
+// there keeps its mode, owner and links, a new one gets `newFileMode` less the user's umask
+// (kSecretFileMode as it is). `written` stays.
+Status PlaceWrittenFile(const std::string& written, const std::string& path,
+                        mode_t newFileMode = kPlainFileMode);
+
 class ExportRun {
   public:
-    // How the file written whole under a temporary name beside `path` takes its place (on the
-    // worker); by default it is renamed over `path` and the folder flushed.
-    using Place = std::function<Status(const std::string& written, const std::string& path)>;
-    ExportRun(std::unique_ptr<ExportFormat> format, std::string path, Place place = {});
+    // The file is written whole under a temporary name beside `path`, then put in its place on the
+    // worker (PlaceWrittenFile); a new file gets `newFileMode` (private by default: the rows may hold
+    // passwords).
+    ExportRun(std::unique_ptr<ExportFormat> format, std::string path, mode_t newFileMode = kSecretFileMode);
     // Asks the worker to stop; it ends on its own, leaving no part of the file.
     ~ExportRun();
     ExportRun(const ExportRun&) = delete;
@@ -83,9 +91,9 @@ class ExportRun {
 };
 
 // A file written on a worker a piece at a time under a temporary name beside `path` (0600: the rows
-// may hold passwords) and put in its place only by Commit, whole and flushed; dropped otherwise (a
-// cancel, a failure, the writer destroyed first), leaving the file that was there as it was.
-// Threading: one thread at a time.
+// may hold passwords) and put in its place only by Commit, whole and flushed, as PlaceWrittenFile
+// puts it (a new file 0600); dropped otherwise (a cancel, a failure, the writer destroyed first), leaving
+// the file that was there as it was. Threading: one thread at a time.
 class FileWrittenWhole {
   public:
     explicit FileWrittenWhole(std::string path) : path_(std::move(path)) {}

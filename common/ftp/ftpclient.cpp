@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -660,8 +661,66 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             if (file) std::fclose(file);
             return Status::Error("Error: unable to read " + localPath);
         }
+        RemotePath folder = dest;
+        folder.name.clear();
+        // Asked of the host before any byte goes, each answer kept from the windows: does the file
+        // exist, and may the upload's part be renamed over it.
+        auto quietly = [this](Request& q) {
+            FtpNotifications notify = std::move(notify_);
+            notify_ = {};
+            const Status st = Perform(q);
+            notify_ = std::move(notify);
+            return st;
+        };
+        std::vector<std::string> names;
+        Request list;
+        list.command = FtpCommand::NameList;
+        list.what = "name list of " + FullPath(folder);
+        list.url = PathUrl(ServerUrl(), folder);
+        list.listOnly = true;
+        list.lines = &names;
+        if (Status listed = quietly(list); !listed) {
+            std::fclose(file);
+            return Status::Error(listed.message() + "; nothing was sent: the upload of " + remote +
+                                 " needs to know whether the host holds that file");
+        }
+        const bool exists = std::any_of(names.begin(), names.end(), [&](std::string n) {
+            while (!n.empty() && (n.back() == '\r' || n.back() == ' ')) n.pop_back();
+            const size_t slash = n.rfind('/');
+            return (slash == std::string::npos ? n : n.substr(slash + 1)) == dest.name;
+        });
+        // A rename of a name onto itself changes nothing; its RNFR says whether the host renames: the
+        // file's own where it exists, else the folder's (the login's home folder has no name to ask).
+        std::string renameReply;
+        const bool renames = [&] {
+            RemotePath at = exists ? folder : dest;
+            std::string name = dest.name;
+            if (!exists) {
+                if (folder.dirs.empty()) return false;
+                name = folder.dirs.back();
+                at.dirs.pop_back();
+                at.name.clear();
+            }
+            Request probe;
+            probe.what = "rename test of " + name;
+            probe.url = PathUrl(ServerUrl(), at);
+            probe.noBody = true;
+            probe.postQuote = {"*RNFR " + name, "*RNTO " + name};
+            quietly(probe);
+            renameReply = probe.reply;
+            return probe.renameReady;
+        }();
+        if (!renames && exists) {
+            std::fclose(file);
+            return Status::Error("Error: FTP upload of " + remote +
+                                 " refused before any byte was sent: the host does not rename files (" +
+                                 renameReply + "), so it cannot replace files safely: a cut transfer would "
+                                 "leave part of the file under its name; " + remote + " is left as it was");
+        }
+        // Where the host renames, the bytes go under a part's name until they are whole; where it does
+        // not, no file of the name is there to lose: stored under its own name, nothing is replaced.
         RemotePath part = dest;
-        part.name = UploadPartName(dest.name);
+        if (renames) part.name = UploadPartName(dest.name);
         Request r;
         r.command = FtpCommand::Upload;
         r.what = "upload of " + remote;
@@ -672,7 +731,7 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
         r.ascii = type_ == FtpTransferType::Ascii;
         r.transfer = true;
         // After the STOR the server stands in the file's folder: the names are its own.
-        r.postQuote = {"RNFR " + part.name, "RNTO " + dest.name};
+        if (renames) r.postQuote = {"RNFR " + part.name, "RNTO " + dest.name};
         bytesReceived_ = bytesSent_ = 0;
         totalBytes_ = info.st_size;
         Notify(notify_.transactionStart);
@@ -682,10 +741,8 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             Notify(notify_.transactionStop);
             return Status::Ok();
         }
-        RemotePath folder = dest;
-        folder.name.clear();
         // The whole file is on the host under the part's name, and only the rename was refused.
-        if (lastCode_ == CURLE_QUOTE_ERROR && !r.cancelled) {
+        if (renames && lastCode_ == CURLE_QUOTE_ERROR && !r.cancelled) {
             // The host took the RNFR and refused the RNTO: one that renames over no file. Its file
             // goes first, and the part takes its name.
             if (r.renameReady) {
@@ -708,8 +765,9 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
                                LastReply() + "), and an upload is stored under a name of its own until it is "
                                "whole; " + remote + " is left as it was");
         }
-        // The part goes, whatever ended the transfer; one the host keeps is named. The clean-up runs
-        // even after a cancel, tells no window, and leaves the failure's code and reply as the last.
+        // The part (or what a cut transfer stored under the file's name) goes, whatever ended the
+        // transfer; one the host keeps is named. The clean-up runs even after a cancel, tells no window,
+        // and leaves the failure's code and reply as the last.
         Request drop;
         drop.command = FtpCommand::Other;
         drop.what = "delete of " + part.name;
@@ -734,12 +792,13 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             std::lock_guard<std::mutex> lock(mutex_);
             lastReply_ = reply;
         }
+        const std::string left = (renames ? "the part " : "what was stored of ") + FullPath(part);
         if (dropRefused)
-            return Status::Error(st.message() + "; the part " + FullPath(part) +
-                                 " is left on the host, hidden from its listing: the host refused to delete "
-                                 "it (" + dropReply + ")");
+            return Status::Error(st.message() + "; " + left + " is left on the host" +
+                                 (renames ? ", hidden from its listing" : "") +
+                                 ": the host refused to delete it (" + dropReply + ")");
         if (!dropped)
-            return Status::Error(st.message() + "; the part " + FullPath(part) + " may be left on the host (" +
+            return Status::Error(st.message() + "; " + left + " may be left on the host (" +
                                  dropped.message() + ")");
         return st;
     });

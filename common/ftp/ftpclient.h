@@ -107,8 +107,11 @@ class FtpClient {
     // `remote` only once whole, so a cut transfer never leaves a part under the host's name; the
     // temporary goes after a failure, and one the host keeps (a host gone meanwhile) is named in the
     // error. Only a host that took the RNFR and refused the RNTO (one that renames over no file) has
-    // its file deleted first; one that renames nothing keeps its file and the upload is refused,
-    // saying so.
+    // its file deleted first. Before any byte goes the folder's names are listed and the host is
+    // asked whether it renames (an RNFR and RNTO of the file, else of its folder, onto itself): a
+    // host that renames nothing (a store-only drop folder) gets the file under its own name where
+    // none is there, and where one is the upload is refused, saying the host cannot replace files
+    // safely.
     Status Put(const std::string& localPath, const std::string& remote);
     // DELE with the absolute path of `remote`.
     Status Delete(const std::string& remote);

@@ -185,6 +185,12 @@ bool IsInstallOwnFile(const std::string& name, const std::string& folder, const 
     return bare(here) == bare(install) && IsInstallOwnFile(name);
 }
 
+Status CheckNotInstallOwnFile(const std::string& path, const std::string& installDir) {
+    const std::filesystem::path p(path);
+    if (!IsInstallOwnFile(p.filename().string(), p.parent_path().string(), installDir)) return Status::Ok();
+    return Status::Error(p.filename().string() + " is one of the program's own files in its folder.");
+}
+
 Status DefinitionLogFile(const std::string& definition, const std::string& ending, std::string& file) {
     file.clear();
     const std::string component = SafeFileComponent(definition);

@@ -73,6 +73,11 @@ bool IsInstallOwnFile(const std::string& name);
 // user's. The folders are compared with links and "." and ".." steps resolved; empty is the current.
 bool IsInstallOwnFile(const std::string& name, const std::string& folder, const std::string& installDir);
 
+// A file the user is about to write at `path` (a name a window proposed from a table's, one the user
+// typed): an error naming it where it is one of the install's own files in the install directory
+// `installDir` (IsInstallOwnFile), so an export of a table "dbshrink" never replaces dbshrink.sql.
+Status CheckNotInstallOwnFile(const std::string& path, const std::string& installDir);
+
 // The run log a saved definition (an ETL mapping, a dump or load definition) keeps in the install
 // directory: its name as a file name component (SafeFileComponent) followed by `ending` (".log").
 // Refused, naming the definition, where that is one of the install's own files (IsInstallOwnFile):

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/session/sessioncopy.h"
 
@@ -165,6 +166,12 @@ class ModuleWindow : public QWidget {
     // What Yes to that question runs; empty: the main window's Save. A window whose editor is a
     // file of its own saves it itself.
     virtual std::function<void()> TypedTextSave() { return {}; }
+    // The statement whose result `grid` (a grid of the window's) shows, for a saved result's
+    // "Include SQL Text"; none where the window does not know it.
+    virtual std::vector<std::string> ResultStatement(const QWidget* grid) const {
+        (void)grid;
+        return {};
+    }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

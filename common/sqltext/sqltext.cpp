@@ -350,6 +350,8 @@ std::string WholeNameType(const std::string& typeCode) {
     return "varchar(255)";
 }
 
+std::string MssDynamicStatusTest(const std::string& statusColumn) { return statusColumn + " & 1 = 1"; }
+
 std::string WholeNameSql(const std::string& typeCode, const std::string& expression) {
     if (IsOracle(typeCode)) return expression;
     return "convert(" + WholeNameType(typeCode) + "," + expression + ")";

@@ -135,6 +135,11 @@ std::string AsePagesPerMegabyteSql(int version);
 // itself, as the dictionary holds it (128 characters from 12.2). A shorter convert shows a prefix, and
 // an action fed from it names another object, or none.
 std::string WholeNameSql(const std::string& typeCode, const std::string& expression);
+
+// SQL Server 2000's test that a configuration option is dynamic, on a status column of sysconfigures
+// or syscurconfigs: the status is a bit map (1 dynamic, 2 advanced), so a dynamic advanced option has
+// 3 and is dynamic all the same.
+std::string MssDynamicStatusTest(const std::string& statusColumn);
 // The column type of a work table or variable that keeps such a name whole.
 std::string WholeNameType(const std::string& typeCode);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/export/exportrun.h"
+#include "common/install/installfiles.h"
 #include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/usertext.h"
@@ -329,6 +330,10 @@ void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const 
     if (!AppDialogs().AskSaveFile(request, files)) return;
     const ResultFormat format = ResultFormatOfIndex(FilterIndexOfName(kResultFilter, files[0], chosen));
     const std::string name = ResultFileName(files[0], format);
+    if (Status own = CheckNotInstallOwnFile(name, t.installDir); !own) {
+        AppDialogs().ShowMessage("The result is not saved: " + own.message() + " Nothing was written.");
+        return;
+    }
     if (FileExists(name) && !AskOverwrite("File Already Exists, Overwrite It ?")) return;
     auto* module = qobject_cast<ModuleWindow*>(t.window);
     if (!module) {
@@ -339,7 +344,7 @@ void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const 
     // A whole file put in place as the user's own (a link followed, a replaced file's mode kept).
     auto run = std::make_shared<ExportRun>(
         ResultFileFormat(format, switches, info, ResultRowValues(grid->Grid(), 0, switches)), name,
-        [](const std::string& written, const std::string& path) { return CopyToUserFile(path, written); });
+        kPlainFileMode);
     // The window's run: its Cancel and its close stop the save, and no run of its own refills the
     // grid while the rows are read.
     std::string refusal;

@@ -78,10 +78,30 @@ void FitPrintText(PrintText& text, int pageWidth) {
     text.pageWidth = pageWidth;
 }
 
+std::string ExpandPrintTabs(const std::string& line) {
+    if (line.find('\t') == std::string::npos) return line;
+    std::string out;
+    out.reserve(line.size() + 4 * kPrintTabWidth);
+    // Columns counted as CharacterCount counts them, in one pass over the line.
+    const std::vector<size_t> starts = CharacterStarts(line);
+    int column = 0;
+    for (size_t k = 0; k + 1 < starts.size(); ++k, ++column) {
+        if (line[starts[k]] == '\t') {
+            const int blanks = kPrintTabWidth - column % kPrintTabWidth;
+            out.append(static_cast<size_t>(blanks), ' ');
+            column += blanks - 1;
+        } else {
+            out.append(line, starts[k], starts[k + 1] - starts[k]);
+        }
+    }
+    return out;
+}
+
 PrintText EditorPrintText(const StringList& lines, int pageWidth) {
     PrintText t;
-    t.lines = lines;
-    for (const std::string& l : lines) t.textWidth = std::max(t.textWidth, CharacterCount(l));
+    // The printer would lay a tab to a stop of its own, past the width the bands were cut for.
+    for (const std::string& l : lines) t.lines.Add(ExpandPrintTabs(l));
+    for (const std::string& l : t.lines) t.textWidth = std::max(t.textWidth, CharacterCount(l));
     t.spans = {t.textWidth};
     FitPrintText(t, pageWidth);
     return t;
@@ -171,6 +191,8 @@ PrintText GridPrintText(const StringGrid& grid, int pageWidth) {
     FitPrintText(t, pageWidth);
     AddRowLines(t.lines, titles, widths);
     t.lines.Add(std::string(std::max(0, t.textWidth + cols - 1), '-'));
+    // Each page says what its columns are.
+    t.headingLines = t.lines.Count();
     std::vector<std::string> cells(static_cast<size_t>(cols));
     for (int r = 1; r < grid.RowCount(); ++r) {
         // The empty row a grid keeps below the titles of a result without rows is none of its rows.
@@ -193,16 +215,25 @@ PrintRange ChosenPrintRange(PrintChoice choice, int from, int to, int pages, int
     return {from, to, copies, collate};
 }
 
+namespace {
+
+// The text's lines under the heading that one page takes.
+int BodyLinesPerPage(const PrintText& text, int linesPerPage) {
+    return std::max(1, linesPerPage - text.headingLines);
+}
+
+}  // namespace
+
 int PageCount(const PrintText& text, int linesPerPage) {
-    if (linesPerPage < 1) linesPerPage = 1;
-    const int n = text.lines.Count();
-    return std::max(1, (n + linesPerPage - 1) / linesPerPage);
+    const int body = std::max(0, text.lines.Count() - text.headingLines);
+    const int perPage = BodyLinesPerPage(text, linesPerPage);
+    return std::max(1, (body + perPage - 1) / perPage);
 }
 
 std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, const PrintRange& range) {
     std::vector<StringList> sheets;
-    if (linesPerPage < 1) linesPerPage = 1;
     const int pages = PageCount(text, linesPerPage);
+    const int perPage = BodyLinesPerPage(text, linesPerPage);
     const int from = std::clamp(range.from, 1, pages);
     const int to = std::clamp(range.to, from, pages);
     const int copies = std::max(1, range.copies);
@@ -210,15 +241,24 @@ std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, con
     // some of them is printed, or the last columns of a wide grid would be lost.
     int widest = text.textWidth;
     for (const std::string& line : text.lines) widest = std::max(widest, CharacterCount(line));
+    // The bands each page prints: those that start within the text, at least one.
+    size_t printed = 0;
+    for (int start = 0; printed < text.bands.size() && (printed == 0 || start < widest); ++printed)
+        start += text.bands[printed];
     auto addPage = [&](int p) {
         int start = 0;
-        for (size_t band = 0; band < text.bands.size(); ++band) {
-            if (start >= widest && !sheets.empty()) break;
+        for (size_t band = 0; band < printed; ++band) {
             // After the first, a band's lines start with the lead.
             const int lead = band == 0 ? 0 : text.lead;
             const int width = text.bands[band];
             StringList sheet;
-            const std::string head = "Page: " + IntToStr(p) + "/" + IntToStr(pages) + " " + text.header;
+            // The sheets of a page's bands are told apart, to be laid side by side.
+            const std::string bandText =
+                printed > 1 ? "Band: " + IntToStr(static_cast<int>(band) + 1) + "/" +
+                                  IntToStr(static_cast<int>(printed)) + " "
+                            : std::string();
+            const std::string head =
+                "Page: " + IntToStr(p) + "/" + IntToStr(pages) + " " + bandText + text.header;
             if (text.pageWidth > 0 && CharacterCount(head) > text.pageWidth) {
                 sheet.Add(CharacterSlice(head, 0, text.pageWidth));
                 sheet.Add(CharacterSlice(head, text.pageWidth, text.pageWidth));
@@ -226,11 +266,14 @@ std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, con
                 sheet.Add(head);
                 sheet.Add("");
             }
-            for (int i = (p - 1) * linesPerPage; i < p * linesPerPage; ++i) {
+            auto add = [&](int i) {
                 const std::string& line = text.lines.LineOrEmpty(i);
                 sheet.Add((lead > 0 ? CharacterSlice(line, 0, lead) : std::string()) +
                           CharacterSlice(line, start, width));
-            }
+            };
+            for (int i = 0; i < text.headingLines; ++i) add(i);
+            const int first = text.headingLines + (p - 1) * perPage;
+            for (int i = first; i < first + perPage; ++i) add(i);
             sheets.push_back(std::move(sheet));
             start += width;
         }

@@ -30,6 +30,8 @@ struct PrintText {
     int lead = 0;
     // The widths the bands are packed from: the text's width, or the grid's columns.
     std::vector<int> spans;
+    // The first lines that head every page (a grid's titles and their rule); 0 for an editor's.
+    int headingLines = 0;
 };
 
 // Bands of at most pageWidth characters over the text's spans, the lead taking its room on every
@@ -49,7 +51,13 @@ std::string PrintCellText(const std::string& text);
 // " | " + the cell's printed text, padded with blanks to at least width characters.
 void AppendPrintCell(std::string& line, const std::string& text, int width);
 
-// An editor's lines: one band when they fit the page, else bands of the page width and the rest.
+// Tab stops of printed editor lines, in characters.
+inline constexpr int kPrintTabWidth = 8;
+// A line with each tab turned into blanks up to the next stop (every kPrintTabWidth characters).
+std::string ExpandPrintTabs(const std::string& line);
+
+// An editor's lines, tabs expanded (ExpandPrintTabs): one band when they fit the page, else bands of
+// the page width and the rest.
 PrintText EditorPrintText(const StringList& lines, int pageWidth);
 // A string grid, every column: a column is as wide as its title and its longest cell (never as wide
 // as it happens to be on the screen). Bands hold whole columns and part only between cells: a column
@@ -71,10 +79,11 @@ struct PrintRange {
 enum class PrintChoice { All, Selection, Pages };
 PrintRange ChosenPrintRange(PrintChoice choice, int from, int to, int pages, int copies, bool collate);
 
-// The sheets of a print: per copy, page and band, line 0 "Page: p/P " + header, line 1 empty (or
-// what of line 0 is past the page width), then the band's characters of the page's lines.
+// The sheets of a print: per copy, page and band, line 0 "Page: p/P " + header ("Page: p/P Band: b/B "
+// when a page takes several bands), line 1 empty (or what of line 0 is past the page width), then the
+// band's characters of the heading lines and of the page's lines.
 std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, const PrintRange& range);
-// Pages of a text at the given lines per page, at least 1.
+// Pages of a text at the given lines per page, the heading lines on each, at least 1.
 int PageCount(const PrintText& text, int linesPerPage);
 
 // Lines per page of the printer in Courier New 8 points (the page height over the text height,

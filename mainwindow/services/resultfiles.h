@@ -51,7 +51,7 @@ struct ResultInfo {
     std::string dataSource;
     std::string database;
     std::string runDate;  // date and time in the program's format
-    // The statement of the result, when the window handed it over ("sql9.run" and its lines).
+    // The statement of the result, as the window whose grid is saved ran it (ResultStatement).
     StringList sqlText;
 };
 

@@ -794,10 +794,9 @@ void WorkbenchServices::SaveResult1Click() {
     const SaveSwitches switches =
         ReadSaveSwitches(haveCust ? &cust : nullptr, host_.Context().session.CurrentTypeCode);
     ResultInfo info{host_.DataSourceText(), host_.DatabaseText(), Stamp(), {}};
-    if (switches.sqlText && FParams && FParams->MMisc.LineOrEmpty(0) == "sql9.run") {
-        FParams->MMisc.Delete(0);
-        info.sqlText = FParams->MMisc;
-    }
+    // The statement comes from the window whose grid is saved, as that grid's result was run.
+    if (auto* module = qobject_cast<ModuleWindow*>(ActiveWindow()); switches.sqlText && module)
+        for (const std::string& line : module->ResultStatement(control)) info.sqlText.Add(line);
     SaveResultCommand({ActiveWindow(), control, dir}, switches, info);
     if (!dir.empty()) QDir::setCurrent(QString::fromStdString(dir));
 }

@@ -106,9 +106,10 @@ TEST_F(SchedulerTest, ASkippedMinuteIsCaughtUpAndOnlyOncePerMinute) {
 }
 
 TEST_F(SchedulerTest, ADayChangeRebuildsTodaysList) {
-    // Wednesday only; Thursday's first tick drops it.
+    // Wednesday only, its last run of the day behind it; Thursday's first tick drops it.
     AddJob(1, "SQL_SCRIPT", "ASE1", "a.sql", "\"W\",\"3\",\"08:00:00\",\"20:00:00\",60,\"x\",\"*\"", "N");
     MakeScheduler();
+    now_ = DateTime{2024, 5, 15, 20, 30, 0, 0};
     Step();
     EXPECT_EQ(scheduler_->Today().size(), 1u);
     now_ = DateTime{2024, 5, 16, 0, 0, 0, 0};

@@ -193,3 +193,62 @@ TEST_F(SchedulerRuns, ATickWritesTheRecordOnceForAllItsDueRunsAndDispatches) {
     SettleRuns();
     EXPECT_EQ(scheduler_->RecordWrites(), 4);
 }
+
+// A tick that comes late across midnight (the agent held by a repository wait, a sleep, a clock
+// step) still runs the ended day's last due run, once, with its row; the new day's runs follow. A
+// run of a job the new day does not list, due or waiting for a slot at midnight, runs too.
+TEST_F(SchedulerRuns, ALateTickAcrossMidnightRunsTheEndedDaysLastDueRun) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    auto at = [](int year, int month, int d, int h, int m, int s) {
+        return DateTime{year, month, d, h, m, s, 0};
+    };
+    auto daily = [](const std::string& time) {
+        return "\"D\",\"0 1 2 3 4 5 6\",\"" + time + "\",\"" + time + "\",99,\"x\",\"*\"";
+    };
+    const std::string on30th = "\"M\",\"0 1 2 3 4 5 6\",\"23:58:00\",\"23:58:00\",99,\"x\",\"30\"";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> jobs;
+        std::vector<DateTime> ticks;
+        size_t runs;
+    };
+    const Case cases[] = {
+        {"month end", {{1, daily("23:59:00")}}, {at(2024, 6, 30, 23, 58, 58), at(2024, 7, 1, 0, 0, 30)}, 1},
+        {"year end", {{1, daily("23:59:00")}}, {at(2024, 12, 31, 23, 58, 58), at(2025, 1, 1, 0, 0, 30)}, 1},
+        {"the agent held a minute", {{1, daily("23:30:00")}},
+         {at(2024, 6, 30, 23, 29, 50), at(2024, 7, 1, 0, 1, 10), at(2024, 7, 1, 0, 1, 13)}, 1},
+        {"the same late tick before noon", {{1, daily("11:59:00")}},
+         {at(2024, 6, 30, 11, 58, 58), at(2024, 6, 30, 12, 0, 30)}, 1},
+        {"a job due on the ended day only",
+         {{4, on30th}},
+         {at(2024, 6, 30, 23, 57, 58), at(2024, 7, 1, 0, 0, 30)},
+         1},
+        // Three runs take the slots at 23:58; the fourth, due on the 30th only, waits past midnight.
+        {"a run waiting for a slot at midnight",
+         {{1, daily("23:58:00")}, {2, daily("23:58:00")}, {3, daily("23:58:00")}, {4, on30th}},
+         {at(2024, 6, 30, 23, 57, 58), at(2024, 6, 30, 23, 58, 1), at(2024, 7, 1, 0, 0, 30)},
+         4},
+    };
+    for (const Case& c : cases) {
+        Seed({"delete from qj_hists"});
+        Seed({"delete from qj_procs"});
+        Seed({"delete from qj_schs"});
+        DeleteFileIfExists(dir_ / kDispatchedRunsFile);
+        for (const auto& [id, schedule] : c.jobs) AddJob(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", schedule);
+        runner_.started.clear();
+        scheduler_.reset();
+        MakeScheduler();
+        std::optional<long long> wall;
+        for (const DateTime& tick : c.ticks) {
+            const long long instant = LocalInstant(tick);
+            monotonicMs_ += wall ? (instant - *wall) * 1000 : 3000;
+            wall = instant;
+            now_ = tick;
+            ASSERT_TRUE(scheduler_->Tick()) << c.name;
+            SettleRuns();
+        }
+        EXPECT_EQ(runner_.started.size(), c.runs) << c.name;
+        EXPECT_EQ(Rows("select jobid from qj_hists").size(), c.runs) << c.name;
+        EXPECT_EQ(scheduler_->FreeSlots().size(), 3u) << c.name;
+    }
+}

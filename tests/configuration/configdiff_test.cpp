@@ -66,6 +66,8 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
         std::string name, type, driver, group, targetServer, targetBlock, targetConn;
         std::string columns, currentRows, targetRows;
         std::vector<Lines> only1, only2;
+        // The settings of one side only, named.
+        Lines named = {};
     };
     const std::string aseColumns =
         "Parameter VARCHAR(30) | DefValue VARCHAR(10) | Config_Value INT | Run_Value VARCHAR(60) | type "
@@ -125,7 +127,8 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "row max degree | 0 | 64 | 4 | 4\n  row x | 0 | 1 | 1 | 1\n",
          "row max degree | 0 | 64 | 4 | 8\n  row y | 0 | 1 | 1 | 1\n",
          {{"1", "max degree", "0", "64", "4", "4"}, {"2", "x", "0", "1", "1", "1"}},
-         {{"1", "max degree", "0", "64", "4", "8"}, {"2", "y", "0", "1", "1", "1"}}},
+         {{"1", "max degree", "0", "64", "4", "8"}, {"2", "y", "0", "1", "1", "1"}},
+         {"Settings only CUR has (1): x\nSettings only target2 has (1): y"}},
         {"Oracle",
          "ORA102",
          "Oracle in XE",
@@ -165,7 +168,7 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
         w.CBServer->setCurrentIndex(0);
         emit w.CBServer->activated(0);
         ASSERT_TRUE(PumpUntil([&] { return !stub.Statements().empty() && !w.RunActive(); }));
-        EXPECT_TRUE(dialogs_.Messages().empty());
+        EXPECT_EQ(dialogs_.Messages(), c.named);
         const auto connections = stub.ConnectionStrings();
         ASSERT_EQ(connections.size(), 2u);
         EXPECT_EQ(connections[1], c.targetConn);

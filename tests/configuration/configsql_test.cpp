@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "configuration/configrun.h"
 #include "platform/ui/stringgrid.h"
 
@@ -287,6 +289,44 @@ TEST(ConfigDiff, RowsDifferByAnyValueExactlyButForEdgeBlanks) {
     EXPECT_EQ(d.onlyTarget, (std::vector<Lines>{{"b", "2", "static"},
                                                 {"audit_file_dest", "/u01/audit"},
                                                 {"control_files", files + "data/c4.ctl"}}));
+}
+
+// Two versions of one layout: a setting whose range or default is all that differs is no
+// difference; one whose value differs is listed on both sides, and a setting one side lacks is listed
+// and named, as between two layouts.
+TEST(ConfigDiff, OneLayoutIsComparedBySettingOnItsValues) {
+    const Lines sql = {"parameter", "minimum", "maximum", "config_value", "run_value"};
+    const ConfigTable sql2008{sql,
+                              {{"max degree of parallelism", "0", "64", "4", "4"},
+                               {"cost threshold for parallelism", "0", "32767", "5", "5"},
+                               {"awe enabled", "0", "1", "0", "0"}}};
+    const ConfigTable sql2019{sql,
+                              {{"max degree of parallelism", "0", "32767", "4", "4"},
+                               {"cost threshold for parallelism", "0", "32767", "50", "50"},
+                               {"backup compression default", "0", "1", "1", "1"}}};
+    ConfigDifference d = DiffConfigTables(sql2008, sql2019);
+    EXPECT_EQ(d.rows.onlyCurrent, (std::vector<Lines>{sql2008.rows[1], sql2008.rows[2]}));
+    EXPECT_EQ(d.rows.onlyTarget, (std::vector<Lines>{sql2019.rows[1], sql2019.rows[2]}));
+    EXPECT_EQ(d.onlyCurrentNames, Lines{"awe enabled"});
+    EXPECT_EQ(d.onlyTargetNames, Lines{"backup compression default"});
+
+    // ASE: a default another version ships is no difference either; the type still is.
+    const Lines ase = {"Parameter", "DefValue", "Config_Value", "Run_Value", "type"};
+    d = DiffConfigTables({ase, {{"number of locks", "5000", "20000", "20000", "dynamic"}}},
+                         {ase, {{"number of locks", "10000", "20000", "20000", "dynamic"}}});
+    EXPECT_TRUE(d.rows.onlyCurrent.empty() && d.rows.onlyTarget.empty() && d.onlyCurrentNames.empty());
+}
+
+// SQL Server 2000's status is a bit map: a dynamic advanced option (3) reads "Yes" too.
+TEST(ConfigSql, SqlServer2000ReadsDynamicFromItsStatusBit) {
+    const ConfigStatements listing = ConfigSql(ConfigPurpose::Listing, "SQL", 20000);
+    ASSERT_TRUE(listing.error.empty());
+    EXPECT_NE(std::find(listing.lines.begin(), listing.lines.end(),
+                        "update #temp_config set dynamic='Yes' where status & 1 = 1"),
+              listing.lines.end())
+        << ::testing::PrintToString(listing.lines);
+    for (const std::string& line : listing.lines)
+        EXPECT_EQ(line.find("status = 1"), std::string::npos) << line;
 }
 
 TEST(ConfigGrid, TitlesNumbersAndWidths) {

@@ -409,6 +409,22 @@ TEST(GlobalViewGridTest, ATotalAddsFractionsAndWholeNumbers) {
     EXPECT_EQ(fractions.rows.back().back(), "0.75");
 }
 
+// A script of two result sets: each server's second set is compared with the first server's second,
+// not with its first; the first server is never said to differ from itself, and only a server whose
+// set differs from its counterpart is named.
+TEST(GlobalViewGridTest, OtherColumnsAreToldSetBySet) {
+    using Row = std::vector<std::string>;
+    const std::vector<std::string> twoSets = {"name~size", "sales~10", "spid~status", "12~sleeping"};
+    GlobalViewGrid grid;
+    MergeOutputIntoGrid(grid, twoSets, "S1", "", {0, 2});
+    MergeOutputIntoGrid(grid, twoSets, "S2", "", {0, 2});
+    EXPECT_TRUE(grid.otherColumns.empty()) << ::testing::PrintToString(grid.otherColumns);
+    MergeOutputIntoGrid(grid, {"name~size", "hr~4", "spid~status~blocked", "9~runnable~0"}, "S3", "", {0, 2});
+    MergeOutputIntoGrid(grid, {"name~size", "ops~1", "spid~status", "3~sleeping", "extra", "x"}, "S4", "",
+                        {0, 2, 4});
+    EXPECT_EQ(grid.otherColumns, (Row{"S3", "S4"}));
+}
+
 TEST(GlobalViewGridTest, NoAnswerStillTotals) {
     GlobalViewGrid grid;
     AppendTotalRow(grid);

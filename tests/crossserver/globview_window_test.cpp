@@ -74,6 +74,14 @@ class GlobViewWindowTest : public ::testing::Test {
         w.CBEnvType->setEditText(QString::fromStdString(env));
         w.CBSelect->setEditText(QString::fromStdString(option));
     }
+    // A typed query over every database of the environment, set up in the shown window.
+    static void TypeOverEveryDatabase(TFGlobView& w, const std::string& env, const std::string& query) {
+        w.show();
+        Pick(w, env, "Query");
+        w.REQuery->setPlainText(QString::fromStdString(query));
+        ASSERT_TRUE(w.CBoxAllDBs->isVisible());
+        w.CBoxAllDBs->setChecked(true);
+    }
     static void WaitIdle(TFGlobView& w) {
         QElapsedTimer t;
         t.start();
@@ -225,6 +233,74 @@ TEST_F(GlobViewWindowTest, ATypedQueryAsksBeforeRunningOnSeveralServers) {
     EXPECT_EQ(w.SG8->Grid().RowCount(), 4);
 }
 
+// A typed query over every database asks first whatever the number of servers, naming each
+// server's databases (master and model among them), and runs in exactly those: No runs nothing.
+TEST_F(GlobViewWindowTest, ATypedQueryOverEveryDatabaseNamesTheDatabasesFirst) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nmatch sysdatabases\nresult dbname\nrow master\nrow model\nrow sales\n"
+        "[isql]\nresult n:n\nrow 1\n");
+    TFGlobView w("GlobView2");
+    TypeOverEveryDatabase(w, "DEV", "delete from audit_log where logged < '20240101'");
+    auto queries = [&] {
+        std::vector<std::string> uses;
+        for (const clientstandin::LogRecord& run : clients.Log())
+            for (const auto& [name, lines] : run.files)
+                if (lines.size() > 2 && lines[2].rfind("delete from audit_log", 0) == 0)
+                    uses.push_back(lines[0]);
+        std::sort(uses.begin(), uses.end());
+        return uses;
+    };
+    dialogs_.Answer(DialogAnswer::No());
+    w.SBOK->click();
+    WaitIdle(w);
+    ASSERT_FALSE(w.RunActive());
+    EXPECT_EQ(dialogs_.Last().text,
+              "Run the typed query in every database, 3 in all, of 1 server of environment DEV ?\n"
+              "S3: master, model, sales");
+    EXPECT_TRUE(queries().empty());
+    const size_t read = clients.Log().size();
+    EXPECT_EQ(read, 1u);
+
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBOK->click();
+    WaitIdle(w);
+    ASSERT_FALSE(w.RunActive());
+    EXPECT_EQ(queries(), (std::vector<std::string>{"use master", "use model", "use sales"}));
+    // The run took the databases the question named: no second list was read for it.
+    size_t lists = 0;
+    for (const clientstandin::LogRecord& run : clients.Log())
+        for (const auto& [name, lines] : run.files)
+            for (const std::string& l : lines) lists += l.find("sysdatabases") != std::string::npos;
+    EXPECT_EQ(lists, 2u);
+}
+
+// Over several servers the question names each server's databases, and the one whose list could not
+// be read: the query runs on the others only.
+TEST_F(GlobViewWindowTest, ATypedQueryOverEveryDatabaseSkipsAServerWhoseDatabasesAreUnread) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nmatch refusedpw\nmsg 229 14 5 SELECT permission denied on object 'sysdatabases'.\nexit 1\n"
+        "[isql]\nmatch sysdatabases\nresult dbname\nrow master\nrow sales\n"
+        "[isql]\nresult n:n\nrow 1\n");
+    params_.MDataSrc.Clear();
+    DataSourceEntry refused = Entry("S1", "PROD");
+    refused.password = "refusedpw";
+    for (const auto& e : {refused, Entry("S2", "PROD")}) AppendDataSourceEntry(params_.MDataSrc, e);
+    TFGlobView w("GlobView5");
+    TypeOverEveryDatabase(w, "PROD", "update t set a = 1");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBOK->click();
+    WaitIdle(w);
+    ASSERT_FALSE(w.RunActive());
+    EXPECT_EQ(dialogs_.Last().text,
+              "Run the typed query in every database, 2 in all, of 1 server of environment PROD ?\n"
+              "S2: master, sales\nNot run where the databases could not be read: S1");
+    size_t updates = 0;
+    for (const clientstandin::LogRecord& run : clients.Log())
+        for (const auto& [name, lines] : run.files)
+            for (const std::string& l : lines) updates += l == "update t set a = 1";
+    EXPECT_EQ(updates, 2u);
+}
+
 TEST_F(GlobViewWindowTest, ARunMeetsSecondOkCancelCloseAndExit) {
     for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
         EndWhileRunning(
@@ -245,6 +321,31 @@ TEST_F(GlobViewWindowTest, ARunMeetsSecondOkCancelCloseAndExit) {
             [](TFGlobView& w) {
                 EXPECT_TRUE(w.SBOK->isEnabled());
                 EXPECT_TRUE(w.CBSelect->isEnabled());
+            });
+    }
+}
+
+// The databases read before a typed query over every database, from servers that do not answer: a
+// second OK, Cancel (also ignored by the client), a close and the workbench's close. Nothing is asked
+// and the query runs nowhere.
+TEST_F(GlobViewWindowTest, ReadingTheDatabasesMeetsSecondOkCancelCloseAndExit) {
+    for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
+        EndWhileRunning(
+            end, 2,
+            [](TFGlobView& w) {
+                TypeOverEveryDatabase(w, "PROD", "delete from audit_log");
+                w.SBOK->click();
+            },
+            [this](TFGlobView& w) {
+                EXPECT_FALSE(w.SBOK->isEnabled());
+                w.SBOKClick();
+                EXPECT_EQ(dialogs_.Messages().back(),
+                          "The global view is still running; wait for it to end or cancel it.");
+            },
+            [this](TFGlobView& w) {
+                EXPECT_TRUE(w.SBOK->isEnabled());
+                for (const AskedDialog& asked : dialogs_.Asked())
+                    EXPECT_EQ(asked.text.find("Run the typed query"), std::string::npos) << asked.text;
             });
     }
 }

@@ -26,6 +26,8 @@
 #include "tests/datasources/windowfixture.h"
 #include "tests/support/loopbacklistener.h"
 
+using datasources::RowFields;
+
 class ClientWindowTest : public RegistryFixture {
   protected:
     void SetUp() override {

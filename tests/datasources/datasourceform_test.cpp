@@ -36,6 +36,7 @@
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
+using datasources::RowFields;
 
 namespace {
 

@@ -426,6 +426,9 @@ TEST(ListSql, WorkTableFillsPerVersion) {
     EXPECT_EQ(prepare("ShowDumpDevices", "SYB", 150).size(), 7u);
     EXPECT_EQ(prepare("ShowConfiguration", "SQL", 20080).back(),
               "update tempdb..kvotemp1_t9 set advanced='Yes' where is_advanced = 1");
+    // SQL Server 2000's status is a bit map: a dynamic advanced option (3) is dynamic too.
+    EXPECT_EQ(prepare("ShowConfiguration", "SQL", 20000).back(),
+              "update tempdb..kvotemp1_t9 set dynamic='Yes' where status & 1 = 1");
     // The SQL Server trigger state is read from the server.
     const Lines sqlTriggers = prepare("ShowTriggers", "SQL", 20000);
     EXPECT_NE(sqlTriggers[1].find("OBJECTPROPERTY(o2.id,'ExecIsTriggerDisabled') = 1 then 'DISABLED'"),

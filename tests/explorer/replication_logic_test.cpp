@@ -607,9 +607,9 @@ TEST(RsGenerators, LineFilterAndNumbers) {
     EXPECT_FALSE(IsTransactionControlLine("purge x", false));
     EXPECT_TRUE(IsTransactionControlLine("purge x", true));
     for (const char* yes : {"10", "-1", "+5", "2147483647", "-2147483648"})
-        EXPECT_TRUE(IsWholeNumber(yes)) << yes;
+        EXPECT_TRUE(explorer::IsWholeNumber(yes)) << yes;
     for (const char* no : {"on", "2.5", "NULL", "", "2147483648", "-"})
-        EXPECT_FALSE(IsWholeNumber(no)) << no;
+        EXPECT_FALSE(explorer::IsWholeNumber(no)) << no;
     EXPECT_TRUE(IsNumber("2.5"));
     EXPECT_FALSE(IsNumber("Jan 1"));
 }

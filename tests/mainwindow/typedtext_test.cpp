@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
@@ -17,6 +19,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/sessionblock.h"
 #include "mainwindow/modulekinds.h"
+#include "mainwindow/services/services.h"
 #include "platform/files/files.h"
 #include "sqlwindow/sqlrun.h"
 #include "tests/mainwindow/formfixture.h"
@@ -147,6 +150,68 @@ TEST_F(TypedTextTest, CloseAllAndAWindowsOwnCloseAskForTypedText) {
     ASSERT_TRUE(ReadFileText(dir_ + "/kept.sql", bytes).ok());
     EXPECT_EQ(bytes, "select 2");
     EXPECT_TRUE(TabTexts(form_->TabSet1).empty());
+}
+
+// Ctrl+W is Save Result's, as the File menu shows: a module window's frame closes on Ctrl+F4 alone,
+// so Ctrl+W in the SQL window never closes it and its result stays. With the result grid focused it
+// offers the save; in the editor, where Save Result is off, it does nothing.
+TEST_F(TypedTextTest, CtrlWSavesTheResultAndNeverClosesTheWindow) {
+    // The start-up runs on the first show; without an installation it asks the program to end. The
+    // frame is what is under test: shown again and kept, its menus shown as the start-up shows them.
+    form_->show();
+    QApplication::processEvents();
+    form_->QuitWithoutAsking = false;
+    form_->show();
+    for (QMenu* menu : form_->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        menu->menuAction()->setVisible(true);
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    dialogs_.Reset();
+    // Maximised, as the workbench opens it: the frame's system menu then sits in the menu bar.
+    QPointer<TFSqlRun> sql = qobject_cast<TFSqlRun*>(form_->OpenModuleWindow("SQL", true));
+    ASSERT_TRUE(sql);
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(2);
+    g.SetRowCount(3);
+    g.SetRows(0, {"#", "name"});
+    g.SetRows(1, {"1", "a"});
+    g.SetRows(2, {"2", "b"});
+    for (QWidget* focus : {static_cast<QWidget*>(sql->RichEdit1), static_cast<QWidget*>(sql->SG1)}) {
+        const bool grid = focus == sql->SG1;
+        SCOPED_TRACE(grid ? "grid" : "editor");
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Cancel());
+        focus->setFocus();
+        form_->IdleMenuRefresh();
+        Settle();
+        QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
+        Settle();
+        ASSERT_TRUE(sql);
+        EXPECT_EQ(TabTexts(form_->TabSet1).size(), 1u);
+        EXPECT_EQ(g.Cells(1, 2), "b");
+        const std::vector<AskedDialog> asked = dialogs_.Asked();
+        EXPECT_EQ(asked.size(), grid ? 1u : 0u);
+        if (grid && !asked.empty()) EXPECT_EQ(asked[0].kind, DialogKind::SaveFile);
+    }
+    // No key of the menus closes a frame.
+    QMdiSubWindow* frame = form_->FindModuleWindow(sql->WindowKey());
+    ASSERT_NE(frame, nullptr);
+    std::vector<QKeySequence> frameKeys;
+    for (QAction* a : frame->systemMenu()->actions())
+        for (const QKeySequence& k : a->shortcuts()) frameKeys.push_back(k);
+    EXPECT_NE(std::find(frameKeys.begin(), frameKeys.end(), QKeySequence("Ctrl+F4")), frameKeys.end());
+    int menuKeys = 0;
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!menu || menu == frame->systemMenu()) continue;
+        for (QAction* a : menu->actions())
+            for (const QKeySequence& k : a->shortcuts()) {
+                ++menuKeys;
+                EXPECT_EQ(std::find(frameKeys.begin(), frameKeys.end(), k), frameKeys.end())
+                    << a->objectName().toStdString() << " " << k.toString().toStdString();
+            }
+    }
+    EXPECT_GT(menuKeys, 0);
 }
 
 // A script handed to a SQL window goes to a SQL window only: never into another editor's document

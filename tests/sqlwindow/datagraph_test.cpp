@@ -48,14 +48,15 @@ ScriptResultSet Set(std::vector<std::vector<std::string>> rows) {
 
 TEST(DataGraphLogic, TwoResultSetsIntoListsAndSeries) {
     const std::vector<ScriptResultSet> sets = {Set({{"a", "1"}, {"b", "2"}}), Set({{"c^d", "3"}})};
-    Lines x, y;
+    GraphLines x, y;
     FillGraphLists(sets, GraphQueryFor::XY, x, y);
-    EXPECT_EQ(x, (Lines{"a", "b", "----", "c^d"}));  // a "^" in a label shifts nothing
-    EXPECT_EQ(y, (Lines{"1", "2", "----", "3"}));
-    Lines onlyY;
-    Lines none;
+    const GraphLine mark = GraphLine::SetMark();
+    EXPECT_EQ(x, (GraphLines{"a", "b", mark, "c^d"}));  // a "^" in a label shifts nothing
+    EXPECT_EQ(y, (GraphLines{"1", "2", mark, "3"}));
+    GraphLines onlyY;
+    GraphLines none;
     FillGraphLists(sets, GraphQueryFor::Y, none, onlyY);
-    EXPECT_EQ(onlyY, (Lines{"a", "b", "----", "c^d"}));
+    EXPECT_EQ(onlyY, (GraphLines{"a", "b", mark, "c^d"}));
     EXPECT_TRUE(none.empty());
 
     const GraphContents bars = ChartContents(x, y, "Bar");
@@ -81,9 +82,9 @@ TEST(DataGraphLogic, FractionsRepeatedLabelsNinthColourAndANonNumber) {
     EXPECT_EQ(heights, (std::vector<double>{12.9, -0.5, 0.25, 1e30}));
     EXPECT_EQ(c.series[0].points[3].x, 3);
     EXPECT_EQ(c.series[0].points[2].label, "10h");
-    Lines x, y;
+    GraphLines x, y;
     for (int i = 0; i < 9; ++i) {
-        if (i) x.push_back("----"), y.push_back("----");
+        if (i) x.push_back(GraphLine::SetMark()), y.push_back(GraphLine::SetMark());
         x.push_back("s" + std::to_string(i));
         y.push_back("1");
     }
@@ -91,8 +92,9 @@ TEST(DataGraphLogic, FractionsRepeatedLabelsNinthColourAndANonNumber) {
     ASSERT_EQ(nine.series.size(), 9u);
     EXPECT_EQ(nine.series[8].colour, GraphSeriesColour(0));
     // A Y that is no number is a gap, named once; the points and sets after it are drawn.
+    const GraphLine mark = GraphLine::SetMark();
     const GraphContents bad =
-        ChartContents({"a", "----", "b", "c", "d", "----", "e"}, {"1", "----", "2", "x", "4", "----", "y"}, "Bar");
+        ChartContents({"a", mark, "b", "c", "d", mark, "e"}, {"1", mark, "2", "x", "4", mark, "y"}, "Bar");
     EXPECT_EQ(bad.error, "'x' is not a valid floating point value");
     ASSERT_EQ(bad.series.size(), 3u);
     ASSERT_EQ(bad.series[1].points.size(), 3u);
@@ -108,9 +110,9 @@ TEST(DataGraphLogic, ANullIsAGapAndTheRestIsDrawn) {
     ScriptResultSet first = Set({{"mon", "0.002"}, {"tue", "x"}, {"wed", "0.005"}});
     first.rows[1][1] = {"NULL", true};
     const std::vector<ScriptResultSet> sets = {first, Set({{"thu", "0.004"}})};
-    Lines x, y;
+    GraphLines x, y;
     FillGraphLists(sets, GraphQueryFor::XY, x, y);
-    EXPECT_EQ(y, (Lines{"0.002", "", "0.005", "----", "0.004"}));
+    EXPECT_EQ(y, (GraphLines{"0.002", "", "0.005", GraphLine::SetMark(), "0.004"}));
     const GraphContents c = ChartContents(x, y, "Line");
     EXPECT_TRUE(c.error.empty());
     ASSERT_EQ(c.series.size(), 2u);
@@ -119,44 +121,69 @@ TEST(DataGraphLogic, ANullIsAGapAndTheRestIsDrawn) {
     EXPECT_EQ(c.series[0].points[2].y, 0.005);
     EXPECT_EQ(c.series[1].points[0].y, 0.004);
     // A varchar holding the word NULL is a value that is no number.
-    Lines word;
-    Lines none;
+    GraphLines word;
+    GraphLines none;
     FillGraphLists({Set({{"NULL"}})}, GraphQueryFor::Y, none, word);
-    EXPECT_EQ(word, Lines{"NULL"});
+    EXPECT_EQ(word, GraphLines{"NULL"});
+}
+
+// A row labelled "----" is a value of its set, not the mark between two sets: the set stays one
+// series and the row's point is drawn. A pie over values of both signs (a growth where some
+// databases shrank) is refused, saying so; a pie of another set is drawn.
+TEST(DataGraphLogic, ALabelLikeTheMarkIsAValueAndAPieRefusesValuesBelowZero) {
+    GraphLines x, y;
+    FillGraphLists({Set({{"a", "1"}, {"----", "2"}, {"b", "3"}})}, GraphQueryFor::XY, x, y);
+    EXPECT_EQ(x, (GraphLines{"a", "----", "b"}));
+    const GraphContents bars = ChartContents(x, y, "Bar");
+    ASSERT_EQ(bars.series.size(), 1u);
+    ASSERT_EQ(bars.series[0].points.size(), 3u);
+    EXPECT_EQ(bars.series[0].points[1].label, "----");
+    EXPECT_EQ(bars.series[0].points[1].y, 2);
+
+    const GraphLine mark = GraphLine::SetMark();
+    const GraphContents growth =
+        ChartContents({"sales", "hr", "ops", mark, "x"}, {"120", "-40", "15", mark, "5"}, "Pie");
+    EXPECT_EQ(
+        growth.refusal,
+        "A pie shows shares of a whole and cannot show values below zero: \"hr\" is -40 in result set "
+        "1. Draw it as lines or bars.");
+    ASSERT_EQ(growth.series.size(), 2u);
+    EXPECT_TRUE(PieSlicesOf(growth.series[0]).empty());
+    EXPECT_EQ(PieSlicesOf(growth.series[1]).size(), 1u);
+    // Lines and bars show values below zero as they are.
+    EXPECT_TRUE(ChartContents({"sales", "hr"}, {"120", "-40"}, "Bar").refusal.empty());
 }
 
 // The value axis spans the figures with a margin: 0.002 to 0.005 fill the plot instead of lying
 // on the floor of a 0 to 1 range.
 TEST(DataGraphLogic, TheValueRangeComesFromTheFigures) {
     struct C {
-        Lines y;
+        GraphLines y;
         const char* type;
         double low, high;
     };
-    for (const C& c : {C{{"0.002", "0.005"}, "Line", 0.00185, 0.00515},
-                       C{{"-3", "", "7"}, "Line", -3.5, 7.5},
-                       C{{"250", "250"}, "FastLine", 225, 275},
-                       C{{"0", "0"}, "Line", -1, 1},
-                       C{{"0.002", "0.005"}, "Bar", 0, 0.00525},  // a bar keeps its base
-                       C{{"-4", "-2"}, "Bar", -4.2, 0},
-                       C{{"", ""}, "Line", 0, 1}}) {
-        const Lines x(c.y.size(), "a");
+    for (const C& c :
+         {C{{"0.002", "0.005"}, "Line", 0.00185, 0.00515}, C{{"-3", "", "7"}, "Line", -3.5, 7.5},
+          C{{"250", "250"}, "FastLine", 225, 275}, C{{"0", "0"}, "Line", -1, 1},
+          C{{"0.002", "0.005"}, "Bar", 0, 0.00525},  // a bar keeps its base
+          C{{"-4", "-2"}, "Bar", -4.2, 0}, C{{"", ""}, "Line", 0, 1}}) {
+        const GraphLines x(c.y.size(), "a");
         const GraphRange r = GraphValueRange(ChartContents(x, c.y, c.type));
-        EXPECT_NEAR(r.low, c.low, 1e-12) << c.y[0] << c.type;
-        EXPECT_NEAR(r.high, c.high, 1e-12) << c.y[0] << c.type;
+        EXPECT_NEAR(r.low, c.low, 1e-12) << c.y[0].text << c.type;
+        EXPECT_NEAR(r.high, c.high, 1e-12) << c.y[0].text << c.type;
     }
 }
 
 // One value per line: a label holding a line break moves no bar onto another's label.
 TEST(DataGraphLogic, ALineBreakInAValueShiftsNoLabel) {
-    Lines x, y;
-    FillGraphLists({Set({{"north\nregion", "1"}, {"south\r\n", "2\n"}, {"east", "3"}})}, GraphQueryFor::XY, x,
-                   y);
-    EXPECT_EQ(x, (Lines{"north region", "south  ", "east"}));
-    EXPECT_EQ(y, (Lines{"1", "2 ", "3"}));
+    GraphLines x, y;
+    FillGraphLists({Set({{"north\nregion", "1"}, {"south\r\n", "2\n"}, {"east", "3"}})}, GraphQueryFor::XY,
+                   x, y);
+    EXPECT_EQ(x, (GraphLines{"north region", "south  ", "east"}));
+    EXPECT_EQ(y, (GraphLines{"1", "2 ", "3"}));
     // The window keeps the lists in its memos as lines: they come back as they went in.
     std::string text;
-    for (size_t i = 0; i < x.size(); ++i) text += (i ? "\n" : "") + x[i];
+    for (size_t i = 0; i < x.size(); ++i) text += (i ? "\n" : "") + x[i].text;
     QStringList back = QString::fromStdString(text).split('\n');
     ASSERT_EQ(back.size(), 3);
     EXPECT_EQ(back.at(2), "east");
@@ -169,11 +196,11 @@ TEST(DataGraphLogic, AxisLabelsForFewAndManyPoints) {
         for (const GraphAxisLabel& l : labels) out.emplace_back(l.at, l.text);
         return out;
     };
-    const GraphContents few =
-        ChartContents({"a", "b", "a", "b", "----", "c"}, {"1", "2", "3", "4", "----", "5"}, "Bar");
+    const GraphContents few = ChartContents({"a", "b", "a", "b", GraphLine::SetMark(), "c"},
+                                            {"1", "2", "3", "4", GraphLine::SetMark(), "5"}, "Bar");
     EXPECT_EQ(labelled(GraphAxisLabels(few, 50)),
               (std::vector<std::pair<int, std::string>>{{0, "a"}, {1, "b"}, {2, "a"}, {3, "b"}}));
-    Lines x, y;
+    GraphLines x, y;
     for (int i = 0; i < 1000; ++i) {
         x.push_back(std::to_string(i % 24));
         y.push_back("1");
@@ -196,7 +223,7 @@ TEST(DataGraphLogic, PiesStandSideBySide) {
 // A pie of more values than can be told apart keeps the largest in the order of their rows and one
 // slice "Other" for the rest; gaps draw no slice; neighbours never share a colour.
 TEST(DataGraphLogic, APieOfManyRowsKeepsTheLargestAndGroupsTheRest) {
-    std::vector<std::string> x, y;
+    GraphLines x, y;
     for (const char* v : {"5", "", "1", "9", "1", "7", "3", "1"}) {
         x.push_back("r" + std::to_string(x.size()));
         y.push_back(v);
@@ -280,6 +307,18 @@ class DataGraphTest : public ::testing::Test {
         FData = nullptr;
         FParams = nullptr;
     }
+    // A window whose session is the PostgreSQL fixture's, shown.
+    std::unique_ptr<TFDataGraph> OpenOn(pgserver::PgServer& pg) {
+        std::string conn = pg.DirectConnectionString();
+        conn.pop_back();
+        FData->ConnStrSlot = conn;
+        FData->ServerTypeSlot = "SQL20050";
+        FData->DatabaseSlot = "postgres";
+        auto w = std::make_unique<TFDataGraph>("DataGraph1");
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
     TempDir tmp_{"velmora-graph-"};
     const std::string dir_ = tmp_.path();
     std::unique_ptr<TFData> data_;
@@ -290,14 +329,7 @@ class DataGraphTest : public ::testing::Test {
 
 TEST_F(DataGraphTest, TwoResultSetsDrawTwoBarSeries) {
     PGSERVER_OR_SKIP(pg);
-    std::string conn = pg->DirectConnectionString();
-    conn.pop_back();
-    FData->ConnStrSlot = conn;
-    FData->ServerTypeSlot = "SQL20050";
-    FData->DatabaseSlot = "postgres";
-    auto w = std::make_unique<TFDataGraph>("DataGraph1");
-    w->show();
-    QApplication::processEvents();
+    auto w = OpenOn(*pg);
     EXPECT_EQ(w->objectName(), "FDataGraph");
     EXPECT_EQ(w->LFoot->text(), "Server: PG1");
     w->RichEdit1->setPlainText(
@@ -320,6 +352,34 @@ TEST_F(DataGraphTest, TwoResultSetsDrawTwoBarSeries) {
     EXPECT_EQ(first->barSets().at(0)->color(), QColor(255, 0, 0));
     EXPECT_EQ(chart->title(), "Sales");
     EXPECT_TRUE(scripted_.Messages().empty());
+}
+
+// A run whose label reads "----" draws one series; the user's own "----" line still parts two sets,
+// and a pie over values of both signs is said to be no pie.
+TEST_F(DataGraphTest, ALabelLikeTheMarkStaysAPointAndAMixedPieIsRefused) {
+    PGSERVER_OR_SKIP(pg);
+    auto w = OpenOn(*pg);
+    w->RichEdit1->setPlainText("select '----' as x, 1 as y union all select 'b', 2 order by 2;");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_EQ(w->Memo1->toPlainText(), "----\nb");
+    w->CBGraphType->setEditText("Bar");
+    QChart* chart = w->Chart1->chart();
+    ASSERT_EQ(chart->series().size(), 1);
+    auto* bars = qobject_cast<QBarSeries*>(chart->series().at(0));
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->barSets().at(0)->count(), 2);
+
+    w->Memo1->setPlainText("sales\nhr\n----\nops");
+    w->Memo2->setPlainText("120\n-40\n----\n15");
+    w->CBGraphType->setEditText("Pie");
+    ASSERT_EQ(chart->series().size(), 2);
+    EXPECT_EQ(qobject_cast<QPieSeries*>(chart->series().at(0))->count(), 0);
+    EXPECT_EQ(qobject_cast<QPieSeries*>(chart->series().at(1))->count(), 1);
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_NE(scripted_.Messages().back().find("cannot show values below zero: \"hr\" is -40"),
+              std::string::npos)
+        << scripted_.Messages().back();
 }
 
 // Small fractions with a NULL among them, drawn as lines: the value axis spans the figures, the NULL

@@ -1723,6 +1723,40 @@ TEST_F(SqlWindowTest, GenerateInsertShowsProgressAndACancelLeavesTheEditorAsItWa
     EXPECT_EQ(lines[6000], "values  (3000,'n3000')");
 }
 
+// Generate Insert's file lands where the DBA pointed: through the link the DBA picked (the link
+// stays, the file it names keeps its mode), and never over a file of the program's that a table's
+// name proposes in the install directory.
+TEST_F(SqlWindowTest, GenerateInsertWritesThroughALinkAndNeverOverTheProgramsOwnFile) {
+    auto w = Open();
+    FillResult(w->SG1->Grid(), {"id", "name"}, NumberedRows(static_cast<int>(kInsertRowsForEditor) + 1));
+    auto build = [&](const std::string& table, const std::string& file) {
+        scripted_.Answer(DialogAnswer::Accept(file));
+        w->GenerateInserts("SYB", 157, "", table, IdNameCatalogue());
+        ASSERT_TRUE(w->WaitCatalogueRead(60000));
+        ASSERT_TRUE(PumpUntil([&] { return !w->InsertBuildRunning(); }));
+    };
+    ASSERT_TRUE(WriteTextLines(Path("scripts-v3.sql"), {"-- old"}));
+    ::chmod(Path("scripts-v3.sql").c_str(), 0644);
+    std::filesystem::create_symlink("scripts-v3.sql", Path("current.sql"));
+    build("t", Path("current.sql"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("current.sql")));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(Path("scripts-v3.sql"), lines));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("insert into t", 0), 0u) << lines[0];
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("scripts-v3.sql").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    ASSERT_TRUE(WriteTextLines(Path("dbshrink.sql"), {"dump tran x with truncate_only"}));
+    build("dbshrink", Path("dbshrink.sql"));
+    EXPECT_EQ(scripted_.Messages().back(),
+              "The statements are not written: dbshrink.sql is one of the program's own files in its folder. "
+              "Nothing was written.");
+    ASSERT_TRUE(ReadTextLines(Path("dbshrink.sql"), lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"dump tran x with truncate_only"});
+}
+
 // Past the rows an editor takes, an Oracle file of statements is a sqlplus script of its own: it
 // starts with the sqlplus head, so "&" in a value ('AT&T') is the value's, never a prompt; the
 // editor's statements are the SQL window's, which frames its own runs.

@@ -58,8 +58,8 @@ TEST(WorkerOutputTest, KeepsDataRowsOnly) {
     const Lines mss = {"-5~x",    "---~---", "(1 row affected)", "3 rows selected.", "no rows selected",
                        "~framed~"};
     EXPECT_EQ(ScanWorkerLines(mss, "SQL").kept, (Lines{"-5~x", "~framed~"}));
-    EXPECT_EQ(RowFields("x~"), (Lines{"x", ""}));
-    EXPECT_EQ(RowFields(" a ~ b"), (Lines{"a", "b"}));
+    EXPECT_EQ(agentworker::RowFields("x~"), (Lines{"x", ""}));
+    EXPECT_EQ(agentworker::RowFields(" a ~ b"), (Lines{"a", "b"}));
 }
 
 TEST(WorkerOutputTest, HeadingsAClientLeftInAreDropped) {

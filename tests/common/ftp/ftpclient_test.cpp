@@ -339,7 +339,8 @@ TEST_F(FtpClientTest, AnUploadCutMidwayLeavesTheHostsFileWhole) {
     ASSERT_TRUE(WriteFileAtomic(Local("sales.dmp"), BinaryBytes(1024 * 1024)).ok());
     const auto hostFiles = [this] {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Root("sub"))) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(Root("sub")))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     };
@@ -371,7 +372,8 @@ TEST_F(FtpClientTest, AnUploadCutMidwayLeavesTheHostsFileWhole) {
             for (const std::string& name : hostFiles())
                 if (std::find(before.begin(), before.end(), name) == before.end()) part = name;
             ASSERT_FALSE(part.empty());
-            EXPECT_NE(put.message().find("the part /sub/" + part + " may be left on the host"), std::string::npos)
+            EXPECT_NE(put.message().find("the part /sub/" + part + " may be left on the host"),
+                      std::string::npos)
                 << put.message();
         }
     }
@@ -414,38 +416,90 @@ TEST_F(FtpClientTest, AHostThatRenamesOverNoFileGetsTheWholeUploadUnderItsName) 
     EXPECT_EQ(names, (std::vector<std::string>{"50%;type=a.txt", "sales.dmp"}));
 }
 
-// A host that renames nothing (a login without the right to rename, one that may delete and one that
-// may only store): last night's file stays, the upload is refused saying why, and its part is removed
-// where the host lets it be, else named.
-TEST_F(FtpClientTest, AHostThatRenamesNothingKeepsItsFileAndRefusesTheUpload) {
+// A host that renames nothing (a login without the right to rename, one that may delete and a
+// store-only drop folder that may neither rename nor delete): a new name is stored under its own name,
+// nothing being there to replace, and no part is left; over a file that is there the upload is
+// refused before any byte is sent, the host's file as it was. A host that renames keeps the upload
+// under a part of its own until it is whole, a new name too.
+TEST_F(FtpClientTest, AHostThatRenamesNothingGetsNewNamesAndKeepsItsFiles) {
     server_.AddUser({"nodrename", kPassword, Root(""), "elradw"});
     server_.AddUser({"storeonly", kPassword, Root(""), "elrw"});
     StartServer();
     ASSERT_TRUE(WriteFileAtomic(Local("sales.dmp"), "tonight").ok());
+    struct Case {
+        const char* login;
+        const char* remote;
+        bool existing;
+        bool stored;
+    } cases[] = {
+        {"storeonly", "sub/sales.dmp", false, true}, {"storeonly", "sales.dmp", false, true},
+        {"nodrename", "sub/sales.dmp", false, true}, {"storeonly", "sub/sales.dmp", true, false},
+        {"nodrename", "sub/sales.dmp", true, false}, {"dba", "sub/sales.dmp", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.login) + " " + c.remote + (c.existing ? " over a file" : " new"));
+        fs::remove(Root(c.remote));
+        if (c.existing) ASSERT_TRUE(WriteFileAtomic(Root(c.remote), "last night").ok());
+        const size_t logBefore = server_.Log().size();
+        FtpClient client;
+        ASSERT_TRUE(client.Connect("127.0.0.1", server_.port(), c.login, kPassword).ok());
+        const Status put = client.Put(Local("sales.dmp"), c.remote);
+        const std::string log = server_.Log().substr(logBefore);
+        EXPECT_EQ(put.ok(), c.stored) << put.message() << log;
+        EXPECT_EQ(Bytes(Root(c.remote)), c.stored ? "tonight" : "last night");
+        const fs::path folder = fs::path(Root(c.remote)).parent_path();
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_FALSE(EndsWith(e.path().filename().string(), ".part")) << e.path();
+        if (std::string(c.login) == "dba") {
+            EXPECT_NE(log.find("STOR .sales.dmp."), std::string::npos) << log;
+        } else if (c.stored) {
+            EXPECT_NE(log.find("STOR sales.dmp"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("STOR"), std::string::npos) << log;
+            EXPECT_NE(
+                put.message().find("refused before any byte was sent: the host does not rename files"),
+                std::string::npos)
+                << put.message();
+            EXPECT_NE(put.message().find("cannot replace files safely"), std::string::npos)
+                << put.message();
+            EXPECT_NE(put.message().find(std::string(c.remote) + " is left as it was"), std::string::npos)
+                << put.message();
+        }
+    }
+}
+
+// An upload to a store-only folder cut midway: what was stored under the file's own name goes where
+// the host lets it, and is named where it refuses.
+TEST_F(FtpClientTest, ACutUploadToAStoreOnlyFolderSaysWhatIsLeft) {
+    server_.AddUser({"storeonly", kPassword, Root(""), "elrw"});
+    server_.AddUser({"nodrename", kPassword, Root(""), "elradw"});
+    server_.Throttle(64 * 1024);
+    StartServer();
+    ASSERT_TRUE(WriteFileAtomic(Local("big.dmp"), BinaryBytes(1024 * 1024)).ok());
     for (const std::string login : {"nodrename", "storeonly"}) {
         SCOPED_TRACE(login);
-        ASSERT_TRUE(WriteFileAtomic(Root("sub/sales.dmp"), "last night").ok());
-        FtpClient client;
+        fs::remove(Root("sub/big.dmp"));
+        std::atomic<bool> cancel{false};
+        FtpClient client({}, &cancel);
         ASSERT_TRUE(client.Connect("127.0.0.1", server_.port(), login, kPassword).ok());
-        const Status put = client.Put(Local("sales.dmp"), "sub/sales.dmp");
-        ASSERT_FALSE(put.ok());
-        EXPECT_NE(put.message().find("the host does not rename files"), std::string::npos) << put.message();
-        EXPECT_NE(put.message().find("sub/sales.dmp is left as it was"), std::string::npos) << put.message();
-        EXPECT_EQ(Bytes(Root("sub/sales.dmp")), "last night");
-        std::vector<std::string> parts;
-        for (const auto& e : fs::directory_iterator(Root("sub")))
-            if (EndsWith(e.path().filename().string(), ".part")) parts.push_back(e.path().filename().string());
+        auto running =
+            std::async(std::launch::async, [&] { return client.Put(Local("big.dmp"), "sub/big.dmp"); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (client.BytesSent() < 128 * 1024 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(client.BytesSent(), 128 * 1024);
+        cancel = true;
+        ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        const Status put = running.get();
+        EXPECT_FALSE(put.ok());
         if (login == "nodrename") {
-            EXPECT_TRUE(parts.empty());
+            EXPECT_FALSE(fs::exists(Root("sub/big.dmp")));
         } else {
-            ASSERT_EQ(parts.size(), 1u);
-            // The part it keeps is hidden from the listing: the refusal names it and why it stays.
-            EXPECT_NE(put.message().find("the part /sub/" + parts[0] +
-                                         " is left on the host, hidden from its listing: the host refused to "
-                                         "delete it (550 "),
-                      std::string::npos)
+            EXPECT_NE(
+                put.message().find("what was stored of /sub/big.dmp is left on the host: the host refused "
+                                   "to delete it (550 "),
+                std::string::npos)
                 << put.message();
-            fs::remove(Root("sub/" + parts[0]));
         }
     }
 }

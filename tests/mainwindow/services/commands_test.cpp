@@ -52,6 +52,7 @@
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
+#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/ftpserver/ftpserver.h"
 #include "tests/support/rescue.h"
 #include "tests/support/stepgate.h"
@@ -327,6 +328,59 @@ TEST_F(CommandsTest, SaveResultAsksBeforeOverwriting) {
     ASSERT_TRUE(ReadTextLines(Path("data/res.csv"), lines).ok());
     EXPECT_EQ(lines[1], "\"x,y\",z");
     EXPECT_EQ(dialogs_.Messages().back(), "File Already Exists, Overwrite It ?");
+    // A name of the program's own files in its folder is refused before anything is asked or written.
+    ASSERT_TRUE(WriteTextLines(Path("amd9.txt"), {"changed"}).ok());
+    dialogs_.Answer(DialogAnswer::Accept(Path("amd9.txt")));
+    services_->SaveResult1Click();
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The result is not saved: amd9.txt is one of the program's own files in its folder. "
+              "Nothing was written.");
+    ASSERT_TRUE(ReadTextLines(Path("amd9.txt"), lines).ok());
+    EXPECT_EQ(lines, std::vector<std::string>{"changed"});
+}
+
+// With "Include SQL Text" on, a result saved from the SQL window holds the statement that result was
+// run with (not what the editor holds since), and a kept result the statement of its own run.
+TEST_F(CommandsTest, ASavedResultHoldsTheStatementItWasRunWith) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript("match any\n  columns name VARCHAR(30)\n  row a\n  row b\nend\n");
+    FData->ServerTypeSlot = "SYB125";
+    FData->DatabaseSlot = "pubs2";
+    FData->ConnStrSlot = stub.ConnectionString("SERVER=syb1;UID=sa;PWD=pw");
+    host_->session.CurrentTypeCode = "SYB";
+    ASSERT_TRUE(WriteTextLines(Path("sqlcust.dat"), {"SYB", "\"\",,,,\"\",,,,F,T,F,T,F,F,F,0,N,^,N,"}).ok());
+    host_->factories["SQLWindow"] = CreateSqlWindow;
+    auto* sql = qobject_cast<TFSqlRun*>(host_->OpenModuleWindow("SQLWindow", true));
+    ASSERT_NE(sql, nullptr);
+    auto run = [&](const std::string& text) {
+        sql->RichEdit1->setPlainText(QString::fromStdString(text));
+        sql->SBRunClick();
+        return sql->WaitRunEnded(30000);
+    };
+    auto saved = [&](QWidget* grid, const std::string& name) {
+        grid->setFocus();
+        dialogs_.Answer(DialogAnswer::Accept(Path("data/" + name + ".csv")));
+        services_->SaveResult1Click();
+        std::vector<std::string> lines;
+        EXPECT_TRUE(ReadTextLines(Path("data/" + name + ".csv"), lines).ok()) << name;
+        return lines;
+    };
+    ASSERT_TRUE(run("select name\n  from t where name like 'a%'"));
+    sql->RichEdit1->setPlainText("select 'typed since'");
+    std::vector<std::string> lines = saved(sql->SG1, "first");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+              (std::vector<std::string>{"select name", "", "  from t where name like 'a%'", "", " "}));
+
+    sql->CBoxMulti->setChecked(true);
+    ASSERT_TRUE(run("select name from t1"));
+    ASSERT_TRUE(run("select name from t2"));
+    ASSERT_EQ(sql->ExtraGridCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        lines = saved(sql->ExtraGrid(k)->widget(), "kept" + std::to_string(k));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "select name from t" + std::to_string(k + 1));
+    }
 }
 
 // Save Result writes on a worker as the window's run, a batch of rows at a time: the event loop runs
@@ -1062,13 +1116,17 @@ TEST_F(CommandsTest, EveryCharacterReachesTheSheets) {
     for (size_t k = 1; k < laid.bands.size(); ++k)
         for (const std::string& l : laid.lines) all += CharacterSlice(l, 0, laid.lead) + "\n";
     EXPECT_EQ(PrintedCharacters(text), CharacterCounts(all));
-    for (const PdfSheet& s : PdfSheets(text)) {
+    // Each band's sheet is numbered apart.
+    const std::vector<PdfSheet> pdfSheets = PdfSheets(text);
+    ASSERT_EQ(pdfSheets.size(), laid.bands.size());
+    for (size_t k = 0; k < pdfSheets.size(); ++k) {
         const std::string head =
-            QString::fromStdString(s.header).remove(QRegularExpression("\\s")).toStdString();
-        EXPECT_TRUE(
-            std::regex_search(head, std::regex("^Page:1/1Server:A_DATA_SOURCE_OF_FORTY_CHARACTERS_NAME_X"
-                                               "PrintedOn:\\d\\d/\\d\\d/\\d{4}(\\d{1,2}:\\d\\d:\\d\\d)?$")))
-            << s.header;
+            QString::fromStdString(pdfSheets[k].header).remove(QRegularExpression("\\s")).toStdString();
+        const std::string band = std::to_string(k + 1) + "/" + std::to_string(laid.bands.size());
+        EXPECT_TRUE(std::regex_search(
+            head, std::regex("^Page:1/1Band:" + band + "Server:A_DATA_SOURCE_OF_FORTY_CHARACTERS_NAME_X"
+                             "PrintedOn:\\d\\d/\\d\\d/\\d{4}(\\d{1,2}:\\d\\d:\\d\\d)?$")))
+            << pdfSheets[k].header;
     }
     // Each cell narrower than the page is whole on one sheet.
     for (const std::string& cell : cells)
@@ -1127,6 +1185,64 @@ TEST_F(CommandsTest, PrintedResultsAndLinesFitTheirPage) {
     services_->Print1Click();
     EXPECT_GT(RightmostText(pdf.pdf), edge / 2);
     EXPECT_LE(RightmostText(pdf.pdf), edge);
+}
+
+// A result of many rows printed on A4: every sheet opens with the column titles and their rule.
+TEST_F(CommandsTest, EveryPrintedSheetOfAResultHasItsTitles) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    pdf.a4 = true;
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(301);
+    g.SetRows(0, {"#Sr", "dbname", "growth_kb"});
+    for (int r = 1; r <= 300; ++r) g.SetRows(r, {std::to_string(r), "db" + std::to_string(r), "7"});
+    sql->SG1->setFocus();
+    pdf.pdf = Path("titles.pdf");
+    services_->Print1Click();
+    const std::vector<PdfSheet> sheets = PdfSheets(PdfText(pdf.pdf));
+    ASSERT_GT(sheets.size(), 2u);
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const QStringList body = QString::fromStdString(sheets[k].body).trimmed().split('\n');
+        EXPECT_TRUE(body.value(0).contains("dbname") && body.value(0).contains("growth_kb")) << k;
+        EXPECT_TRUE(body.value(1).trimmed().startsWith("------")) << k;
+        EXPECT_TRUE(sheets[k].header.find("/" + std::to_string(sheets.size()) + " ") != std::string::npos)
+            << sheets[k].header;
+    }
+    EXPECT_NE(sheets.back().body.find("db300"), std::string::npos);
+}
+
+// A script indented with tabs prints as the editor shows it: each tab to the next stop in blanks,
+// and every line, its last word too, within the paper's printable width on A4.
+TEST_F(CommandsTest, TabIndentedLinesPrintWhole) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    pdf.a4 = true;
+    SqlRunStandIn* sql = OpenSql();
+    QStringList lines;
+    for (int tabs : {4, 8}) {
+        const QString words = QString("select %1 from t where").arg(tabs);
+        QString line = QString(tabs, '\t') + words;
+        while (line.size() < tabs + 94) line += " abcd";
+        lines << line + QString(" LAST%1").arg(tabs);
+    }
+    lines << "\tx\ty";
+    sql->RichEdit1->setPlainText(lines.join("\n"));
+    sql->RichEdit1->setFocus();
+    pdf.pdf = Path("tabs.pdf");
+    services_->Print1Click();
+    const std::string text = PdfText(pdf.pdf);
+    EXPECT_NE(text.find("LAST4"), std::string::npos) << text;
+    EXPECT_NE(text.find("LAST8"), std::string::npos) << text;
+    QPrinter a4;
+    a4.setPageSize(QPageSize(QPageSize::A4));
+    EXPECT_LE(RightmostText(pdf.pdf), a4.pageLayout().paintRect(QPageLayout::Point).right());
+    // The lines as laid out: tabs become blanks to stops every 8 characters.
+    const PrintText laid = EditorPrintText(StringList{"\tx\ty", "ab\tc"}, 120);
+    EXPECT_EQ(laid.lines[0], std::string(8, ' ') + "x" + std::string(7, ' ') + "y");
+    EXPECT_EQ(laid.lines[1], "ab" + std::string(6, ' ') + "c");
+    EXPECT_EQ(laid.textWidth, 17);
 }
 
 TEST_F(CommandsTest, GridCopyAndPaste) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "platform/text/strings.h"
 #include "platform/text/textformat.h"
 
 namespace {
@@ -58,14 +61,20 @@ TEST(PrintSheets, RangesCopiesAndBands) {
         PrintRange range;
         std::vector<std::string> pages;  // line 0 of every sheet, in order
     } cases[] = {
-        {{2, 3, 1, true}, {"Page: 2/5 H", "Page: 2/5 H", "Page: 3/5 H", "Page: 3/5 H"}},
-        {{1, 1, 2, true}, {"Page: 1/5 H", "Page: 1/5 H", "Page: 1/5 H", "Page: 1/5 H"}},
+        {{2, 3, 1, true},
+         {"Page: 2/5 Band: 1/2 H", "Page: 2/5 Band: 2/2 H", "Page: 3/5 Band: 1/2 H",
+          "Page: 3/5 Band: 2/2 H"}},
+        {{1, 1, 2, true},
+         {"Page: 1/5 Band: 1/2 H", "Page: 1/5 Band: 2/2 H", "Page: 1/5 Band: 1/2 H",
+          "Page: 1/5 Band: 2/2 H"}},
         {{4, 5, 2, true},
-         {"Page: 4/5 H", "Page: 4/5 H", "Page: 5/5 H", "Page: 5/5 H", "Page: 4/5 H", "Page: 4/5 H",
-          "Page: 5/5 H", "Page: 5/5 H"}},
+         {"Page: 4/5 Band: 1/2 H", "Page: 4/5 Band: 2/2 H", "Page: 5/5 Band: 1/2 H",
+          "Page: 5/5 Band: 2/2 H", "Page: 4/5 Band: 1/2 H", "Page: 4/5 Band: 2/2 H",
+          "Page: 5/5 Band: 1/2 H", "Page: 5/5 Band: 2/2 H"}},
         {{4, 5, 2, false},
-         {"Page: 4/5 H", "Page: 4/5 H", "Page: 4/5 H", "Page: 4/5 H", "Page: 5/5 H", "Page: 5/5 H",
-          "Page: 5/5 H", "Page: 5/5 H"}},
+         {"Page: 4/5 Band: 1/2 H", "Page: 4/5 Band: 2/2 H", "Page: 4/5 Band: 1/2 H",
+          "Page: 4/5 Band: 2/2 H", "Page: 5/5 Band: 1/2 H", "Page: 5/5 Band: 2/2 H",
+          "Page: 5/5 Band: 1/2 H", "Page: 5/5 Band: 2/2 H"}},
     };
     for (const Case& c : cases) {
         const std::vector<StringList> sheets = PrintSheets(t, 2, c.range);
@@ -172,7 +181,8 @@ TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
 
     const std::vector<StringList> sheets = PrintSheets(t, 60, {1, 1, 1, true});
     ASSERT_EQ(sheets.size(), t.bands.size());
-    for (int line = 0; line < t.lines.Count(); ++line) EXPECT_EQ(Joined(sheets, 2 + line, t.lead), t.lines[line]);
+    for (int line = 0; line < t.lines.Count(); ++line)
+        EXPECT_EQ(Joined(sheets, 2 + line, t.lead), t.lines[line]);
     // Every cell is whole on one sheet, the long one over the lines of its row.
     for (int c = 0; c < 7; ++c)
         for (int r = 1; r < 4; ++r) {
@@ -225,3 +235,44 @@ TEST(GridPrintText, AColumnIsAsWideAsWhatItHolds) {
 }
 
 }  // namespace
+
+// A grid's titles and their rule head every sheet, not the first page's alone, and the sheets of a
+// page's bands are numbered apart: 100 rows at 30 lines a sheet, narrow and wide.
+TEST(PrintSheets, EverySheetOfAGridStartsWithItsTitles) {
+    struct Case {
+        const char* name;
+        int width;  // of the id and note columns
+        size_t bands;
+    } cases[] = {{"narrow", 10, 1}, {"wide", 70, 2}};
+    for (const Case& c : cases) {
+        StringGrid g(3, 101);
+        g.SetRows(0, {"#", "id", "note"});
+        for (int r = 1; r <= 100; ++r)
+            g.SetRows(r,
+                      {std::to_string(r), "id" + std::string(c.width - 6, '0') + std::to_string(1000 + r),
+                       std::string(c.width - 4, 'n') + std::to_string(1000 + r)});
+        PrintText t = GridPrintText(g, 120);
+        t.header = "H";
+        const int pages = PageCount(t, 30);
+        EXPECT_EQ(pages, 4) << c.name;  // 28 rows under the titles of each sheet
+        const std::vector<StringList> sheets = PrintSheets(t, 30, {1, pages, 1, true});
+        ASSERT_EQ(sheets.size(), static_cast<size_t>(pages) * c.bands) << c.name;
+        std::vector<std::string> numbers;
+        int rows = 0;
+        for (size_t k = 0; k < sheets.size(); ++k) {
+            const StringList& sheet = sheets[k];
+            numbers.push_back(sheet[0]);
+            const size_t band = k % c.bands;
+            // The band's own part of the titles and of the rule.
+            EXPECT_NE(sheet[2].find(band == 0 ? "| id" : "| note"), std::string::npos)
+                << c.name << " " << k;
+            EXPECT_EQ(Trim(sheet[3]).find_first_not_of('-'), std::string::npos) << c.name << " " << k;
+            if (band == 0)
+                for (int i = 4; i < sheet.Count(); ++i) rows += sheet[i].find(" | id") != std::string::npos;
+        }
+        EXPECT_EQ(rows, 100) << c.name;
+        const std::set<std::string> distinct(numbers.begin(), numbers.end());
+        EXPECT_EQ(distinct.size(), sheets.size()) << c.name;
+        if (c.bands == 2) EXPECT_EQ(numbers[3], "Page: 2/4 Band: 2/2 H");
+    }
+}
