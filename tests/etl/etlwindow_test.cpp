@@ -544,7 +544,7 @@ TEST_F(EtlWindowTest, FlatFileMapTakesTheTitlesTheRunReads) {
     adminwindow::ShowTabNamed(*w, "FlatFile");
     const std::string utf16 = std::string("\xFF\xFE", 2) +
                               std::string("i\0d\0;\0n\0a\0m\0e\0\r\0\n\0", 18) +
-                              std::string("1\0;\0a\0\r\0\n\0", 12);
+                              std::string("1\0;\0a\0\r\0\n\0", 10);
     const std::pair<std::string, std::string> files[] = {
         {"plain", "id;name\r\n1;a\r\n"},
         {"mark", "\xEF\xBB\xBFid;name\r\n1;a\r\n"},
