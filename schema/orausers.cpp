@@ -290,6 +290,43 @@ void AddGrantStatements(std::vector<std::vector<std::string>>& statements, const
     }
 }
 
+}  // namespace
+
+OraUserReads OraUserReadsSql(const std::string& user, int version, DdlForm form) {
+    // The schema window's form reads the object privileges by the 9i names whatever the release.
+    return {OraQuotasSql(user), OraGranteeGrantsSql(user, version),
+            OraObjectPrivsSql(user, form == DdlForm::Schema ? 90 : version)};
+}
+
+std::vector<std::vector<std::string>> OraUserStatements(DdlForm form, const OdbcRow& row,
+                                                        const OraUserDetails& details,
+                                                        const std::string& placeholder) {
+    const bool schema = form == DdlForm::Schema;
+    const std::string user = CellRight(row, 0);
+    const std::string name = Name(user);
+    std::vector<std::string> create = {
+        "CREATE USER " + name + " " + OraIdentifiedClause(Cell(row, 5), Cell(row, 6), placeholder) +
+            (schema ? " " : ""),
+        "DEFAULT TABLESPACE " + Name(CellRight(row, 2)), "TEMPORARY TABLESPACE " + Name(CellRight(row, 3))};
+    for (const OdbcRow& quota : details.quotas)
+        if (!CellRight(quota, 0).empty())
+            create.push_back("QUOTA " + OraQuotaText(CellInt(quota, 1)) + " ON " +
+                             Name(CellRight(quota, 0)));
+    create.push_back("PROFILE " + Name(CellRight(row, 4)));
+    // The account as the dictionary holds it: an expired password stays expired, an open account
+    // whatever its password's state stays open.
+    for (const std::string& line : OraAccountLines(CellTrim(row, 1), Cell(row, 5))) create.push_back(line);
+    std::vector<std::vector<std::string>> statements = {create};
+    // Roles and privileges with their admin options, and the default roles as the user holds them.
+    AddGrantStatements(statements, user, true, OraGranteeGrants(details.grants));
+    for (const OdbcRow& priv : details.objectPrivileges)
+        statements.push_back({"GRANT " + CellTrim(priv, 2) + " ON " +
+                              OraQualified(CellRight(priv, 0), CellRight(priv, 1)) + " TO " + name});
+    return statements;
+}
+
+namespace {
+
 void ScriptRole(DdlRun& run, const std::string& role) {
     const int version = run.server.Version();
     const std::vector<OdbcRow> roles = AllRows(run.Read(OraRolesSql(role), "", "role " + role));
@@ -314,32 +351,14 @@ void ScriptRole(DdlRun& run, const std::string& role) {
 }
 
 void ScriptUser(DdlRun& run, const OdbcRow& row) {
-    const bool schema = run.settings.form == DdlForm::Schema;
-    const int version = run.server.Version();
     const std::string user = CellRight(row, 0);
-    const std::string name = Name(user);
-    std::vector<std::string> create = {
-        "CREATE USER " + name + " " +
-            OraIdentifiedClause(Cell(row, 5), Cell(row, 6), ReadPlaceholders().link) + (schema ? " " : ""),
-        "DEFAULT TABLESPACE " + Name(CellRight(row, 2)), "TEMPORARY TABLESPACE " + Name(CellRight(row, 3))};
-    for (const OdbcRow& quota : AllRows(run.Read(OraQuotasSql(user), "", "quotas of " + user)))
-        if (!CellRight(quota, 0).empty())
-            create.push_back("QUOTA " + OraQuotaText(CellInt(quota, 1)) + " ON " +
-                             Name(CellRight(quota, 0)));
-    create.push_back("PROFILE " + Name(CellRight(row, 4)));
-    // The account as the dictionary holds it: an expired password stays expired, an open account
-    // whatever its password's state stays open.
-    for (const std::string& line : OraAccountLines(CellTrim(row, 1), Cell(row, 5))) create.push_back(line);
-    std::vector<std::vector<std::string>> statements = {create};
-    // Roles and privileges with their admin options, and the default roles as the user holds them.
-    AddGrantStatements(statements, user, true,
-                       OraGranteeGrants(AllRows(
-                           run.Read(OraGranteeGrantsSql(user, version), "", "privileges of " + user))));
-    for (const OdbcRow& priv : AllRows(
-             run.Read(OraObjectPrivsSql(user, schema ? 90 : version), "", "object privileges of " + user)))
-        statements.push_back({"GRANT " + CellTrim(priv, 2) + " ON " +
-                              OraQualified(CellRight(priv, 0), CellRight(priv, 1)) + " TO " + name});
-    WriteStatements(run, statements);
+    const OraUserReads reads = OraUserReadsSql(user, run.server.Version(), run.settings.form);
+    OraUserDetails details;
+    details.quotas = AllRows(run.Read(reads.quotas, "", "quotas of " + user));
+    details.grants = AllRows(run.Read(reads.grants, "", "privileges of " + user));
+    details.objectPrivileges =
+        AllRows(run.Read(reads.objectPrivileges, "", "object privileges of " + user));
+    WriteStatements(run, OraUserStatements(run.settings.form, row, details, ReadPlaceholders().link));
 }
 
 }  // namespace

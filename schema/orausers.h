@@ -22,6 +22,22 @@ std::vector<std::string> OraQuotasSql(const std::string& user);
 std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version);
 std::vector<std::string> OraRolesSql(const std::string& role);
 
+// The reads of one user's statements after its row of OraUsersSql, and their answers.
+struct OraUserReads {
+    std::vector<std::string> quotas, grants, objectPrivileges;
+};
+OraUserReads OraUserReadsSql(const std::string& user, int version, DdlForm form);
+struct OraUserDetails {
+    std::vector<OdbcRow> quotas, grants, objectPrivileges;
+};
+// The statements that make the user of `row` (OraUsersSql) again in the explorer's or the schema
+// window's form, each without the "/" that runs it: CREATE USER identified as it logs in, with its
+// tablespaces, quotas, profile and account state; its roles with their admin options, its default
+// roles, its system privileges; its object privileges. The job agent's user script is this too.
+std::vector<std::vector<std::string>> OraUserStatements(DdlForm form, const OdbcRow& row,
+                                                        const OraUserDetails& details,
+                                                        const std::string& placeholder);
+
 std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode);
 // The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes. Cells
 // 19 to 21: BIGFILE (YES/NO, from 10g), the tablespace's block size and the database's (from 9i); 22

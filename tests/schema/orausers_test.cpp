@@ -217,6 +217,28 @@ TEST(OracleUser, EachUserIdentifiedAsItLogsInOnEachRelease) {
     }
 }
 
+// Whole users in the schema window's form, each in its file: the statements the job agent's user
+// script writes of them too (SlotWorkerTest.OracleUserScriptIsTheSchemaWindowsScript).
+TEST(OracleUser, WholeUsersAsEveryUserScriptWritesThem) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(orausercatalogue::WholeUsersRules() +
+                     StubRule("from dba_", {{{"x VARCHAR(30)"}, {}}}) + StubOkRest());
+    TempDir dir("velmora-orauser-");
+    TestHost host(ServerOf("ORA" + std::to_string(orausercatalogue::kWholeUsersVersion), ""),
+                  DdlSettings::Schema("t1"));
+    host.selection = Select("USER", "CREATE", "ALL");
+    host.saveFolder = dir.path();
+    host.saveExtension = ".sql";
+    ASSERT_TRUE(ScriptOraUser(host).ok());
+    for (const orausercatalogue::WholeUser& u : orausercatalogue::WholeUsers()) {
+        const std::string name = *u.row[0];
+        SCOPED_TRACE(name);
+        std::string text;
+        ASSERT_TRUE(ReadFileText(dir / SafeFileComponent(name + ".sql"), text).ok());
+        EXPECT_EQ(text, OracleFileHead() + Text(u.statements));
+    }
+}
+
 TEST(OracleRole, PasswordRolesGetTheirCreateLine) {
     struct Case {
         std::string required, head;

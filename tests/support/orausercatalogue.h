@@ -2,12 +2,18 @@
 // clause every writer of a user gives each: 8.0, whose dba_users has no external_name (the clause as
 // the hash alone says); 10.2, with a certificate's distinguished name; 19c, where a password user shows
 // no hash and a Kerberos principal is an external name too. The schema window's script, the copy to
-// another server and the agent's user script are each run over it.
+// another server and the agent's user script are each run over it. Then whole users, which the schema
+// window and the agent script alike.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/sqltext/sqlscan.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+#include "tests/support/hostile/hostile.h"
 
 namespace orausercatalogue {
 
@@ -58,5 +64,135 @@ inline std::vector<Release> Releases(const std::string& placeholder) {
 
 // What a release without the column answers a read naming it.
 inline const std::string kNoColumn = "ORA-00904: invalid column name";
+
+// Whole users of a 10.2 server as its dictionary answers the schema window's reads of them: a password
+// user with quotas on live tablespaces (one unlimited) and on one since dropped (10g keeps its row,
+// DROPPED = 'YES'), roles with an admin option and a default role, a system and an object privilege;
+// a certificate user (a quote in its name) whose account is expired and locked; a global user with its
+// directory name, locked; a quoted name with an expired password and a quoted default tablespace; a
+// name of 30 characters; a name whose line breaks would let sqlplus run a line of it; SYS. Every writer
+// of a user script (the schema window, the job agent) writes each user's `statements` from these
+// answers.
+struct WholeUser {
+    struct Quota {
+        std::string tablespace, bytes;
+        bool dropped = false;
+    };
+    std::vector<hostile::Cell> row;  // username, status, default and temporary tablespace, profile,
+                                     // password, external_name
+    std::vector<Quota> quotas;
+    std::vector<hostile::Row> grants;            // kind, name, admin option, default role
+    std::vector<hostile::Row> objectPrivileges;  // owner, object, privilege, grantable
+    std::vector<std::string> statements;         // the lines written, each statement followed by "/"
+};
+
+inline const int kWholeUsersVersion = 102;
+
+// A statement's text the script cannot hold as it is: commented out, and why.
+inline std::vector<std::string> LeftOut(const std::string& text) {
+    return {LineComment(text), LineComment("left out: " + CheckClientScriptName("ORA", text).message())};
+}
+
+inline std::vector<WholeUser> WholeUsers() {
+    const std::string odd = "ODD\n/\nONE";
+    std::vector<std::string> oddLines =
+        LeftOut("CREATE USER \"" + odd + "\" IDENTIFIED BY VALUES '00000000000000AA' ");
+    oddLines.insert(oddLines.end(), {"DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
+                                     "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/"});
+    for (const std::string& line : LeftOut("GRANT CONNECT TO \"" + odd + "\"")) oddLines.push_back(line);
+    oddLines.push_back("/");
+    return {
+        {{"APP", "EXPIRED & LOCKED", "USERS", "TEMP", "DEFAULT", "EXTERNAL", kCertificate},
+         {},
+         {{"ROLE", "CONNECT", "NO", "YES"}},
+         {},
+         {"CREATE USER APP IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE' ",
+          "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT LOCK", "/",
+          "GRANT CONNECT TO APP", "/"}},
+        {{"APP_OWNER_FOR_ACCOUNTS_PAYABLE", "OPEN", "USERS", "TEMP", "DEFAULT", "0123456789ABCDEF",
+          std::nullopt},
+         {{"USERS", "5242880"}},
+         {},
+         {},
+         {"CREATE USER APP_OWNER_FOR_ACCOUNTS_PAYABLE IDENTIFIED BY VALUES '0123456789ABCDEF' ",
+          "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA 5M ON USERS", "PROFILE DEFAULT",
+          "ACCOUNT UNLOCK", "/"}},
+        {{"GUSER", "LOCKED", "USERS", "TEMP", "DEFAULT", "GLOBAL", kDirectoryName},
+         {},
+         {},
+         {},
+         {"CREATE USER GUSER IDENTIFIED GLOBALLY AS '" + kDirectoryName + "' ", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT LOCK", "/"}},
+        {{"O'Brien", "EXPIRED", "user data", "TEMP", "DEFAULT", "FEDCBA9876543210", std::nullopt},
+         {{"user data", "1572864"}},
+         {},
+         {},
+         {"CREATE USER \"O'Brien\" IDENTIFIED BY VALUES 'FEDCBA9876543210' ",
+          "DEFAULT TABLESPACE \"user data\"", "TEMPORARY TABLESPACE TEMP", "QUOTA 1536K ON \"user data\"",
+          "PROFILE DEFAULT", "ACCOUNT UNLOCK", "PASSWORD EXPIRE", "/"}},
+        {{odd, "OPEN", "USERS", "TEMP", "DEFAULT", "00000000000000AA", std::nullopt},
+         {},
+         {{"ROLE", "CONNECT", "NO", "YES"}},
+         {},
+         oddLines},
+        {{"SCOTT", "OPEN", "USERS", "TEMP", "APP_PROFILE", "F894844C34402B67", std::nullopt},
+         {{"DATA", "3221225472"}, {"OLD_DATA", "10485760", true}, {"USERS", "-1"}},
+         {{"ROLE", "CONNECT", "NO", "YES"},
+          {"ROLE", "RESOURCE", "YES", "NO"},
+          {"PRIVILEGE", "CREATE VIEW", "NO", "NO"}},
+         {{"HR", "EMP", "SELECT", "NO"}},
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67' ", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 3072M ON DATA", "QUOTA 10M ON OLD_DATA",
+          "QUOTA UNLIMITED ON USERS", "PROFILE APP_PROFILE", "ACCOUNT UNLOCK", "/",
+          "GRANT CONNECT TO SCOTT", "/", "GRANT RESOURCE TO SCOTT WITH ADMIN OPTION", "/",
+          "ALTER USER SCOTT DEFAULT ROLE CONNECT", "/", "GRANT CREATE VIEW TO SCOTT", "/",
+          "GRANT SELECT ON HR.EMP TO SCOTT", "/"}},
+        {{"SYS", "OPEN", "SYSTEM", "TEMP", "DEFAULT", "8A8F025737A9097A", std::nullopt},
+         {},
+         {},
+         {},
+         {"CREATE USER SYS IDENTIFIED BY VALUES '8A8F025737A9097A' ", "DEFAULT TABLESPACE SYSTEM",
+          "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/"}},
+    };
+}
+
+// The stub rules that answer those reads as the server does: a read of the quotas that leaves out the
+// dropped tablespaces' rows gets the live ones, any other read of them every row.
+inline std::string WholeUsersRules() {
+    const std::vector<std::string> userColumns = {"username VARCHAR(30)",
+                                                  "account_status VARCHAR(32)",
+                                                  "default_tablespace VARCHAR(30)",
+                                                  "temporary_tablespace VARCHAR(30)",
+                                                  "profile VARCHAR(30)",
+                                                  "password VARCHAR(30)",
+                                                  "external_name VARCHAR(4000)"};
+    std::vector<hostile::Row> users;
+    std::string rules;
+    for (const WholeUser& u : WholeUsers()) {
+        users.push_back(u.row);
+        const std::string grantee = hostile::Literal(QuotedStr(*u.row[0]));
+        std::vector<hostile::Row> live, all;
+        for (const WholeUser::Quota& q : u.quotas) {
+            all.push_back({q.tablespace, q.bytes});
+            if (!q.dropped) live.push_back({q.tablespace, q.bytes});
+        }
+        const std::vector<std::string> quotaColumns = {"tablespace_name VARCHAR(30)", "max_bytes BIGINT"};
+        rules += hostile::Rule("dba_ts_quotas[\\s\\S]*username = " + grantee + "[\\s\\S]*dropped = 'NO'",
+                               hostile::ResultSet(quotaColumns, live)) +
+                 hostile::Rule("dba_ts_quotas[\\s\\S]*username = " + grantee,
+                               hostile::ResultSet(quotaColumns, all)) +
+                 hostile::Rule("dba_role_privs[\\s\\S]*grantee = " + grantee,
+                               hostile::ResultSet({"kind VARCHAR(10)", "granted_role VARCHAR(30)",
+                                                   "admin_option VARCHAR(3)", "default_role VARCHAR(3)"},
+                                                  u.grants)) +
+                 hostile::Rule("dba_tab_privs[\\s\\S]*grantee = " + grantee,
+                               hostile::ResultSet({"owner VARCHAR(30)", "table_name VARCHAR(30)",
+                                                   "privilege VARCHAR(40)", "grantable VARCHAR(3)"},
+                                                  u.objectPrivileges));
+    }
+    return hostile::Rule(hostile::Literal("from dba_users\norder by 1"),
+                         hostile::ResultSet(userColumns, users)) +
+           rules;
+}
 
 }  // namespace orausercatalogue
