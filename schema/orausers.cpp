@@ -53,9 +53,13 @@ std::vector<std::string> OraUsersSql(const std::string& name, const std::string&
     return sql;
 }
 
-std::vector<std::string> OraQuotasSql(const std::string& user) {
-    return {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = " + QuotedStr(user),
-            "order by 1"};
+std::vector<std::string> OraQuotasSql(const std::string& user, int version) {
+    std::vector<std::string> sql = {"select tablespace_name,max_bytes", "from dba_ts_quotas",
+                                    "where username = " + QuotedStr(user)};
+    if (const std::string live = OraLiveQuotasCondition(version, "dropped", false); !live.empty())
+        sql.push_back(live);
+    sql.push_back("order by 1");
+    return sql;
 }
 
 std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows) {
@@ -294,7 +298,7 @@ void AddGrantStatements(std::vector<std::vector<std::string>>& statements, const
 
 OraUserReads OraUserReadsSql(const std::string& user, int version, DdlForm form) {
     // The schema window's form reads the object privileges by the 9i names whatever the release.
-    return {OraQuotasSql(user), OraGranteeGrantsSql(user, version),
+    return {OraQuotasSql(user, version), OraGranteeGrantsSql(user, version),
             OraObjectPrivsSql(user, form == DdlForm::Schema ? 90 : version)};
 }
 

@@ -18,7 +18,8 @@ std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows);
 // and temporary tablespace, profile, password hash and, where dba_users has it
 // (OraUsersHaveExternalName), the external name.
 std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode, int version);
-std::vector<std::string> OraQuotasSql(const std::string& user);
+// A user's quotas on the tablespaces there are (OraLiveQuotasCondition).
+std::vector<std::string> OraQuotasSql(const std::string& user, int version);
 std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version);
 std::vector<std::string> OraRolesSql(const std::string& role);
 

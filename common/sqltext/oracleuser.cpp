@@ -163,6 +163,11 @@ std::vector<std::string> OraAccountLines(const std::string& status, const std::s
     return AccountLines(OraAccountFromStatus(status), identified != "EXTERNAL" && identified != "GLOBAL");
 }
 
+std::string OraLiveQuotasCondition(int version, const std::string& column, bool outerJoin) {
+    if (version != 0 && version < 100) return "";
+    return "and " + column + (outerJoin ? " (+)" : "") + " = 'NO'";
+}
+
 bool OraUsersHaveExternalName(int version) { return version == 0 || version >= 81; }
 
 std::string OraIdentifiedClause(const std::string& hash, const std::string& externalName,
@@ -231,7 +236,8 @@ std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, i
         "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password" +
             std::string(version < 110 && OraUsersHaveExternalName(version) ? ",u.external_name" : ""),
         "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) "};
-    if (ten) account.push_back("and q.dropped (+) = 'NO' ");
+    if (const std::string live = OraLiveQuotasCondition(version, "q.dropped", true); !live.empty())
+        account.push_back(live + " ");
     account.insert(account.end(), {"and u.username =" + u, "order by 1 ; "});
     // 12c grants INHERIT PRIVILEGES (and TRANSLATE SQL) on a user: its type says so.
     std::vector<std::string> objects = {

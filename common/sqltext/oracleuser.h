@@ -59,6 +59,13 @@ std::vector<OraHeldGrant> OraGranteeGrantsFromText(const std::vector<std::vector
 // else the default ones. A user without roles needs nothing.
 std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants);
 
+// The condition of a read of dba_ts_quotas that leaves out the quotas on dropped tablespaces, which
+// the view keeps from 10g (DROPPED = 'YES') and none of which can be given again: a QUOTA on one
+// fails the statement it stands in (ORA-00959). `column` is the DROPPED column as the read names it
+// ("q.dropped"), `outerJoin` puts the (+) of a read joined to dba_users; empty before 10g. The one
+// rule of every reader of a user's quotas.
+std::string OraLiveQuotasCondition(int version, const std::string& column, bool outerJoin);
+
 // Whether dba_users holds external_name, the name an external user (a certificate's distinguished
 // name from 10.2, a Kerberos principal from 11g) or a global user (its directory DN) logs in as: from
 // 8i (`version` 81) on, and on a version not known (0).
@@ -78,9 +85,9 @@ std::string OraIdentifiedClause(const std::string& hash, const std::string& exte
 // admin option, default role); its system privileges (privilege, admin option); the object privileges
 // it was granted (owner, object, privilege, grantable, hierarchy option, "DIRECTORY" for a directory,
 // from 12c "USER" for a user); its column privileges (owner, table, column, privilege, grantable).
-// From 10g what cannot be given again is not read: quotas on dropped tablespaces, grants on objects in
-// the recycle bin. From Oracle 11g (`version` 110), where dba_users shows no password hash, a sixth
-// read gives the user's DDL as the server writes it.
+// From 10g what cannot be given again is not read: quotas on dropped tablespaces
+// (OraLiveQuotasCondition), grants on objects in the recycle bin. From Oracle 11g (`version` 110), where
+// dba_users shows no password hash, a sixth read gives the user's DDL as the server writes it.
 std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, int version);
 
 // What those reads answered, row by row, each value as text.

@@ -47,7 +47,9 @@ TEST(OraUserReads, LookupsQuoteTheNameAsALiteral) {
         OraUserLookupSql("SCOTT2"),
         (Lines{"select u.default_tablespace,u.temporary_tablespace,u.account_status,u.profile,u.password",
                "from dba_users u ", "where u.USERNAME ='SCOTT2';"}));
-    EXPECT_EQ(OraUserQuotasSql("O'NEIL")[2], "where q.USERNAME ='O''NEIL' ;");
+    EXPECT_EQ(OraUserQuotasSql("O'NEIL", 92)[2], "where q.USERNAME ='O''NEIL' ;");
+    // A quota on a tablespace since dropped is none the page shows or sends again.
+    EXPECT_EQ(OraUserQuotasSql("O'NEIL", 190)[2], "where q.USERNAME ='O''NEIL' and q.dropped = 'NO' ;");
     EXPECT_TRUE(OraQuotaChooserKeeps(92, "PERMANENT"));
     EXPECT_FALSE(OraQuotaChooserKeeps(92, "TEMPORARY"));
     EXPECT_TRUE(OraQuotaChooserKeeps(81, "TEMPORARY"));
