@@ -76,8 +76,10 @@ std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int versi
             "from dba_tab_privs", "where grantee = " + QuotedStr(grantee), "order by 1,2,3"};
 }
 
-std::vector<std::string> OraRolesSql(const std::string& role) {
-    return {"select role,password_required", "from dba_roles", "where role = " + QuotedStr(role)};
+OraRoleIdentity OraRoleIdentityOf(const OdbcRow& row) {
+    std::vector<std::string> text;
+    for (size_t i = 0; i < row.size(); ++i) text.push_back(Cell(row, i));
+    return OraRoleIdentityFromText(text);
 }
 
 std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode) {
@@ -333,20 +335,18 @@ namespace {
 
 void ScriptRole(DdlRun& run, const std::string& role) {
     const int version = run.server.Version();
-    const std::vector<OdbcRow> roles = AllRows(run.Read(OraRolesSql(role), "", "role " + role));
+    const std::vector<OdbcRow> roles = AllRows(run.Read(OraRoleSql(role, version), "", "role " + role));
     if (roles.empty()) return;
-    const std::string required = CellTrim(roles[0], 1);
-    std::string head = "CREATE ROLE " + Name(role);
-    if (required == "NO")
-        head += " NOT IDENTIFIED";
-    else if (required == "EXTERNAL")
-        head += " IDENTIFIED EXTERNALLY";
-    else if (required == "GLOBAL")
-        head += " IDENTIFIED GLOBALLY";
+    // Identified as it is; the dictionary keeps no password, the placeholder stands for it.
+    const OraRoleIdentity identity = OraRoleIdentityOf(roles[0]);
+    const std::string clause = OraRoleIdentifiedClause(identity, Name(ReadPlaceholders().link));
+    const std::string head = "CREATE ROLE " + Name(role) + " " + clause;
+    std::vector<std::vector<std::string>> statements;
+    if (clause.empty())
+        run.Unread({head}, "role " + role,
+                   "identified " + identity.kind + ", which no statement here gives");
     else
-        // The dictionary keeps no password: the placeholder stands for it.
-        head += " IDENTIFIED BY " + Name(ReadPlaceholders().link);
-    std::vector<std::vector<std::string>> statements = {{head}};
+        statements.push_back({head});
     // The roles granted to the role as well as its privileges, each with its admin option.
     AddGrantStatements(statements, role, false,
                        OraGranteeGrants(AllRows(

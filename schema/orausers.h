@@ -21,7 +21,8 @@ std::vector<std::string> OraUsersSql(const std::string& name, const std::string&
 // A user's quotas on the tablespaces there are (OraLiveQuotasCondition).
 std::vector<std::string> OraQuotasSql(const std::string& user, int version);
 std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version);
-std::vector<std::string> OraRolesSql(const std::string& role);
+// A role's identification (OraRoleSql, common/sqltext/oracleuser.h) from the ODBC row of its read.
+OraRoleIdentity OraRoleIdentityOf(const OdbcRow& row);
 
 // The reads of one user's statements after its row of OraUsersSql, and their answers.
 struct OraUserReads {

@@ -180,6 +180,38 @@ std::string OraIdentifiedClause(const std::string& hash, const std::string& exte
     return "IDENTIFIED BY VALUES " + QuotedStr(value);
 }
 
+std::vector<std::string> OraRoleSql(const std::string& role, int version) {
+    // Application roles came with 9i, roles mapped to a directory group with 18c.
+    if (version != 0 && version < 90)
+        return {"select role,password_required", "from dba_roles", "where role = " + QuotedStr(role)};
+    const bool mapped = version == 0 || version >= 180;
+    return {"select r.role,r.password_required,a.schema,a.package" +
+                std::string(mapped ? ",r.external_name" : ""),
+            "from dba_roles r, dba_application_roles a", "where a.role (+) = r.role",
+            "and r.role = " + QuotedStr(role)};
+}
+
+OraRoleIdentity OraRoleIdentityFromText(const std::vector<std::string>& row) {
+    // Names and the group's name are taken whole, as a user's external name is.
+    const auto value = [&row](size_t i) { return i < row.size() ? row[i] : std::string(); };
+    return {UpperCase(Field(row, 1)), value(2), value(3), value(4)};
+}
+
+std::string OraRoleIdentifiedClause(const OraRoleIdentity& identity, const std::string& password) {
+    // The package decides whatever password_required shows for the role.
+    if (!identity.package.empty())
+        return "IDENTIFIED USING " +
+               (identity.schema.empty() ? "" : QuoteIdentifier("ORA", identity.schema) + ".") +
+               QuoteIdentifier("ORA", identity.package);
+    if (identity.kind == "NO") return "NOT IDENTIFIED";
+    if (identity.kind == "YES") return "IDENTIFIED BY " + password;
+    if (identity.kind == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
+    if (identity.kind == "GLOBAL")
+        return "IDENTIFIED GLOBALLY" +
+               (identity.externalName.empty() ? "" : " AS " + SqlLiteral("ORA", identity.externalName));
+    return "";
+}
+
 std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version) {
     const bool named = version == 0 || version >= 90;
     return {"select 'ROLE',granted_role," + std::string(named ? "admin_option,default_role" : "adm,def"),

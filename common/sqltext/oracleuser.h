@@ -78,6 +78,25 @@ bool OraUsersHaveExternalName(int version);
 std::string OraIdentifiedClause(const std::string& hash, const std::string& externalName,
                                 const std::string& placeholder);
 
+// How a role is identified, as the dictionary shows it: password_required ("NO", "YES", "EXTERNAL",
+// "GLOBAL" or another word), the schema and package that enable an application role, the directory
+// group a global role is mapped to.
+struct OraRoleIdentity {
+    std::string kind, schema, package, externalName;
+};
+// The read of a role's identification on a server of `version`: role and password_required; from 9i
+// (`version` 90) the schema and package of dba_application_roles, which a role enabled by a package
+// has; from 18c (`version` 180) dba_roles.external_name, the group's distinguished name of a global
+// role mapped to a directory group. 0 is a version not known, read as the latest.
+std::vector<std::string> OraRoleSql(const std::string& role, int version);
+// Its row as text, a NULL as empty.
+OraRoleIdentity OraRoleIdentityFromText(const std::vector<std::string>& row);
+// The clause that makes a role identified as `identity` says, the one rule of every writer of a role:
+// IDENTIFIED USING schema.package for an application role, NOT IDENTIFIED, IDENTIFIED BY `password`
+// (the dictionary keeps none), IDENTIFIED EXTERNALLY, IDENTIFIED GLOBALLY with AS and the group's
+// name as a literal where it is mapped to one. Empty for another kind, which no clause gives.
+std::string OraRoleIdentifiedClause(const OraRoleIdentity& identity, const std::string& password);
+
 // The reads of a user's definition before its rebuild, each a sqlplus statement of its own lines, in
 // this order: the user with one row per quota (username, account_status, default and temporary
 // tablespace, profile, quota tablespace, quota bytes, password, and before 11g where dba_users has it

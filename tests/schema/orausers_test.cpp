@@ -108,7 +108,13 @@ TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
         {OraObjectPrivsSql("R'1", 92),
          {"select owner,table_name,privilege,grantable", "from dba_tab_privs", "where grantee = 'R''1'",
           "order by 1,2,3"}},
-        {OraRolesSql("R'1"), {"select role,password_required", "from dba_roles", "where role = 'R''1'"}},
+        {OraRoleSql("R'1", 81), {"select role,password_required", "from dba_roles", "where role = 'R''1'"}},
+        {OraRoleSql("R'1", 122),
+         {"select r.role,r.password_required,a.schema,a.package",
+          "from dba_roles r, dba_application_roles a", "where a.role (+) = r.role", "and r.role = 'R''1'"}},
+        {OraRoleSql("R'1", 180),
+         {"select r.role,r.password_required,a.schema,a.package,r.external_name",
+          "from dba_roles r, dba_application_roles a", "where a.role (+) = r.role", "and r.role = 'R''1'"}},
         {OraTablespacesSql("T'S", "DROP"),
          {"select tablespace_name,contents", "from dba_tablespaces", "where tablespace_name = 'T''S'",
           "order by 1"}},
@@ -252,8 +258,10 @@ TEST(OracleRole, PasswordRolesGetTheirCreateLine) {
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Oracle in XE"});
         stub.WriteScript(
-            StubRule(Literal("from dba_roles\nwhere role = 'APP_ROLE'"),
-                     {{{"role VARCHAR(30)", "password_required VARCHAR(8)"}, {{"APP_ROLE", c.required}}}}) +
+            StubRule("from dba_roles[\\s\\S]*role = 'APP_ROLE'",
+                     {{{"role VARCHAR(30)", "password_required VARCHAR(8)", "schema VARCHAR(30)",
+                        "package VARCHAR(30)"},
+                       {{"APP_ROLE", c.required, std::nullopt, std::nullopt}}}}) +
             StubRule(Literal("select 'ROLE',granted_role,admin_option,default_role\nfrom dba_role_privs\n"
                              "where grantee = 'APP_ROLE'"),
                      {{{"kind VARCHAR(10)", "name VARCHAR(40)", "admin_option VARCHAR(3)",
@@ -270,6 +278,26 @@ TEST(OracleRole, PasswordRolesGetTheirCreateLine) {
                                          "\n/\nGRANT CONNECT TO APP_ROLE WITH ADMIN OPTION\n/\n"
                                          "GRANT CREATE SESSION TO APP_ROLE\n/\n"
                                          "GRANT CREATE TABLE TO APP_ROLE WITH ADMIN OPTION\n");
+    }
+}
+
+// Each role is scripted identified as it is on its release: by its package, its directory group
+// (18c on) or as password_required says; the read asks a release for nothing it does not have.
+TEST(OracleRole, EachRoleIdentifiedAsItIsOnEachRelease) {
+    for (const orausercatalogue::RoleRelease& r : orausercatalogue::RoleReleases()) {
+        SCOPED_TRACE(r.version);
+        odbcstub::StubFixture stub({"Oracle in XE"});
+        stub.WriteScript(orausercatalogue::RoleRules(r) + StubRule("from dba_", {{{"x VARCHAR(30)"}, {}}}) +
+                         StubOkRest());
+        for (const orausercatalogue::Role& role : r.roles) {
+            TestHost host(ServerOf("ORA" + std::to_string(r.version), ""), DdlSettings::Explorer(""));
+            host.selection = Select("ROLE", "CREATE", role.name);
+            ASSERT_TRUE(ScriptOraUser(host).ok()) << role.name;
+            EXPECT_EQ(Text(host.output), "CREATE ROLE " + role.name + " " +
+                                             orausercatalogue::RoleClause(role, "MARBLEOX") + "\n")
+                << role.name;
+            EXPECT_TRUE(host.notes.empty()) << role.name;
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // the hash alone says); 10.2, with a certificate's distinguished name; 19c, where a password user shows
 // no hash and a Kerberos principal is an external name too. The schema window's script, the copy to
 // another server and the agent's user script are each run over it. Then whole users, which the schema
-// window and the agent script alike.
+// window and the agent script alike, and roles of each release.
 #pragma once
 
 #include <optional>
@@ -192,6 +192,79 @@ inline std::string WholeUsersRules() {
     return hostile::Rule(hostile::Literal("from dba_users\norder by 1"),
                          hostile::ResultSet(userColumns, users)) +
            rules;
+}
+
+// Roles of every way of being identified as dba_roles (with dba_application_roles from 9i and its
+// external_name from 18c) shows them on three releases, and the clause every writer of a role gives
+// each ("{password}" where the password goes): 8.1, before roles enabled by a package; 11.2, with one
+// (its package's name in lower case) whose password_required says YES; 19c, with a global role mapped
+// to a directory group (a quote in its name) beside an enterprise one mapped to none. The explorer's
+// role script and the copy to another server are each run over them.
+struct Role {
+    std::string name, required;
+    std::optional<std::string> schema, package, externalName;
+    std::string identified;
+};
+
+struct RoleRelease {
+    int version;
+    bool applicationRoles;  // dba_application_roles is read
+    bool externalName;      // dba_roles.external_name is read
+    std::vector<Role> roles;
+};
+
+inline const std::string kGroupName = "cn=Payroll Admins,ou=Groups,o=O'Neil Ltd,dc=example,dc=com";
+
+inline std::vector<RoleRelease> RoleReleases() {
+    const Role none{"APP_NONE", "NO", std::nullopt, std::nullopt, std::nullopt, "NOT IDENTIFIED"};
+    const Role password{"APP_PW",     "YES",        std::nullopt,
+                        std::nullopt, std::nullopt, "IDENTIFIED BY {password}"};
+    const Role external{"OPS_ROLE",   "EXTERNAL",   std::nullopt,
+                        std::nullopt, std::nullopt, "IDENTIFIED EXTERNALLY"};
+    const Role global{"G_ROLE", "GLOBAL", std::nullopt, std::nullopt, std::nullopt, "IDENTIFIED GLOBALLY"};
+    const Role application{"SEC_ROLE",   "YES",        "SEC_MGR",
+                           "role_check", std::nullopt, "IDENTIFIED USING SEC_MGR.\"role_check\""};
+    return {
+        {81, false, false, {none, password, external, global}},
+        {112, true, false, {none, password, external, global, application}},
+        {190,
+         true,
+         true,
+         {none,
+          password,
+          external,
+          application,
+          {"G_ROLE", "GLOBAL", std::nullopt, std::nullopt, kGroupName,
+           "IDENTIFIED GLOBALLY AS 'cn=Payroll Admins,ou=Groups,o=O''Neil Ltd,dc=example,dc=com'"},
+          {"ENT_ROLE", "GLOBAL", std::nullopt, std::nullopt, std::nullopt, "IDENTIFIED GLOBALLY"}}},
+    };
+}
+
+// The clause of a role with the password put in.
+inline std::string RoleClause(const Role& role, const std::string& password) {
+    return StringReplace(role.identified, "{password}", password, ReplaceAll);
+}
+
+// The stub rules that answer a release's reads of its roles, as the server does: a release refuses a
+// read of the view or the column it does not have.
+inline std::string RoleRules(const RoleRelease& r) {
+    std::string rules;
+    if (!r.applicationRoles)
+        rules += hostile::ErrorRule("dba_application_roles", "42S02", 942,
+                                    "[Oracle][ODBC][Ora]ORA-00942: table or view does not exist");
+    if (!r.externalName)
+        rules += hostile::ErrorRule("external_name", "42S22", 904, "[Oracle][ODBC][Ora]" + kNoColumn);
+    std::vector<std::string> columns = {"role VARCHAR(30)", "password_required VARCHAR(8)"};
+    if (r.applicationRoles) columns.insert(columns.end(), {"schema VARCHAR(30)", "package VARCHAR(30)"});
+    if (r.externalName) columns.push_back("external_name VARCHAR(4000)");
+    for (const Role& role : r.roles) {
+        hostile::Row row = {role.name, role.required};
+        if (r.applicationRoles) row.insert(row.end(), {role.schema, role.package});
+        if (r.externalName) row.push_back(role.externalName);
+        rules += hostile::Rule("from dba_roles[\\s\\S]*role = '" + role.name + "'",
+                               hostile::ResultSet(columns, {row}));
+    }
+    return rules;
 }
 
 }  // namespace orausercatalogue

@@ -109,6 +109,10 @@ server ORCL
     columns VARCHAR | VARCHAR
     row SECRET | YES
   end
+  match prefix select r.role,r.password_required,a.schema,a.package
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row SECRET | YES | \N | \N | \N
+  end
   match prefix select o.object_type
     columns OBJECT_TYPE VARCHAR | OWNER VARCHAR | OBJECT_NAME VARCHAR | GRANTEE VARCHAR
     row TABLE | SCOTT | EMP | CLERK
@@ -1036,6 +1040,38 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
               "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
               "ora4: 0 of 3 statements failed\n"
               "ora5: 0 of 3 statements failed");
+}
+
+// A copy makes each role on the target identified as the source's dictionary says on its release,
+// whatever the identification box shows: by its package, its directory group (18c on), externally,
+// globally, not at all, or by the password typed.
+TEST_F(ODBAdminPagesTest, RoleCopyKeepsHowEachRoleIsIdentifiedOnEachRelease) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "Role");
+    for (const orausercatalogue::RoleRelease& r : orausercatalogue::RoleReleases()) {
+        SCOPED_TRACE(r.version);
+        FData->ServerTypeSlot = "ORA" + std::to_string(r.version);
+        std::string script = kScript;
+        script.insert(script.find("server ORCL\n") + 12, orausercatalogue::RoleRules(r));
+        stub_->WriteScript(script);
+        for (const orausercatalogue::Role& role : r.roles) {
+            SCOPED_TRACE(role.name);
+            w->CBRole->setEditText(QString::fromStdString(role.name));
+            w->CBRoleChange();
+            ASSERT_TRUE(w->RBRoleMove->isEnabled());
+            w->RBRoleMove->click();
+            w->CBRoleMove->setEditText("ORA2");
+            w->ERolePass->setText("s3cret");
+            stub_->ClearLog();
+            ClickOk(*w, DialogAnswer::Yes());
+            Settle(*w);
+            const Lines sent = Execs("ORA2");
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent[0], "CREATE ROLE " + role.name + "\n" +
+                                   orausercatalogue::RoleClause(role, "s3cret") + "\n");
+        }
+    }
 }
 
 // Get reads the held privileges with the window's own role (all_ views); OK grants only what was
