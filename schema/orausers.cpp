@@ -18,6 +18,13 @@ std::string Name(const std::string& name) {
     return plain ? name : OraQualified("", name);
 }
 
+// A row's cells as text, a NULL as empty.
+std::vector<std::string> TextCells(const OdbcRow& row) {
+    std::vector<std::string> text;
+    for (size_t i = 0; i < row.size(); ++i) text.push_back(Cell(row, i));
+    return text;
+}
+
 bool ListNames(DdlHost& host, const std::string& mode, const std::vector<OdbcRow>& rows) {
     if (mode != "SHOW") return false;
     std::vector<std::string> names;
@@ -70,17 +77,7 @@ std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows) {
     return grants;
 }
 
-std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version) {
-    return {version >= 90 ? "select owner,table_name,privilege,grantable"
-                          : "select owner,table_name,privilege,gr",
-            "from dba_tab_privs", "where grantee = " + QuotedStr(grantee), "order by 1,2,3"};
-}
-
-OraRoleIdentity OraRoleIdentityOf(const OdbcRow& row) {
-    std::vector<std::string> text;
-    for (size_t i = 0; i < row.size(); ++i) text.push_back(Cell(row, i));
-    return OraRoleIdentityFromText(text);
-}
+OraRoleIdentity OraRoleIdentityOf(const OdbcRow& row) { return OraRoleIdentityFromText(TextCells(row)); }
 
 std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode) {
     std::vector<std::string> sql = {"select tablespace_name,contents", "from dba_tablespaces"};
@@ -298,10 +295,9 @@ void AddGrantStatements(std::vector<std::vector<std::string>>& statements, const
 
 }  // namespace
 
-OraUserReads OraUserReadsSql(const std::string& user, int version, DdlForm form) {
-    // The schema window's form reads the object privileges by the 9i names whatever the release.
+OraUserReads OraUserReadsSql(const std::string& user, int version) {
     return {OraQuotasSql(user, version), OraGranteeGrantsSql(user, version),
-            OraObjectPrivsSql(user, form == DdlForm::Schema ? 90 : version)};
+            OraObjectGrantsSql(user, version), OraColumnGrantsSql(user, version)};
 }
 
 std::vector<std::vector<std::string>> OraUserStatements(DdlForm form, const OdbcRow& row,
@@ -325,9 +321,11 @@ std::vector<std::vector<std::string>> OraUserStatements(DdlForm form, const Odbc
     std::vector<std::vector<std::string>> statements = {create};
     // Roles and privileges with their admin options, and the default roles as the user holds them.
     AddGrantStatements(statements, user, true, OraGranteeGrants(details.grants));
-    for (const OdbcRow& priv : details.objectPrivileges)
-        statements.push_back({"GRANT " + CellTrim(priv, 2) + " ON " +
-                              OraQualified(CellRight(priv, 0), CellRight(priv, 1)) + " TO " + name});
+    // What other users granted it, as every writer of a user gives it again.
+    for (const OdbcRow& grant : details.objectPrivileges)
+        statements.push_back({OraObjectGrantStatement(TextCells(grant), name)});
+    for (const OdbcRow& grant : details.columnPrivileges)
+        statements.push_back({OraColumnGrantStatement(TextCells(grant), name)});
     return statements;
 }
 
@@ -356,12 +354,14 @@ void ScriptRole(DdlRun& run, const std::string& role) {
 
 void ScriptUser(DdlRun& run, const OdbcRow& row) {
     const std::string user = CellRight(row, 0);
-    const OraUserReads reads = OraUserReadsSql(user, run.server.Version(), run.settings.form);
+    const OraUserReads reads = OraUserReadsSql(user, run.server.Version());
     OraUserDetails details;
     details.quotas = AllRows(run.Read(reads.quotas, "", "quotas of " + user));
     details.grants = AllRows(run.Read(reads.grants, "", "privileges of " + user));
     details.objectPrivileges =
         AllRows(run.Read(reads.objectPrivileges, "", "object privileges of " + user));
+    details.columnPrivileges =
+        AllRows(run.Read(reads.columnPrivileges, "", "column privileges of " + user));
     WriteStatements(run, OraUserStatements(run.settings.form, row, details, ReadPlaceholders().link));
 }
 

@@ -42,11 +42,12 @@ CatalogScript BuildSchemaScript(const CatalogQuery& query, const std::string& pl
         const std::string name = CellRight(user, 0);
         // The database's own accounts are made with it: the job leaves them out, as its listing does.
         if (name.empty() || name == "SYS" || name == "SYSTEM") continue;
-        const OraUserReads reads = OraUserReadsSql(name, version, DdlForm::Schema);
+        const OraUserReads reads = OraUserReadsSql(name, version);
         OraUserDetails details;
         for (auto [sql, answer] :
              {std::pair{&reads.quotas, &details.quotas}, std::pair{&reads.grants, &details.grants},
-              std::pair{&reads.objectPrivileges, &details.objectPrivileges}}) {
+              std::pair{&reads.objectPrivileges, &details.objectPrivileges},
+              std::pair{&reads.columnPrivileges, &details.columnPrivileges}}) {
             if (!AskCatalog(query, Joined(*sql), rows, script)) return script;
             *answer = AsOdbcRows(rows);
         }

@@ -97,13 +97,25 @@ OraRoleIdentity OraRoleIdentityFromText(const std::vector<std::string>& row);
 // name as a literal where it is mapped to one. Empty for another kind, which no clause gives.
 std::string OraRoleIdentifiedClause(const OraRoleIdentity& identity, const std::string& password);
 
+// The object privileges granted to `grantee` that can be given again (owner, object, privilege,
+// grantable, hierarchy option, "DIRECTORY" for a directory, from 12c "USER" for a grant on a user such
+// as INHERIT PRIVILEGES), and its column privileges (owner, table, column, privilege, grantable): from
+// 10g none on an object in the recycle bin. Before 9i the grant option has its short name and there is
+// no hierarchy option.
+std::vector<std::string> OraObjectGrantsSql(const std::string& grantee, int version);
+std::vector<std::string> OraColumnGrantsSql(const std::string& grantee, int version);
+// The GRANT that gives one row of those reads again, to `grantee` as written, with its grant and
+// hierarchy options, ON DIRECTORY or ON USER where due; no ";". The one rule of every writer of a
+// user's object privileges.
+std::string OraObjectGrantStatement(const std::vector<std::string>& row, const std::string& grantee);
+std::string OraColumnGrantStatement(const std::vector<std::string>& row, const std::string& grantee);
+
 // The reads of a user's definition before its rebuild, each a sqlplus statement of its own lines, in
 // this order: the user with one row per quota (username, account_status, default and temporary
 // tablespace, profile, quota tablespace, quota bytes, password, and before 11g where dba_users has it
 // the external name, OraUsersHaveExternalName); the roles granted to it (role,
-// admin option, default role); its system privileges (privilege, admin option); the object privileges
-// it was granted (owner, object, privilege, grantable, hierarchy option, "DIRECTORY" for a directory,
-// from 12c "USER" for a user); its column privileges (owner, table, column, privilege, grantable).
+// admin option, default role); its system privileges (privilege, admin option); the object and column
+// privileges it was granted (OraObjectGrantsSql, OraColumnGrantsSql).
 // From 10g what cannot be given again is not read: quotas on dropped tablespaces
 // (OraLiveQuotasCondition), grants on objects in the recycle bin. From Oracle 11g (`version` 110), where
 // dba_users shows no password hash, a sixth read gives the user's DDL as the server writes it.

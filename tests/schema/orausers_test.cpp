@@ -54,10 +54,10 @@ std::string UserScript(const std::string& rolesSelect, const std::string& object
                       {{"ROLE", "CONNECT", "NO", "YES"},
                        {"ROLE", "RESOURCE", "YES", "NO"},
                        {"PRIVILEGE", "CREATE VIEW", "NO", "NO"}}}}) +
-           StubRule(Literal(objectSelect + "\nfrom dba_tab_privs\nwhere grantee = 'SCOTT'"),
+           StubRule("^" + Literal(objectSelect) + "[\\s\\S]*from dba_tab_privs p[\\s\\S]*grantee = 'SCOTT'",
                     {{{"owner VARCHAR(30)", "table_name VARCHAR(30)", "privilege VARCHAR(40)",
-                       "grantable VARCHAR(3)"},
-                      {{"HR", "EMP", "SELECT", "NO"}}}}) +
+                       "grantable VARCHAR(3)", "hierarchy VARCHAR(3)", "type VARCHAR(24)"},
+                      {{"HR", "EMP", "SELECT", "NO", "NO", "-"}}}}) +
            StubRule("from dba_", {{{"x VARCHAR(30)"}, {}}}) + StubOkRest();
 }
 
@@ -105,8 +105,11 @@ TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
          {"select 'ROLE',granted_role,adm,def", "from dba_role_privs", "where grantee = 'R''1'",
           "union all", "select 'PRIVILEGE',privilege,adm,'NO'", "from dba_sys_privs",
           "where grantee = 'R''1'", "order by 1 desc,2"}},
-        {OraObjectPrivsSql("R'1", 92),
-         {"select owner,table_name,privilege,grantable", "from dba_tab_privs", "where grantee = 'R''1'",
+        {OraObjectGrantsSql("R'1", 92),
+         {"select p.owner,p.table_name,p.privilege,p.grantable,p.hierarchy,nvl(o.object_type,'-')",
+          "from dba_tab_privs p, dba_objects o", "where p.grantee = 'R''1'",
+          "and o.owner (+) = p.owner and o.object_name (+) = p.table_name and o.object_type (+) = "
+          "'DIRECTORY'",
           "order by 1,2,3"}},
         {OraRoleSql("R'1", 81), {"select role,password_required", "from dba_roles", "where role = 'R''1'"}},
         {OraRoleSql("R'1", 122),
@@ -128,8 +131,9 @@ TEST(OracleUser, ExplorerFormOn9iAnd8i) {
     struct Case {
         std::string profile, rolesSelect, objectSelect;
     } cases[] = {{"ORA92", "select 'ROLE',granted_role,admin_option,default_role",
-                  "select owner,table_name,privilege,grantable"},
-                 {"ORA81", "select 'ROLE',granted_role,adm,def", "select owner,table_name,privilege,gr"}};
+                  "select p.owner,p.table_name,p.privilege,p.grantable,p.hierarchy"},
+                 {"ORA81", "select 'ROLE',granted_role,adm,def",
+                  "select p.owner,p.table_name,p.privilege,p.gr,'NO'"}};
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Oracle in XE"});
         stub.WriteScript(UserScript(c.rolesSelect, c.objectSelect));
@@ -152,7 +156,7 @@ TEST(OracleUser, ExplorerFormOn9iAnd8i) {
 TEST(OracleUser, SchemaFormEveryUserEachStatementClosedFilesPrivate) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(UserScript("select 'ROLE',granted_role,admin_option,default_role",
-                                "select owner,table_name,privilege,grantable"));
+                                "select p.owner,p.table_name,p.privilege,p.grantable,p.hierarchy"));
     TempDir dir("velmora-orauser-");
     TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     host.selection = Select("USER", "CREATE", "ALL");

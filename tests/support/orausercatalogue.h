@@ -67,7 +67,9 @@ inline const std::string kNoColumn = "ORA-00904: invalid column name";
 
 // Whole users of a 10.2 server as its dictionary answers the schema window's reads of them: a password
 // user with quotas on live tablespaces (one unlimited) and on one since dropped (10g keeps its row,
-// DROPPED = 'YES'), roles with an admin option and a default role, a system and an object privilege;
+// DROPPED = 'YES'), roles with an admin option and a default role, a system privilege, object privileges
+// with and without the grant option, on a directory and on a table in the recycle bin, column
+// privileges;
 // a certificate user (a quote in its name) whose account is expired and locked; a global user with its
 // directory name, locked; a quoted name with an expired password and a quoted default tablespace; a
 // name of 30 characters; a name whose line breaks would let sqlplus run a line of it; SYS. Every writer
@@ -82,7 +84,10 @@ struct WholeUser {
                                      // password, external_name
     std::vector<Quota> quotas;
     std::vector<hostile::Row> grants;            // kind, name, admin option, default role
-    std::vector<hostile::Row> objectPrivileges;  // owner, object, privilege, grantable
+    // owner, object, privilege, grantable, hierarchy, type; a recycled object's row is one that a read
+    // leaving out the recycle bin does not get
+    std::vector<hostile::Row> objectPrivileges;
+    std::vector<hostile::Row> columnPrivileges;  // owner, table, column, privilege, grantable
     std::vector<std::string> statements;         // the lines written, each statement followed by "/"
 };
 
@@ -106,12 +111,14 @@ inline std::vector<WholeUser> WholeUsers() {
          {},
          {{"ROLE", "CONNECT", "NO", "YES"}},
          {},
+         {},
          {"CREATE USER APP IDENTIFIED EXTERNALLY AS 'CN=app,O=O''Neil Ltd,C=IE' ",
           "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT LOCK", "/",
           "GRANT CONNECT TO APP", "/"}},
         {{"APP_OWNER_FOR_ACCOUNTS_PAYABLE", "OPEN", "USERS", "TEMP", "DEFAULT", "0123456789ABCDEF",
           std::nullopt},
          {{"USERS", "5242880"}},
+         {},
          {},
          {},
          {"CREATE USER APP_OWNER_FOR_ACCOUNTS_PAYABLE IDENTIFIED BY VALUES '0123456789ABCDEF' ",
@@ -121,10 +128,12 @@ inline std::vector<WholeUser> WholeUsers() {
          {},
          {},
          {},
+         {},
          {"CREATE USER GUSER IDENTIFIED GLOBALLY AS '" + kDirectoryName + "' ", "DEFAULT TABLESPACE USERS",
           "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT LOCK", "/"}},
         {{"O'Brien", "EXPIRED", "user data", "TEMP", "DEFAULT", "FEDCBA9876543210", std::nullopt},
          {{"user data", "1572864"}},
+         {},
          {},
          {},
          {"CREATE USER \"O'Brien\" IDENTIFIED BY VALUES 'FEDCBA9876543210' ",
@@ -134,19 +143,45 @@ inline std::vector<WholeUser> WholeUsers() {
          {},
          {{"ROLE", "CONNECT", "NO", "YES"}},
          {},
+         {},
          oddLines},
         {{"SCOTT", "OPEN", "USERS", "TEMP", "APP_PROFILE", "F894844C34402B67", std::nullopt},
          {{"DATA", "3221225472"}, {"OLD_DATA", "10485760", true}, {"USERS", "-1"}},
          {{"ROLE", "CONNECT", "NO", "YES"},
           {"ROLE", "RESOURCE", "YES", "NO"},
           {"PRIVILEGE", "CREATE VIEW", "NO", "NO"}},
-         {{"HR", "EMP", "SELECT", "NO"}},
-         {"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67' ", "DEFAULT TABLESPACE USERS",
-          "TEMPORARY TABLESPACE TEMP", "QUOTA 3072M ON DATA", "QUOTA UNLIMITED ON USERS",
-          "PROFILE APP_PROFILE", "ACCOUNT UNLOCK", "/", "GRANT CONNECT TO SCOTT", "/",
-          "GRANT RESOURCE TO SCOTT WITH ADMIN OPTION", "/", "ALTER USER SCOTT DEFAULT ROLE CONNECT", "/",
-          "GRANT CREATE VIEW TO SCOTT", "/", "GRANT SELECT ON HR.EMP TO SCOTT", "/"}},
+         {{"HR", "BIN$q1w2e3r4t5y6u7i8o9p0aQ==$0", "SELECT", "NO", "NO", "-"},
+          {"HR", "EMP", "SELECT", "NO", "NO", "-"},
+          {"HR", "EMP", "UPDATE", "YES", "NO", "-"},
+          {"SYS", "DATA_PUMP_DIR", "READ", "NO", "NO", "DIRECTORY"}},
+         {{"HR", "BIN$q1w2e3r4t5y6u7i8o9p0aQ==$0", "SAL", "UPDATE", "NO"},
+          {"HR", "DEPT", "LOC", "UPDATE", "YES"}},
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67' ",
+          "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP",
+          "QUOTA 3072M ON DATA",
+          "QUOTA UNLIMITED ON USERS",
+          "PROFILE APP_PROFILE",
+          "ACCOUNT UNLOCK",
+          "/",
+          "GRANT CONNECT TO SCOTT",
+          "/",
+          "GRANT RESOURCE TO SCOTT WITH ADMIN OPTION",
+          "/",
+          "ALTER USER SCOTT DEFAULT ROLE CONNECT",
+          "/",
+          "GRANT CREATE VIEW TO SCOTT",
+          "/",
+          "GRANT SELECT ON HR.EMP TO SCOTT",
+          "/",
+          "GRANT UPDATE ON HR.EMP TO SCOTT WITH GRANT OPTION",
+          "/",
+          "GRANT READ ON DIRECTORY DATA_PUMP_DIR TO SCOTT",
+          "/",
+          "GRANT UPDATE (LOC) ON HR.DEPT TO SCOTT WITH GRANT OPTION",
+          "/"}},
         {{"SYS", "OPEN", "SYSTEM", "TEMP", "DEFAULT", "8A8F025737A9097A", std::nullopt},
+         {},
          {},
          {},
          {},
@@ -155,8 +190,20 @@ inline std::vector<WholeUser> WholeUsers() {
     };
 }
 
+// Rules answering a read of grants as the server does: one that leaves out the recycle bin gets the rows
+// of the objects there are, any other every row, those of objects in the recycle bin ("BIN$...") too.
+inline std::string Recycled(const std::string& regex, const std::vector<std::string>& columns,
+                            const std::vector<hostile::Row>& rows) {
+    std::vector<hostile::Row> live;
+    for (const hostile::Row& row : rows)
+        if (row[1]->rfind("BIN$", 0) != 0) live.push_back(row);
+    return hostile::Rule(regex + "[\\s\\S]*dba_recyclebin", hostile::ResultSet(columns, live)) +
+           hostile::Rule(regex, hostile::ResultSet(columns, rows));
+}
+
 // The stub rules that answer those reads as the server does: a read of the quotas that leaves out the
-// dropped tablespaces' rows gets the live ones, any other read of them every row.
+// dropped tablespaces' rows gets the live ones, any other read of them every row; so for grants on
+// objects in the recycle bin.
 inline std::string WholeUsersRules() {
     const std::vector<std::string> userColumns = {"username VARCHAR(30)",
                                                   "account_status VARCHAR(32)",
@@ -184,10 +231,14 @@ inline std::string WholeUsersRules() {
                                hostile::ResultSet({"kind VARCHAR(10)", "granted_role VARCHAR(30)",
                                                    "admin_option VARCHAR(3)", "default_role VARCHAR(3)"},
                                                   u.grants)) +
-                 hostile::Rule("dba_tab_privs[\\s\\S]*grantee = " + grantee,
-                               hostile::ResultSet({"owner VARCHAR(30)", "table_name VARCHAR(30)",
-                                                   "privilege VARCHAR(40)", "grantable VARCHAR(3)"},
-                                                  u.objectPrivileges));
+                 Recycled("dba_tab_privs[\\s\\S]*grantee = " + grantee,
+                          {"owner VARCHAR(30)", "table_name VARCHAR(30)", "privilege VARCHAR(40)",
+                           "grantable VARCHAR(3)", "hierarchy VARCHAR(3)", "type VARCHAR(24)"},
+                          u.objectPrivileges) +
+                 Recycled("dba_col_privs[\\s\\S]*grantee = " + grantee,
+                          {"owner VARCHAR(30)", "table_name VARCHAR(30)", "column_name VARCHAR(30)",
+                           "privilege VARCHAR(40)", "grantable VARCHAR(3)"},
+                          u.columnPrivileges);
     }
     return hostile::Rule(hostile::Literal("from dba_users\norder by 1"),
                          hostile::ResultSet(userColumns, users)) +
