@@ -2540,6 +2540,50 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsTheSchemaWindowsScript) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A read of the user script that the server refuses, or never answers within the bound (cancelled
+// there), fails the job naming why; the last good script stays.
+TEST_F(SlotWorkerTest, AUserScriptWhoseReadFailsOrHangsKeepsTheLastGoodScript) {
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={system};PWD={pw}";
+    };
+    settings_.statementBound = std::chrono::seconds(1);
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.AddDataSource("ORA1", "Oracle in XE");
+    standin_.SetScenario(
+        "[sqlplus]\nresult USERNAME STATUS DT TT PROFILE PASSWORD\n"
+        "row SCOTT | OPEN | USERS | TEMP | DEFAULT | F894844C34402B67\n");
+    const struct Case {
+        std::string what, rules, message;
+    } cases[] = {
+        {"a refused read",
+         "match regex dba_ts_quotas\n  error 42S02 942 [Oracle][ODBC][Ora]ORA-00942: table or view does "
+         "not "
+         "exist\nend\n",
+         "ORA-00942:_table_or_view_does_not_exist"},
+        {"a read the server holds", "match regex from dba_users\n  sleep 60000\nend\n",
+         "ORA1 did not answer within 1 s; the statement was cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stub.WriteScript("dbms Oracle\n" + c.rules + orausercatalogue::WholeUsersRules() +
+                         "match any\n  columns VARCHAR(30)\nend\n");
+        stub.ClearLog();
+        CurrentJob job = AseJob(2, "402", "SCHEMA", "", "kept.sql");
+        job.serverType = "ORA";
+        job.source = job.server = "ORA1";
+        job.version = std::to_string(orausercatalogue::kWholeUsersVersion);
+        ASSERT_TRUE(WriteTextLines(standin_.Path("402.sql8"), {"select username from dba_users;"}).ok());
+        ASSERT_TRUE(WriteTextLines(job.outputFile, {"-- last good script"}).ok());
+        RecordingPost post;
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find(c.message), std::string::npos) << record.message;
+        EXPECT_EQ(File(job.outputFile), Lines{"-- last good script"});
+    }
+    const std::vector<std::string> kinds = stub.Kinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "CANCEL"), kinds.end());
+}
+
 TEST_F(SlotWorkerTest, EachSlotWritesItsOwnLogLines) {
     odbcstub::StubFixture stub;
     UseAseStub(stub, "  row seg1 | d1\n");
