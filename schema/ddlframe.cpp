@@ -336,15 +336,20 @@ void DdlRun::CheckStop() {
     if (host.StopRequested()) throw DdlStop{Status::Error("Stopped")};
 }
 
-void DdlRun::Out(const std::string& text) {
+std::vector<std::string> ClientScriptLines(const std::string& typeCode, const std::string& text,
+                                           std::string& refusal) {
+    refusal.clear();
     if (text.find_first_of("\r\n") != std::string::npos)
-        if (Status st = CheckClientScriptName(server.typeCode, text); !st) {
-            Out(CommentedOut({text}));
-            Out(LineComment("left out: " + st.message()));
-            Error(st.message());
-            return;
+        if (Status st = CheckClientScriptName(typeCode, text); !st) {
+            refusal = st.message();
+            return {LineComment(text), LineComment("left out: " + refusal)};
         }
-    for (const std::string& line : text.empty() ? std::vector<std::string>{""} : SplitTextLines(text)) {
+    return text.empty() ? std::vector<std::string>{""} : SplitTextLines(text);
+}
+
+void DdlRun::Out(const std::string& text) {
+    std::string refusal;
+    for (const std::string& line : ClientScriptLines(server.typeCode, text, refusal)) {
         const std::string setting = LowerCase(Trim(line));
         if (setting == "set quoted_identifier on") host.quotedIdentifiers = true;
         if (setting == "set quoted_identifier off") host.quotedIdentifiers = false;
@@ -353,6 +358,7 @@ void DdlRun::Out(const std::string& text) {
         else
             host.Write(line);
     }
+    if (!refusal.empty()) Error(refusal);
 }
 
 std::vector<std::string> DdlRun::CatalogueText(const std::vector<std::string>& lines,

@@ -85,6 +85,12 @@ std::string DataCompressionOption(const std::vector<OdbcRow>& rows);
 std::string StoredTextRefusal(const DdlServer& server, const std::vector<std::string>& lines,
                               bool plsqlUnit = false);
 
+// A text bound for a script the client of `typeCode` reads, as the lines it is written in; one whose
+// line breaks would let the client read a line of it as a command of its own (CheckClientScriptName)
+// comes commented out, followed by a comment saying why, and `refusal` says it (empty otherwise).
+std::vector<std::string> ClientScriptLines(const std::string& typeCode, const std::string& text,
+                                           std::string& refusal);
+
 // Drops one work table in the login's default database (nothing on Oracle); a failure is noted.
 Status DropTempdbTable(DdlHost& host, const std::string& name);
 

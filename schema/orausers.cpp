@@ -18,6 +18,13 @@ std::string Name(const std::string& name) {
     return plain ? name : OraQualified("", name);
 }
 
+// A row's cells as text, a NULL as empty.
+std::vector<std::string> TextCells(const OdbcRow& row) {
+    std::vector<std::string> text;
+    for (size_t i = 0; i < row.size(); ++i) text.push_back(Cell(row, i));
+    return text;
+}
+
 bool ListNames(DdlHost& host, const std::string& mode, const std::vector<OdbcRow>& rows) {
     if (mode != "SHOW") return false;
     std::vector<std::string> names;
@@ -53,9 +60,13 @@ std::vector<std::string> OraUsersSql(const std::string& name, const std::string&
     return sql;
 }
 
-std::vector<std::string> OraQuotasSql(const std::string& user) {
-    return {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = " + QuotedStr(user),
-            "order by 1"};
+std::vector<std::string> OraQuotasSql(const std::string& user, int version) {
+    std::vector<std::string> sql = {"select tablespace_name,max_bytes", "from dba_ts_quotas",
+                                    "where username = " + QuotedStr(user)};
+    if (const std::string live = OraLiveQuotasCondition(version, "dropped", false); !live.empty())
+        sql.push_back(live);
+    sql.push_back("order by 1");
+    return sql;
 }
 
 std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows) {
@@ -66,15 +77,7 @@ std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows) {
     return grants;
 }
 
-std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version) {
-    return {version >= 90 ? "select owner,table_name,privilege,grantable"
-                          : "select owner,table_name,privilege,gr",
-            "from dba_tab_privs", "where grantee = " + QuotedStr(grantee), "order by 1,2,3"};
-}
-
-std::vector<std::string> OraRolesSql(const std::string& role) {
-    return {"select role,password_required", "from dba_roles", "where role = " + QuotedStr(role)};
-}
+OraRoleIdentity OraRoleIdentityOf(const OdbcRow& row) { return OraRoleIdentityFromText(TextCells(row)); }
 
 std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode) {
     std::vector<std::string> sql = {"select tablespace_name,contents", "from dba_tablespaces"};
@@ -290,39 +293,24 @@ void AddGrantStatements(std::vector<std::vector<std::string>>& statements, const
     }
 }
 
-void ScriptRole(DdlRun& run, const std::string& role) {
-    const int version = run.server.Version();
-    const std::vector<OdbcRow> roles = AllRows(run.Read(OraRolesSql(role), "", "role " + role));
-    if (roles.empty()) return;
-    const std::string required = CellTrim(roles[0], 1);
-    std::string head = "CREATE ROLE " + Name(role);
-    if (required == "NO")
-        head += " NOT IDENTIFIED";
-    else if (required == "EXTERNAL")
-        head += " IDENTIFIED EXTERNALLY";
-    else if (required == "GLOBAL")
-        head += " IDENTIFIED GLOBALLY";
-    else
-        // The dictionary keeps no password: the placeholder stands for it.
-        head += " IDENTIFIED BY " + Name(ReadPlaceholders().link);
-    std::vector<std::vector<std::string>> statements = {{head}};
-    // The roles granted to the role as well as its privileges, each with its admin option.
-    AddGrantStatements(statements, role, false,
-                       OraGranteeGrants(AllRows(
-                           run.Read(OraGranteeGrantsSql(role, version), "", "privileges of " + role))));
-    WriteStatements(run, statements);
+}  // namespace
+
+OraUserReads OraUserReadsSql(const std::string& user, int version) {
+    return {OraQuotasSql(user, version), OraGranteeGrantsSql(user, version),
+            OraObjectGrantsSql(user, version), OraColumnGrantsSql(user, version)};
 }
 
-void ScriptUser(DdlRun& run, const OdbcRow& row) {
-    const bool schema = run.settings.form == DdlForm::Schema;
-    const int version = run.server.Version();
+std::vector<std::vector<std::string>> OraUserStatements(DdlForm form, const OdbcRow& row,
+                                                        const OraUserDetails& details,
+                                                        const std::string& placeholder) {
+    const bool schema = form == DdlForm::Schema;
     const std::string user = CellRight(row, 0);
     const std::string name = Name(user);
     std::vector<std::string> create = {
-        "CREATE USER " + name + " " +
-            OraIdentifiedClause(Cell(row, 5), Cell(row, 6), ReadPlaceholders().link) + (schema ? " " : ""),
+        "CREATE USER " + name + " " + OraIdentifiedClause(Cell(row, 5), Cell(row, 6), placeholder) +
+            (schema ? " " : ""),
         "DEFAULT TABLESPACE " + Name(CellRight(row, 2)), "TEMPORARY TABLESPACE " + Name(CellRight(row, 3))};
-    for (const OdbcRow& quota : AllRows(run.Read(OraQuotasSql(user), "", "quotas of " + user)))
+    for (const OdbcRow& quota : details.quotas)
         if (!CellRight(quota, 0).empty())
             create.push_back("QUOTA " + OraQuotaText(CellInt(quota, 1)) + " ON " +
                              Name(CellRight(quota, 0)));
@@ -332,14 +320,49 @@ void ScriptUser(DdlRun& run, const OdbcRow& row) {
     for (const std::string& line : OraAccountLines(CellTrim(row, 1), Cell(row, 5))) create.push_back(line);
     std::vector<std::vector<std::string>> statements = {create};
     // Roles and privileges with their admin options, and the default roles as the user holds them.
-    AddGrantStatements(statements, user, true,
+    AddGrantStatements(statements, user, true, OraGranteeGrants(details.grants));
+    // What other users granted it, as every writer of a user gives it again.
+    for (const OdbcRow& grant : details.objectPrivileges)
+        statements.push_back({OraObjectGrantStatement(TextCells(grant), name)});
+    for (const OdbcRow& grant : details.columnPrivileges)
+        statements.push_back({OraColumnGrantStatement(TextCells(grant), name)});
+    return statements;
+}
+
+namespace {
+
+void ScriptRole(DdlRun& run, const std::string& role) {
+    const int version = run.server.Version();
+    const std::vector<OdbcRow> roles = AllRows(run.Read(OraRoleSql(role, version), "", "role " + role));
+    if (roles.empty()) return;
+    // Identified as it is; the dictionary keeps no password, the placeholder stands for it.
+    const OraRoleIdentity identity = OraRoleIdentityOf(roles[0]);
+    const std::string clause = OraRoleIdentifiedClause(identity, Name(ReadPlaceholders().link));
+    const std::string head = "CREATE ROLE " + Name(role) + " " + clause;
+    std::vector<std::vector<std::string>> statements;
+    if (clause.empty())
+        run.Unread({head}, "role " + role,
+                   "identified " + identity.kind + ", which no statement here gives");
+    else
+        statements.push_back({head});
+    // The roles granted to the role as well as its privileges, each with its admin option.
+    AddGrantStatements(statements, role, false,
                        OraGranteeGrants(AllRows(
-                           run.Read(OraGranteeGrantsSql(user, version), "", "privileges of " + user))));
-    for (const OdbcRow& priv : AllRows(
-             run.Read(OraObjectPrivsSql(user, schema ? 90 : version), "", "object privileges of " + user)))
-        statements.push_back({"GRANT " + CellTrim(priv, 2) + " ON " +
-                              OraQualified(CellRight(priv, 0), CellRight(priv, 1)) + " TO " + name});
+                           run.Read(OraGranteeGrantsSql(role, version), "", "privileges of " + role))));
     WriteStatements(run, statements);
+}
+
+void ScriptUser(DdlRun& run, const OdbcRow& row) {
+    const std::string user = CellRight(row, 0);
+    const OraUserReads reads = OraUserReadsSql(user, run.server.Version());
+    OraUserDetails details;
+    details.quotas = AllRows(run.Read(reads.quotas, "", "quotas of " + user));
+    details.grants = AllRows(run.Read(reads.grants, "", "privileges of " + user));
+    details.objectPrivileges =
+        AllRows(run.Read(reads.objectPrivileges, "", "object privileges of " + user));
+    details.columnPrivileges =
+        AllRows(run.Read(reads.columnPrivileges, "", "column privileges of " + user));
+    WriteStatements(run, OraUserStatements(run.settings.form, row, details, ReadPlaceholders().link));
 }
 
 }  // namespace

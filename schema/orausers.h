@@ -18,9 +18,28 @@ std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows);
 // and temporary tablespace, profile, password hash and, where dba_users has it
 // (OraUsersHaveExternalName), the external name.
 std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode, int version);
-std::vector<std::string> OraQuotasSql(const std::string& user);
-std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version);
-std::vector<std::string> OraRolesSql(const std::string& role);
+// A user's quotas on the tablespaces there are (OraLiveQuotasCondition).
+std::vector<std::string> OraQuotasSql(const std::string& user, int version);
+// A role's identification (OraRoleSql, common/sqltext/oracleuser.h) from the ODBC row of its read.
+OraRoleIdentity OraRoleIdentityOf(const OdbcRow& row);
+
+// The reads of one user's statements after its row of OraUsersSql (its quotas, roles and system
+// privileges, object and column privileges: OraObjectGrantsSql, OraColumnGrantsSql), and their answers.
+struct OraUserReads {
+    std::vector<std::string> quotas, grants, objectPrivileges, columnPrivileges;
+};
+OraUserReads OraUserReadsSql(const std::string& user, int version);
+struct OraUserDetails {
+    std::vector<OdbcRow> quotas, grants, objectPrivileges, columnPrivileges;
+};
+// The statements that make the user of `row` (OraUsersSql) again in the explorer's or the schema
+// window's form, each without the "/" that runs it: CREATE USER identified as it logs in, with its
+// tablespaces, quotas, profile and account state; its roles with their admin options, its default
+// roles, its system privileges; its object and column privileges with their options
+// (OraObjectGrantStatement). The job agent's user script is this too.
+std::vector<std::vector<std::string>> OraUserStatements(DdlForm form, const OdbcRow& row,
+                                                        const OraUserDetails& details,
+                                                        const std::string& placeholder);
 
 std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode);
 // The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes. Cells

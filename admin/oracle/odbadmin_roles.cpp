@@ -165,12 +165,21 @@ AdminAction TFODBAdmin::RoleSection() {
         ActionEnded = true;
         return {};
     }
-    if (f.identification == "PASSWORD" && f.password.empty()) {
-        // The look-up cannot read the role's password: it has to be typed.
+    // The copy is identified as the role is, whatever the box shows: read again from the dictionary.
+    StatementList = OraRoleSql(f.role, VersionNumber);
+    RunOdbcScript(0);
+    if (RunErrorFlag != 0) {
+        ActionEnded = true;
+        return {};
+    }
+    if (ResultRows.empty()) return AdminAction::Stop("Role " + f.role + " not found: nothing was sent");
+    const OraRoleIdentity identity = OraRoleIdentityOf(ResultRows.front());
+    if (OraRoleNeedsPassword(identity) && f.password.empty()) {
+        // The dictionary keeps no password of the role: it has to be typed.
         Label42->show();
         ERolePass->show();
     }
-    AdminAction probe = OraRoleCopyScript(f, {});
+    AdminAction probe = OraRoleCopyScript(f, identity, {});
     if (!probe.stop.empty()) return probe;
     // The roles granted to the role as well as its privileges, each with its admin option.
     StatementList = OraGranteeGrantsSql(f.role, VersionNumber);
@@ -179,7 +188,7 @@ AdminAction TFODBAdmin::RoleSection() {
         ActionEnded = true;
         return {};
     }
-    AdminAction script = OraRoleCopyScript(f, OraGranteeGrants(ResultRows));
+    AdminAction script = OraRoleCopyScript(f, identity, OraGranteeGrants(ResultRows));
     RichEdit1.Clear();
     for (const std::string& line : script.statements) RichEdit1.Add(line);
     return ReplayCopy(script, target, "Replicating role to -> ", "Replicating Role to -> ", true);

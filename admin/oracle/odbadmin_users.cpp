@@ -337,7 +337,7 @@ void TFODBAdmin::ReadUser(const std::string& user) {
     RBUserAdd->setEnabled(false);
     for (QRadioButton* b : {RBUChngTemp, RBUChngDef, RBUChngQuota}) b->setEnabled(false);
 
-    StatementList = OraUserQuotasSql(user);
+    StatementList = OraUserQuotasSql(user, VersionNumber);
     if (!RunRead(0)) return failed();
     for (size_t i = 0; i < ResultRows.size() && static_cast<int>(i) + 1 < q.RowCount(); ++i) {
         const std::string quota = OraLoadedQuotaText(AdminValue(ResultRows[i], 0));
@@ -496,7 +496,7 @@ AdminAction TFODBAdmin::UserReset(OraReset reset) {
         ActionEnded = true;
         return {};
     }
-    StatementList = OraResetUsersSql(reset, from);
+    StatementList = OraResetUsersSql(reset, from, VersionNumber);
     RunOdbcScript(0);
     if (RunErrorFlag != 0) {
         ActionEnded = true;

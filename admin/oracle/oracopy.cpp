@@ -18,14 +18,16 @@ std::string Field(const OdbcRow& row, size_t i) { return Trim(AdminValue(row, i)
 }  // namespace
 
 std::vector<std::string> OraUserCopySourceSql(const std::string& user, int version) {
-    return {
+    std::vector<std::string> sql = {
         "select u.username,u.account_status,u.default_tablespace,",
         "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password" +
             std::string(OraUsersHaveExternalName(version) ? ",u.external_name" : ""),
-        "from dba_users u, dba_ts_quotas q ",
-        "where u.username = q.username (+) ",
-        "and u.USERNAME =" + QuotedStr(user),
-        "order by 1 ; "};
+        "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) "};
+    // A quota on a tablespace since dropped would fail the copy's CREATE USER on the target.
+    if (const std::string live = OraLiveQuotasCondition(version, "q.dropped", true); !live.empty())
+        sql.push_back(live + " ");
+    sql.insert(sql.end(), {"and u.USERNAME =" + QuotedStr(user), "order by 1 ; "});
+    return sql;
 }
 
 std::vector<std::string> OraGrantCopyLines(const std::vector<OraHeldGrant>& grants,
@@ -95,7 +97,7 @@ std::vector<std::string> OraResetTablespacesSql(OraReset reset) {
     return {"select tablespace_name from dba_tablespaces where contents in ('PERMANENT','TEMPORARY');"};
 }
 
-std::vector<std::string> OraResetUsersSql(OraReset reset, const std::string& from) {
+std::vector<std::string> OraResetUsersSql(OraReset reset, const std::string& from, int version) {
     switch (reset) {
         case OraReset::Temp:
             return {"select username from dba_users where TEMPORARY_TABLESPACE=" + QuotedStr(from) + ";"};
@@ -104,7 +106,10 @@ std::vector<std::string> OraResetUsersSql(OraReset reset, const std::string& fro
         case OraReset::Quota:
             break;
     }
-    return {"select username,max_bytes from dba_ts_quotas where TABLESPACE_NAME=" + QuotedStr(from) + ";"};
+    // A tablespace made again under a dropped one's name: the quotas on the dropped one stay behind.
+    const std::string live = OraLiveQuotasCondition(version, "dropped", false);
+    return {"select username,max_bytes from dba_ts_quotas where TABLESPACE_NAME=" + QuotedStr(from) +
+            (live.empty() ? "" : " " + live) + ";"};
 }
 
 AdminAction OraResetAction(OraReset reset, const std::vector<std::string>& userRows,

@@ -15,9 +15,9 @@
 
 // ---- user copy ----------------------------------------------------------------------------------
 
-// The user with its quotas, one row per quota: name, status, default ts, temp ts, profile, quota
-// ts, max_bytes, password hash and, where dba_users has it (OraUsersHaveExternalName), the external
-// name.
+// The user with its quotas on the tablespaces there are (OraLiveQuotasCondition), one row per quota:
+// name, status, default ts, temp ts, profile, quota ts, max_bytes, password hash and, where dba_users
+// has it (OraUsersHaveExternalName), the external name.
 std::vector<std::string> OraUserCopySourceSql(const std::string& user, int version);
 
 // What a copy grants `grantee` (its name as written) of what the source holds (OraGranteeGrants): each
@@ -39,8 +39,9 @@ enum class OraReset { Temp, Default, Quota };
 
 // The From and To choices of a reset.
 std::vector<std::string> OraResetTablespacesSql(OraReset reset);
-// The users a reset moves (name, and max_bytes for Quota).
-std::vector<std::string> OraResetUsersSql(OraReset reset, const std::string& from);
+// The users a reset moves (name, and max_bytes for Quota; a quota on a dropped tablespace of the same
+// name is none of them).
+std::vector<std::string> OraResetUsersSql(OraReset reset, const std::string& from, int version);
 // One statement per user row, each run alone.
 AdminAction OraResetAction(OraReset reset, const std::vector<std::string>& userRows, const std::string& to);
 

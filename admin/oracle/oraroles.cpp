@@ -1,7 +1,5 @@
 #include "admin/oracle/oraroles.h"
 
-#include <algorithm>
-
 #include "admin/oracle/oracopy.h"
 #include "admin/oracle/oralines.h"
 #include "platform/text/strings.h"
@@ -81,19 +79,31 @@ AdminAction OraDropRoleAction(const std::string& role) {
     return a;
 }
 
-AdminAction OraRoleCopyScript(const OraRoleForm& f, const std::vector<OraHeldGrant>& grants) {
-    const std::vector<std::string> known = OraRoleIdentifications();
-    if (std::find(known.begin(), known.end(), f.identification) == known.end())
-        return AdminAction::Stop("Role " + f.role + " is identified " + f.identification +
+bool OraRoleNeedsPassword(const OraRoleIdentity& identity) {
+    return identity.package.empty() && identity.kind == "YES";
+}
+
+AdminAction OraRoleCopyScript(const OraRoleForm& f, const OraRoleIdentity& identity,
+                              const std::vector<OraHeldGrant>& grants) {
+    std::string password;
+    if (OraRoleNeedsPassword(identity)) {
+        if (f.password.empty())
+            return AdminAction::Stop("Enter the password of role " + f.role + " to replicate it");
+        std::string problem;
+        const auto pw = OraPassword(f.password, problem);
+        if (!pw) return AdminAction::Stop(problem);
+        password = *pw;
+    }
+    const std::string clause = OraRoleIdentifiedClause(identity, password);
+    if (clause.empty())
+        return AdminAction::Stop("Role " + f.role + " is identified " + identity.kind +
                                  ": it is not copied from here");
-    if (f.identification == "PASSWORD" && f.password.empty())
-        return AdminAction::Stop("Enter the password of role " + f.role + " to replicate it");
-    // The copy of an existing role keeps its catalogue name on every target.
-    const std::string role = OraPickedRoleName(f.role);
-    AdminAction a = CreateRole(f, role);
-    if (!a.stop.empty()) return a;
+    AdminAction a;
     a.caption = "Replicate Role";
     a.runner = AdminRunner::Own;
+    // The copy of an existing role keeps its catalogue name on every target.
+    const std::string role = OraPickedRoleName(f.role);
+    a.statements = {"CREATE ROLE " + role, clause, ";"};
     for (const std::string& line : OraGrantCopyLines(grants, role, false)) a.statements.push_back(line);
     return a;
 }

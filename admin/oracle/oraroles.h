@@ -15,7 +15,7 @@ std::vector<std::string> OraRoleNamesSql();
 // role, password_required of one role.
 std::vector<std::string> OraRoleLookupSql(const std::string& role);
 // The identification the look-up shows from password_required: NO "NOT IDENTIFIED", YES "PASSWORD",
-// EXTERNAL "EXTERNALLY", GLOBAL "GLOBALLY"; any other kind as the dictionary says it (a copy refuses it).
+// EXTERNAL "EXTERNALLY", GLOBAL "GLOBALLY"; any other kind as the dictionary says it.
 std::string OraRoleIdentification(const std::string& passwordRequired);
 // The items of the identification box.
 std::vector<std::string> OraRoleIdentifications();
@@ -31,7 +31,11 @@ AdminAction OraAddRoleAction(const OraRoleForm& form);
 AdminAction OraAlterRoleAction(const OraRoleForm& form);
 AdminAction OraDropRoleAction(const std::string& role);
 
-// The copy script: the create statement, then a grant of each role and system privilege the role
-// holds (OraGranteeGrants), each with its admin option. A password role without a password stops: the
-// create would be refused on every target.
-AdminAction OraRoleCopyScript(const OraRoleForm& form, const std::vector<OraHeldGrant>& grants);
+// Whether a copy of the role needs its password typed: the dictionary keeps none.
+bool OraRoleNeedsPassword(const OraRoleIdentity& identity);
+// The copy script: the create statement identified as the source's dictionary says (`identity`, read by
+// OraRoleSql; OraRoleIdentifiedClause), then a grant of each role and system privilege the role holds
+// (OraGranteeGrants), each with its admin option. A password role without the password typed stops, as
+// does a role of a kind no clause gives: the create would be refused on every target.
+AdminAction OraRoleCopyScript(const OraRoleForm& form, const OraRoleIdentity& identity,
+                              const std::vector<OraHeldGrant>& grants);

@@ -6,6 +6,7 @@
 #include "admin/common/adminrun.h"
 #include "admin/oracle/oralines.h"
 #include "admin/oracle/oratext.h"
+#include "common/sqltext/oracleuser.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -66,9 +67,11 @@ std::vector<std::string> OraUserLookupSql(const std::string& user) {
             "from dba_users u ", "where u.USERNAME =" + QuotedStr(user) + ";"};
 }
 
-std::vector<std::string> OraUserQuotasSql(const std::string& user) {
+std::vector<std::string> OraUserQuotasSql(const std::string& user, int version) {
+    // A quota on a dropped tablespace is no quota the page can show or send again (ORA-00959).
+    const std::string live = OraLiveQuotasCondition(version, "q.dropped", false);
     return {"select q.max_bytes,q.tablespace_name", "from dba_ts_quotas q ",
-            "where q.USERNAME =" + QuotedStr(user) + " ;"};
+            "where q.USERNAME =" + QuotedStr(user) + (live.empty() ? "" : " " + live) + " ;"};
 }
 
 std::vector<std::string> OraQuotaChooserSql() {

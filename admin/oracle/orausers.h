@@ -25,8 +25,8 @@ std::vector<std::string> OraTablespaceChoicesSql();
 std::vector<std::string> OraProfilesSql();
 // The loaded user's default and temporary tablespace, account status, profile and password hash.
 std::vector<std::string> OraUserLookupSql(const std::string& user);
-// The loaded user's quotas: max_bytes, tablespace.
-std::vector<std::string> OraUserQuotasSql(const std::string& user);
+// The loaded user's quotas on the tablespaces there are (OraLiveQuotasCondition): max_bytes, tablespace.
+std::vector<std::string> OraUserQuotasSql(const std::string& user, int version);
 // Tablespaces for the quota chooser: name, contents.
 std::vector<std::string> OraQuotaChooserSql();
 // Whether a row of OraQuotaChooserSql goes into the chooser: above version 89 permanent ones only.

@@ -2,15 +2,21 @@
 
 #include <cstdlib>
 
-#include "common/sqltext/oracleuser.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
+#include "schema/ddlframe.h"
 #include "schema/orausers.h"
 
 namespace {
 
 std::string TrimmedField(const std::vector<std::string>& row, size_t i) { return i < row.size() ? Trim(row[i]) : ""; }
+
+std::vector<OdbcRow> AsOdbcRows(const CatalogRows& rows) {
+    std::vector<OdbcRow> out;
+    for (const auto& r : rows) out.push_back(OdbcRow(r.begin(), r.end()));
+    return out;
+}
 
 // A statement's lines as one text.
 std::string Joined(const std::vector<std::string>& lines) {
@@ -21,76 +27,41 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string OracleName(const std::string& name) {
-    return IsPlainIdentifier(name) ? name : QuoteIdentifier("ORA", name);
-}
-
-std::string QuotaSql(const std::string& user) {
-    return "select nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0)\nfrom dba_ts_quotas q\nwhere "
-           "q.username = " +
-           QuotedStr(user) + " order by 1";
-}
-
-std::string GrantsSql(const std::string& user) { return Joined(OraGranteeGrantsSql(user, 0)); }
-
 std::string TablespaceDetailSql(const std::string& tablespace, int version) {
     return Joined(OraTablespaceFilesSql(tablespace, version));
 }
 
-CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query,
-                                const std::string& placeholder, int version) {
+CatalogScript BuildSchemaScript(const CatalogQuery& query, const std::string& placeholder, int version) {
     CatalogScript script;
     CatalogRows rows;
-    std::string previous;
-    auto add = [&](std::initializer_list<std::string> lines) {
-        script.lines.insert(script.lines.end(), lines);
-    };
-    for (const std::string& line : userRows) {
-        const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::All);
-        const std::string user = TrimmedField(f, 0);
-        if (user.empty() || user == previous) continue;
-        previous = user;
-        const std::string u = OracleName(user);
-        // The name a Kerberos, certificate or directory user logs in as, by the schema window's read
-        // over the session: the listing's rows are split at each "~", which a DN may hold.
-        std::string externalName;
-        const std::string hash = TrimmedField(f, 5);
-        if ((hash == "EXTERNAL" || hash == "GLOBAL") && OraUsersHaveExternalName(version)) {
-            if (!AskCatalog(query, Joined(OraUsersSql(user, "CREATE", version)), rows, script))
-                return script;
-            if (!rows.empty() && rows[0].size() > 6) externalName = rows[0][6];
+    // The users as the schema window reads them, over the session: each name and external name whole,
+    // where the first run's listing cuts its columns at each "~" and at its line's width.
+    if (!AskCatalog(query, Joined(OraUsersSql("ALL", "CREATE", version)), rows, script)) return script;
+    const std::vector<OdbcRow> users = AsOdbcRows(rows);
+    for (const OdbcRow& user : users) {
+        const std::string name = CellRight(user, 0);
+        // The database's own accounts are made with it: the job leaves them out, as its listing does.
+        if (name.empty() || name == "SYS" || name == "SYSTEM") continue;
+        const OraUserReads reads = OraUserReadsSql(name, version);
+        OraUserDetails details;
+        for (auto [sql, answer] :
+             {std::pair{&reads.quotas, &details.quotas}, std::pair{&reads.grants, &details.grants},
+              std::pair{&reads.objectPrivileges, &details.objectPrivileges},
+              std::pair{&reads.columnPrivileges, &details.columnPrivileges}}) {
+            if (!AskCatalog(query, Joined(*sql), rows, script)) return script;
+            *answer = AsOdbcRows(rows);
         }
-        // "BY VALUES ''" is no password Oracle takes, and "BY VALUES 'EXTERNAL'" no OS login.
-        add({"CREATE USER " + u + " " + OraIdentifiedClause(hash, externalName, placeholder),
-             "DEFAULT TABLESPACE " + OracleName(TrimmedField(f, 2)),
-             "TEMPORARY TABLESPACE " + OracleName(TrimmedField(f, 3))});
-        if (!AskCatalog(query, QuotaSql(user), rows, script)) return script;
-        for (const auto& r : rows) {
-            const std::string tablespace = TrimmedField(r, 0);
-            if (tablespace.empty()) continue;
-            // In its own unit: a quota of less than a megabyte is no "0M".
-            add({"QUOTA " + OraQuotaText(std::atoll(TrimmedField(r, 1).c_str())) + " ON " +
-                 OracleName(tablespace)});
+        // The schema window's statements, each run by its own "/"; a text sqlplus would read as a
+        // command of its own goes commented out, as the window writes it.
+        for (const std::vector<std::string>& statement :
+             OraUserStatements(DdlForm::Schema, user, details, placeholder)) {
+            for (const std::string& text : statement) {
+                std::string refusal;
+                for (const std::string& line : ClientScriptLines("ORA", text, refusal))
+                    script.lines.push_back(line);
+            }
+            script.lines.push_back("/");
         }
-        add({"PROFILE " + OracleName(TrimmedField(f, 4))});
-        // The account as the dictionary holds it: locked only when locked, an expired password expired.
-        for (const std::string& line : OraAccountLines(TrimmedField(f, 1), TrimmedField(f, 5))) add({line});
-        add({"/"});
-        // The roles and privileges with their admin options, and the default roles as the user holds
-        // them (nothing under ALL); each statement ended by its own "/".
-        if (!AskCatalog(query, GrantsSql(user), rows, script)) return script;
-        const std::vector<OraHeldGrant> grants = OraGranteeGrantsFromText(rows);
-        for (const OraHeldGrant& g : grants)
-            if (g.role)
-                add({"GRANT " + OracleName(g.name) + " TO " + u + (g.admin ? " WITH ADMIN OPTION" : ""),
-                     "/"});
-        if (const auto defaults = OraDefaultRoles(grants)) {
-            std::string list;
-            for (const std::string& role : *defaults) list += (list.empty() ? "" : ",") + OracleName(role);
-            add({"ALTER USER " + u + " DEFAULT ROLE " + (list.empty() ? "NONE" : list), "/"});
-        }
-        for (const OraHeldGrant& g : grants)
-            if (!g.role) add({"GRANT " + g.name + " TO " + u + (g.admin ? " WITH ADMIN OPTION" : ""), "/"});
     }
     return script;
 }
@@ -104,9 +75,7 @@ CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRo
         if (name.empty()) continue;
         if (!AskCatalog(query, TablespaceDetailSql(name, version), rows, script)) return script;
         // The schema window's writer: the same tablespace comes back the same from either.
-        std::vector<OdbcRow> files;
-        for (const auto& r : rows) files.push_back(OdbcRow(r.begin(), r.end()));
-        const std::vector<std::string> lines = OraTablespaceLines(DdlForm::Schema, files);
+        const std::vector<std::string> lines = OraTablespaceLines(DdlForm::Schema, AsOdbcRows(rows));
         if (lines.empty()) continue;
         script.lines.insert(script.lines.end(), lines.begin(), lines.end());
         script.lines.push_back("/");

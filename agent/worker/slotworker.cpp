@@ -57,8 +57,9 @@ const CatalogStep* CatalogStepOf(const std::string& type) {
         {"DATABASE_OWNERS", "-- dbowners script for server : ", true, BuildOwnerScript},
         {"DBOPTIONS", "-- dboptions script for server : ", true, BuildOptionsScript},
         {"SCHEMA", "-- schema script for server : ", false,
-         [](const std::string& type, const std::vector<std::string>& rows, const CatalogQuery& q) {
-             return BuildSchemaScript(rows, q, ReadPlaceholders().link, ServerTypeVersion(type));
+         // The users are read again over the session: the listing's rows are cut at each "~".
+         [](const std::string& type, const std::vector<std::string>&, const CatalogQuery& q) {
+             return BuildSchemaScript(q, ReadPlaceholders().link, ServerTypeVersion(type));
          }},
         {"TABLESPACE", "-- schema script for server : ", false,
          [](const std::string& type, const std::vector<std::string>& rows, const CatalogQuery& q) {

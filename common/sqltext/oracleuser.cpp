@@ -163,6 +163,11 @@ std::vector<std::string> OraAccountLines(const std::string& status, const std::s
     return AccountLines(OraAccountFromStatus(status), identified != "EXTERNAL" && identified != "GLOBAL");
 }
 
+std::string OraLiveQuotasCondition(int version, const std::string& column, bool outerJoin) {
+    if (version != 0 && version < 100) return "";
+    return "and " + column + (outerJoin ? " (+)" : "") + " = 'NO'";
+}
+
 bool OraUsersHaveExternalName(int version) { return version == 0 || version >= 81; }
 
 std::string OraIdentifiedClause(const std::string& hash, const std::string& externalName,
@@ -173,6 +178,38 @@ std::string OraIdentifiedClause(const std::string& hash, const std::string& exte
     if (value == "GLOBAL") return "IDENTIFIED GLOBALLY" + as;
     if (value.empty()) return "IDENTIFIED BY " + RoleName(placeholder);
     return "IDENTIFIED BY VALUES " + QuotedStr(value);
+}
+
+std::vector<std::string> OraRoleSql(const std::string& role, int version) {
+    // Application roles came with 9i, roles mapped to a directory group with 18c.
+    if (version != 0 && version < 90)
+        return {"select role,password_required", "from dba_roles", "where role = " + QuotedStr(role)};
+    const bool mapped = version == 0 || version >= 180;
+    return {"select r.role,r.password_required,a.schema,a.package" +
+                std::string(mapped ? ",r.external_name" : ""),
+            "from dba_roles r, dba_application_roles a", "where a.role (+) = r.role",
+            "and r.role = " + QuotedStr(role)};
+}
+
+OraRoleIdentity OraRoleIdentityFromText(const std::vector<std::string>& row) {
+    // Names and the group's name are taken whole, as a user's external name is.
+    const auto value = [&row](size_t i) { return i < row.size() ? row[i] : std::string(); };
+    return {UpperCase(Field(row, 1)), value(2), value(3), value(4)};
+}
+
+std::string OraRoleIdentifiedClause(const OraRoleIdentity& identity, const std::string& password) {
+    // The package decides whatever password_required shows for the role.
+    if (!identity.package.empty())
+        return "IDENTIFIED USING " +
+               (identity.schema.empty() ? "" : QuoteIdentifier("ORA", identity.schema) + ".") +
+               QuoteIdentifier("ORA", identity.package);
+    if (identity.kind == "NO") return "NOT IDENTIFIED";
+    if (identity.kind == "YES") return "IDENTIFIED BY " + password;
+    if (identity.kind == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
+    if (identity.kind == "GLOBAL")
+        return "IDENTIFIED GLOBALLY" +
+               (identity.externalName.empty() ? "" : " AS " + SqlLiteral("ORA", identity.externalName));
+    return "";
 }
 
 std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version) {
@@ -214,39 +251,74 @@ std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHel
     return defaults;
 }
 
+namespace {
+
+// From 10g a dropped table keeps its grants under its recycle bin name, which cannot be given again.
+std::vector<std::string> NotRecycled(int version, const std::string& owner, const std::string& object) {
+    if (version != 0 && version < 100) return {};
+    return {"and not exists (select 1 from dba_recyclebin r where r.owner = " + owner +
+            " and r.object_name = " + object + ")"};
+}
+
+}  // namespace
+
+std::vector<std::string> OraObjectGrantsSql(const std::string& grantee, int version) {
+    // Before 9i the grant option has its short name and dba_tab_privs no hierarchy option; 12c grants
+    // INHERIT PRIVILEGES (and TRANSLATE SQL) on a user: its type says so.
+    const bool nine = version == 0 || version >= 90;
+    std::vector<std::string> sql = {
+        std::string("select p.owner,p.table_name,p.privilege,") +
+            (nine ? "p.grantable,p.hierarchy" : "p.gr,'NO'") +
+            (version == 0 || version >= 120 ? ",decode(p.type,'USER','USER',nvl(o.object_type,'-'))"
+                                            : ",nvl(o.object_type,'-')"),
+        "from dba_tab_privs p, dba_objects o", "where p.grantee = " + QuotedStr(grantee),
+        "and o.owner (+) = p.owner and o.object_name (+) = p.table_name and o.object_type (+) = "
+        "'DIRECTORY'"};
+    for (const std::string& line : NotRecycled(version, "p.owner", "p.table_name")) sql.push_back(line);
+    sql.push_back("order by 1,2,3");
+    return sql;
+}
+
+std::vector<std::string> OraColumnGrantsSql(const std::string& grantee, int version) {
+    std::vector<std::string> sql = {"select c.owner,c.table_name,c.column_name,c.privilege,c.grantable",
+                                    "from dba_col_privs c", "where c.grantee = " + QuotedStr(grantee)};
+    for (const std::string& line : NotRecycled(version, "c.owner", "c.table_name")) sql.push_back(line);
+    sql.push_back("order by 1,2,3,4");
+    return sql;
+}
+
+std::string OraObjectGrantStatement(const std::vector<std::string>& row, const std::string& grantee) {
+    const std::string type = Field(row, 5);
+    const std::string on = type == "DIRECTORY" ? "DIRECTORY " + Name(Field(row, 1))
+                           : type == "USER"    ? "USER " + Name(Field(row, 1))
+                                               : Name(Field(row, 0)) + "." + Name(Field(row, 1));
+    std::string option = Field(row, 3) == "YES" ? " WITH GRANT OPTION" : "";
+    if (Field(row, 4) == "YES") option += " WITH HIERARCHY OPTION";
+    return "GRANT " + Field(row, 2) + " ON " + on + " TO " + grantee + option;
+}
+
+std::string OraColumnGrantStatement(const std::vector<std::string>& row, const std::string& grantee) {
+    return "GRANT " + Field(row, 3) + " (" + Name(Field(row, 2)) + ") ON " + Name(Field(row, 0)) + "." +
+           Name(Field(row, 1)) + " TO " + grantee + (Field(row, 4) == "YES" ? " WITH GRANT OPTION" : "");
+}
+
 std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, int version) {
     const std::string u = QuotedStr(user);
-    // Before 9i the flags have their short names and dba_tab_privs no hierarchy option.
+    // Before 9i the flags have their short names.
     const bool nine = version == 0 || version >= 90;
-    // From 10g a dropped tablespace keeps its quota rows and a dropped table its grants, under its
-    // recycle bin name: neither can be given again, and a quota on one fails the CREATE USER.
-    const bool ten = version == 0 || version >= 100;
-    const auto kept = [ten](const std::string& owner, const std::string& object) {
-        if (!ten) return std::vector<std::string>{};
-        return std::vector<std::string>{"and not exists (select 1 from dba_recyclebin r where r.owner = " +
-                                        owner + " and r.object_name = " + object + ")"};
-    };
     std::vector<std::string> account = {
         "select u.username,u.account_status,u.default_tablespace,",
         "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password" +
             std::string(version < 110 && OraUsersHaveExternalName(version) ? ",u.external_name" : ""),
         "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) "};
-    if (ten) account.push_back("and q.dropped (+) = 'NO' ");
+    if (const std::string live = OraLiveQuotasCondition(version, "q.dropped", true); !live.empty())
+        account.push_back(live + " ");
     account.insert(account.end(), {"and u.username =" + u, "order by 1 ; "});
-    // 12c grants INHERIT PRIVILEGES (and TRANSLATE SQL) on a user: its type says so.
-    std::vector<std::string> objects = {
-        std::string("select p.owner,p.table_name,p.privilege,p.grantable,") +
-            (nine ? "p.hierarchy" : "'NO'") +
-            (version == 0 || version >= 120 ? ",decode(p.type,'USER','USER',nvl(o.object_type,'-'))"
-                                            : ",nvl(o.object_type,'-')"),
-        "from dba_tab_privs p, dba_objects o", "where p.grantee = " + u,
-        "and o.owner (+) = p.owner and o.object_name (+) = p.table_name and o.object_type (+) = 'DIRECTORY'"};
-    for (const std::string& line : kept("p.owner", "p.table_name")) objects.push_back(line);
-    objects.push_back("order by 1,2,3;");
-    std::vector<std::string> columns = {"select c.owner,c.table_name,c.column_name,c.privilege,c.grantable",
-                                        "from dba_col_privs c", "where c.grantee = " + u};
-    for (const std::string& line : kept("c.owner", "c.table_name")) columns.push_back(line);
-    columns.push_back("order by 1,2,3,4;");
+    // sqlplus runs each read at its ";".
+    std::vector<std::string> objects = OraObjectGrantsSql(user, version);
+    objects.back() += ";";
+    std::vector<std::string> columns = OraColumnGrantsSql(user, version);
+    columns.back() += ";";
     std::vector<std::vector<std::string>> reads = {
         account,
         {nine ? "select granted_role,admin_option,default_role" : "select granted_role,adm,def",
@@ -337,18 +409,9 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
             grants.push_back("GRANT " + Field(row, 0) + " TO " + u +
                              (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : " ;"));
     // What other users granted it: the drop takes these with it.
-    for (const std::vector<std::string>& row : rows.objectPrivileges) {
-        const std::string type = Field(row, 5);
-        const std::string on = type == "DIRECTORY" ? "DIRECTORY " + Name(Field(row, 1))
-                               : type == "USER"    ? "USER " + Name(Field(row, 1))
-                                                   : Name(Field(row, 0)) + "." + Name(Field(row, 1));
-        std::string option = Field(row, 3) == "YES" ? " WITH GRANT OPTION" : "";
-        if (Field(row, 4) == "YES") option += " WITH HIERARCHY OPTION";
-        grants.push_back("GRANT " + Field(row, 2) + " ON " + on + " TO " + u + option + ";");
-    }
+    for (const std::vector<std::string>& row : rows.objectPrivileges)
+        grants.push_back(OraObjectGrantStatement(row, u) + ";");
     for (const std::vector<std::string>& row : rows.columnPrivileges)
-        grants.push_back("GRANT " + Field(row, 3) + " (" + Name(Field(row, 2)) + ") ON " +
-                         Name(Field(row, 0)) + "." + Name(Field(row, 1)) + " TO " + u +
-                         (Field(row, 4) == "YES" ? " WITH GRANT OPTION" : "") + ";");
+        grants.push_back(OraColumnGrantStatement(row, u) + ";");
     return Status::Ok();
 }

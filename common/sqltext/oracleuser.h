@@ -59,6 +59,13 @@ std::vector<OraHeldGrant> OraGranteeGrantsFromText(const std::vector<std::vector
 // else the default ones. A user without roles needs nothing.
 std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants);
 
+// The condition of a read of dba_ts_quotas that leaves out the quotas on dropped tablespaces, which
+// the view keeps from 10g (DROPPED = 'YES') and none of which can be given again: a QUOTA on one
+// fails the statement it stands in (ORA-00959). `column` is the DROPPED column as the read names it
+// ("q.dropped"), `outerJoin` puts the (+) of a read joined to dba_users; empty before 10g. The one
+// rule of every reader of a user's quotas.
+std::string OraLiveQuotasCondition(int version, const std::string& column, bool outerJoin);
+
 // Whether dba_users holds external_name, the name an external user (a certificate's distinguished
 // name from 10.2, a Kerberos principal from 11g) or a global user (its directory DN) logs in as: from
 // 8i (`version` 81) on, and on a version not known (0).
@@ -71,16 +78,47 @@ bool OraUsersHaveExternalName(int version);
 std::string OraIdentifiedClause(const std::string& hash, const std::string& externalName,
                                 const std::string& placeholder);
 
+// How a role is identified, as the dictionary shows it: password_required ("NO", "YES", "EXTERNAL",
+// "GLOBAL" or another word), the schema and package that enable an application role, the directory
+// group a global role is mapped to.
+struct OraRoleIdentity {
+    std::string kind, schema, package, externalName;
+};
+// The read of a role's identification on a server of `version`: role and password_required; from 9i
+// (`version` 90) the schema and package of dba_application_roles, which a role enabled by a package
+// has; from 18c (`version` 180) dba_roles.external_name, the group's distinguished name of a global
+// role mapped to a directory group. 0 is a version not known, read as the latest.
+std::vector<std::string> OraRoleSql(const std::string& role, int version);
+// Its row as text, a NULL as empty.
+OraRoleIdentity OraRoleIdentityFromText(const std::vector<std::string>& row);
+// The clause that makes a role identified as `identity` says, the one rule of every writer of a role:
+// IDENTIFIED USING schema.package for an application role, NOT IDENTIFIED, IDENTIFIED BY `password`
+// (the dictionary keeps none), IDENTIFIED EXTERNALLY, IDENTIFIED GLOBALLY with AS and the group's
+// name as a literal where it is mapped to one. Empty for another kind, which no clause gives.
+std::string OraRoleIdentifiedClause(const OraRoleIdentity& identity, const std::string& password);
+
+// The object privileges granted to `grantee` that can be given again (owner, object, privilege,
+// grantable, hierarchy option, "DIRECTORY" for a directory, from 12c "USER" for a grant on a user such
+// as INHERIT PRIVILEGES), and its column privileges (owner, table, column, privilege, grantable): from
+// 10g none on an object in the recycle bin. Before 9i the grant option has its short name and there is
+// no hierarchy option.
+std::vector<std::string> OraObjectGrantsSql(const std::string& grantee, int version);
+std::vector<std::string> OraColumnGrantsSql(const std::string& grantee, int version);
+// The GRANT that gives one row of those reads again, to `grantee` as written, with its grant and
+// hierarchy options, ON DIRECTORY or ON USER where due; no ";". The one rule of every writer of a
+// user's object privileges.
+std::string OraObjectGrantStatement(const std::vector<std::string>& row, const std::string& grantee);
+std::string OraColumnGrantStatement(const std::vector<std::string>& row, const std::string& grantee);
+
 // The reads of a user's definition before its rebuild, each a sqlplus statement of its own lines, in
 // this order: the user with one row per quota (username, account_status, default and temporary
 // tablespace, profile, quota tablespace, quota bytes, password, and before 11g where dba_users has it
 // the external name, OraUsersHaveExternalName); the roles granted to it (role,
-// admin option, default role); its system privileges (privilege, admin option); the object privileges
-// it was granted (owner, object, privilege, grantable, hierarchy option, "DIRECTORY" for a directory,
-// from 12c "USER" for a user); its column privileges (owner, table, column, privilege, grantable).
-// From 10g what cannot be given again is not read: quotas on dropped tablespaces, grants on objects in
-// the recycle bin. From Oracle 11g (`version` 110), where dba_users shows no password hash, a sixth
-// read gives the user's DDL as the server writes it.
+// admin option, default role); its system privileges (privilege, admin option); the object and column
+// privileges it was granted (OraObjectGrantsSql, OraColumnGrantsSql).
+// From 10g what cannot be given again is not read: quotas on dropped tablespaces
+// (OraLiveQuotasCondition), grants on objects in the recycle bin. From Oracle 11g (`version` 110), where
+// dba_users shows no password hash, a sixth read gives the user's DDL as the server writes it.
 std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, int version);
 
 // What those reads answered, row by row, each value as text.

@@ -54,10 +54,10 @@ std::string UserScript(const std::string& rolesSelect, const std::string& object
                       {{"ROLE", "CONNECT", "NO", "YES"},
                        {"ROLE", "RESOURCE", "YES", "NO"},
                        {"PRIVILEGE", "CREATE VIEW", "NO", "NO"}}}}) +
-           StubRule(Literal(objectSelect + "\nfrom dba_tab_privs\nwhere grantee = 'SCOTT'"),
+           StubRule("^" + Literal(objectSelect) + "[\\s\\S]*from dba_tab_privs p[\\s\\S]*grantee = 'SCOTT'",
                     {{{"owner VARCHAR(30)", "table_name VARCHAR(30)", "privilege VARCHAR(40)",
-                       "grantable VARCHAR(3)"},
-                      {{"HR", "EMP", "SELECT", "NO"}}}}) +
+                       "grantable VARCHAR(3)", "hierarchy VARCHAR(3)", "type VARCHAR(24)"},
+                      {{"HR", "EMP", "SELECT", "NO", "NO", "-"}}}}) +
            StubRule("from dba_", {{{"x VARCHAR(30)"}, {}}}) + StubOkRest();
 }
 
@@ -94,17 +94,30 @@ TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
           "temporary_tablespace,profile,password,external_name", "from dba_users",
           "where username = 'O''Brien'", "order by 1"}},
         {OraUsersSql("O'Brien", "SHOW", 190), {"select username", "from dba_users", "order by 1"}},
-        {OraQuotasSql("O'Brien"),
+        {OraQuotasSql("O'Brien", 92),
          {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = 'O''Brien'",
           "order by 1"}},
+        // From 10g the view keeps the quotas on dropped tablespaces, which no statement can give again.
+        {OraQuotasSql("O'Brien", 102),
+         {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = 'O''Brien'",
+          "and dropped = 'NO'", "order by 1"}},
         {OraGranteeGrantsSql("R'1", 81),
          {"select 'ROLE',granted_role,adm,def", "from dba_role_privs", "where grantee = 'R''1'",
           "union all", "select 'PRIVILEGE',privilege,adm,'NO'", "from dba_sys_privs",
           "where grantee = 'R''1'", "order by 1 desc,2"}},
-        {OraObjectPrivsSql("R'1", 92),
-         {"select owner,table_name,privilege,grantable", "from dba_tab_privs", "where grantee = 'R''1'",
+        {OraObjectGrantsSql("R'1", 92),
+         {"select p.owner,p.table_name,p.privilege,p.grantable,p.hierarchy,nvl(o.object_type,'-')",
+          "from dba_tab_privs p, dba_objects o", "where p.grantee = 'R''1'",
+          "and o.owner (+) = p.owner and o.object_name (+) = p.table_name and o.object_type (+) = "
+          "'DIRECTORY'",
           "order by 1,2,3"}},
-        {OraRolesSql("R'1"), {"select role,password_required", "from dba_roles", "where role = 'R''1'"}},
+        {OraRoleSql("R'1", 81), {"select role,password_required", "from dba_roles", "where role = 'R''1'"}},
+        {OraRoleSql("R'1", 122),
+         {"select r.role,r.password_required,a.schema,a.package",
+          "from dba_roles r, dba_application_roles a", "where a.role (+) = r.role", "and r.role = 'R''1'"}},
+        {OraRoleSql("R'1", 180),
+         {"select r.role,r.password_required,a.schema,a.package,r.external_name",
+          "from dba_roles r, dba_application_roles a", "where a.role (+) = r.role", "and r.role = 'R''1'"}},
         {OraTablespacesSql("T'S", "DROP"),
          {"select tablespace_name,contents", "from dba_tablespaces", "where tablespace_name = 'T''S'",
           "order by 1"}},
@@ -118,8 +131,9 @@ TEST(OracleUser, ExplorerFormOn9iAnd8i) {
     struct Case {
         std::string profile, rolesSelect, objectSelect;
     } cases[] = {{"ORA92", "select 'ROLE',granted_role,admin_option,default_role",
-                  "select owner,table_name,privilege,grantable"},
-                 {"ORA81", "select 'ROLE',granted_role,adm,def", "select owner,table_name,privilege,gr"}};
+                  "select p.owner,p.table_name,p.privilege,p.grantable,p.hierarchy"},
+                 {"ORA81", "select 'ROLE',granted_role,adm,def",
+                  "select p.owner,p.table_name,p.privilege,p.gr,'NO'"}};
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Oracle in XE"});
         stub.WriteScript(UserScript(c.rolesSelect, c.objectSelect));
@@ -142,7 +156,7 @@ TEST(OracleUser, ExplorerFormOn9iAnd8i) {
 TEST(OracleUser, SchemaFormEveryUserEachStatementClosedFilesPrivate) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(UserScript("select 'ROLE',granted_role,admin_option,default_role",
-                                "select owner,table_name,privilege,grantable"));
+                                "select p.owner,p.table_name,p.privilege,p.grantable,p.hierarchy"));
     TempDir dir("velmora-orauser-");
     TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     host.selection = Select("USER", "CREATE", "ALL");
@@ -217,6 +231,28 @@ TEST(OracleUser, EachUserIdentifiedAsItLogsInOnEachRelease) {
     }
 }
 
+// Whole users in the schema window's form, each in its file: the statements the job agent's user
+// script writes of them too (SlotWorkerTest.OracleUserScriptIsTheSchemaWindowsScript).
+TEST(OracleUser, WholeUsersAsEveryUserScriptWritesThem) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(orausercatalogue::WholeUsersRules() +
+                     StubRule("from dba_", {{{"x VARCHAR(30)"}, {}}}) + StubOkRest());
+    TempDir dir("velmora-orauser-");
+    TestHost host(ServerOf("ORA" + std::to_string(orausercatalogue::kWholeUsersVersion), ""),
+                  DdlSettings::Schema("t1"));
+    host.selection = Select("USER", "CREATE", "ALL");
+    host.saveFolder = dir.path();
+    host.saveExtension = ".sql";
+    ASSERT_TRUE(ScriptOraUser(host).ok());
+    for (const orausercatalogue::WholeUser& u : orausercatalogue::WholeUsers()) {
+        const std::string name = *u.row[0];
+        SCOPED_TRACE(name);
+        std::string text;
+        ASSERT_TRUE(ReadFileText(dir / SafeFileComponent(name + ".sql"), text).ok());
+        EXPECT_EQ(text, OracleFileHead() + Text(u.statements));
+    }
+}
+
 TEST(OracleRole, PasswordRolesGetTheirCreateLine) {
     struct Case {
         std::string required, head;
@@ -226,8 +262,10 @@ TEST(OracleRole, PasswordRolesGetTheirCreateLine) {
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Oracle in XE"});
         stub.WriteScript(
-            StubRule(Literal("from dba_roles\nwhere role = 'APP_ROLE'"),
-                     {{{"role VARCHAR(30)", "password_required VARCHAR(8)"}, {{"APP_ROLE", c.required}}}}) +
+            StubRule("from dba_roles[\\s\\S]*role = 'APP_ROLE'",
+                     {{{"role VARCHAR(30)", "password_required VARCHAR(8)", "schema VARCHAR(30)",
+                        "package VARCHAR(30)"},
+                       {{"APP_ROLE", c.required, std::nullopt, std::nullopt}}}}) +
             StubRule(Literal("select 'ROLE',granted_role,admin_option,default_role\nfrom dba_role_privs\n"
                              "where grantee = 'APP_ROLE'"),
                      {{{"kind VARCHAR(10)", "name VARCHAR(40)", "admin_option VARCHAR(3)",
@@ -244,6 +282,26 @@ TEST(OracleRole, PasswordRolesGetTheirCreateLine) {
                                          "\n/\nGRANT CONNECT TO APP_ROLE WITH ADMIN OPTION\n/\n"
                                          "GRANT CREATE SESSION TO APP_ROLE\n/\n"
                                          "GRANT CREATE TABLE TO APP_ROLE WITH ADMIN OPTION\n");
+    }
+}
+
+// Each role is scripted identified as it is on its release: by its package, its directory group
+// (18c on) or as password_required says; the read asks a release for nothing it does not have.
+TEST(OracleRole, EachRoleIdentifiedAsItIsOnEachRelease) {
+    for (const orausercatalogue::RoleRelease& r : orausercatalogue::RoleReleases()) {
+        SCOPED_TRACE(r.version);
+        odbcstub::StubFixture stub({"Oracle in XE"});
+        stub.WriteScript(orausercatalogue::RoleRules(r) + StubRule("from dba_", {{{"x VARCHAR(30)"}, {}}}) +
+                         StubOkRest());
+        for (const orausercatalogue::Role& role : r.roles) {
+            TestHost host(ServerOf("ORA" + std::to_string(r.version), ""), DdlSettings::Explorer(""));
+            host.selection = Select("ROLE", "CREATE", role.name);
+            ASSERT_TRUE(ScriptOraUser(host).ok()) << role.name;
+            EXPECT_EQ(Text(host.output), "CREATE ROLE " + role.name + " " +
+                                             orausercatalogue::RoleClause(role, "MARBLEOX") + "\n")
+                << role.name;
+            EXPECT_TRUE(host.notes.empty()) << role.name;
+        }
     }
 }
 

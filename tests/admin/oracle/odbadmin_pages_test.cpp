@@ -109,6 +109,10 @@ server ORCL
     columns VARCHAR | VARCHAR
     row SECRET | YES
   end
+  match prefix select r.role,r.password_required,a.schema,a.package
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row SECRET | YES | \N | \N | \N
+  end
   match prefix select o.object_type
     columns OBJECT_TYPE VARCHAR | OWNER VARCHAR | OBJECT_NAME VARCHAR | GRANTEE VARCHAR
     row TABLE | SCOTT | EMP | CLERK
@@ -605,6 +609,45 @@ TEST_F(ODBAdminPagesTest, UserCopyKeepsHowEachUserLogsInOnEachRelease) {
     }
 }
 
+// A quota on a tablespace since dropped (10g keeps its row, DROPPED = 'YES') is not copied: the target
+// would refuse the CREATE USER for it (ORA-00959) and the user would not be made. The read leaves it
+// out where the release keeps such rows, as the source answers here.
+TEST_F(ODBAdminPagesTest, UserCopyLeavesOutAQuotaOnADroppedTablespace) {
+    std::string script = kScript;
+    const std::string rows =
+        "    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR | INT | VARCHAR\n"
+        "    row SCOTT | OPEN | USERS | TEMP | DEFAULT | USERS | 524288 | F894844C34402B67\n"
+        "    row SCOTT | OPEN | USERS | TEMP | DEFAULT | TOOLS | -1 | F894844C34402B67\n";
+    const std::string read =
+        "  match prefix select u.username,u.account_status,u.default_tablespace,\n" + rows;
+    script.replace(
+        script.find(read), read.size(),
+        "  match regex ^select u\\.username,u\\.account_status,[^]*q\\.dropped \\(\\+\\) = 'NO'\n" + rows +
+            "  end\n" + read +
+            "    row SCOTT | OPEN | USERS | TEMP | DEFAULT | OLD_DATA | 10485760 | F894844C34402B67\n");
+    script.insert(script.find("server ORA4\n"),
+                  "server ORA2\n  match regex QUOTA [^\\n]* ON OLD_DATA\n"
+                  "    error 42000 959 [Oracle][ODBC][Ora]ORA-00959: tablespace 'OLD_DATA' does not exist\n"
+                  "  end\nend\n");
+    stub_->WriteScript(script);
+    FData->ServerTypeSlot = "ORA102";
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    w->RBUserMove->click();
+    w->CBUserMove->setEditText("ORA2");
+    stub_->ClearLog();
+    ClickOk(*w, DialogAnswer::Yes());
+    Settle(*w);
+    EXPECT_EQ(Execs("ORA2"),
+              (Lines{"CREATE USER SCOTT\nIDENTIFIED BY VALUES 'F894844C34402B67'\n"
+                     "DEFAULT TABLESPACE USERS\nTEMPORARY TABLESPACE TEMP\nQUOTA 512K ON USERS\n"
+                     "QUOTA UNLIMITED ON TOOLS\nPROFILE DEFAULT\nACCOUNT UNLOCK\n",
+                     "GRANT CONNECT TO SCOTT\n", "GRANT DBA TO SCOTT WITH ADMIN OPTION\n",
+                     "GRANT CREATE SESSION TO SCOTT\n"}));
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages().back(), "Replicate User ... Completed");
+}
+
 // A name typed after a loaded user is a new user: what the loaded one held is forgotten, so the
 // ticked roles are granted and nothing is revoked.
 TEST_F(ODBAdminPagesTest, AddAfterALoadedUserGrantsTheTicks) {
@@ -997,6 +1040,38 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
               "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
               "ora4: 0 of 3 statements failed\n"
               "ora5: 0 of 3 statements failed");
+}
+
+// A copy makes each role on the target identified as the source's dictionary says on its release,
+// whatever the identification box shows: by its package, its directory group (18c on), externally,
+// globally, not at all, or by the password typed.
+TEST_F(ODBAdminPagesTest, RoleCopyKeepsHowEachRoleIsIdentifiedOnEachRelease) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "Role");
+    for (const orausercatalogue::RoleRelease& r : orausercatalogue::RoleReleases()) {
+        SCOPED_TRACE(r.version);
+        FData->ServerTypeSlot = "ORA" + std::to_string(r.version);
+        std::string script = kScript;
+        script.insert(script.find("server ORCL\n") + 12, orausercatalogue::RoleRules(r));
+        stub_->WriteScript(script);
+        for (const orausercatalogue::Role& role : r.roles) {
+            SCOPED_TRACE(role.name);
+            w->CBRole->setEditText(QString::fromStdString(role.name));
+            w->CBRoleChange();
+            ASSERT_TRUE(w->RBRoleMove->isEnabled());
+            w->RBRoleMove->click();
+            w->CBRoleMove->setEditText("ORA2");
+            w->ERolePass->setText("s3cret");
+            stub_->ClearLog();
+            ClickOk(*w, DialogAnswer::Yes());
+            Settle(*w);
+            const Lines sent = Execs("ORA2");
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent[0], "CREATE ROLE " + role.name + "\n" +
+                                   orausercatalogue::RoleClause(role, "s3cret") + "\n");
+        }
+    }
 }
 
 // Get reads the held privileges with the window's own role (all_ views); OK grants only what was

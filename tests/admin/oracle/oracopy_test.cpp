@@ -138,10 +138,14 @@ TEST(OraUserCopy, VanishedUserEmptyHashAndBadQuotaStop) {
 }
 
 TEST(OraResets, OneStatementPerUser) {
-    EXPECT_EQ(OraResetUsersSql(OraReset::Temp, "TEMP"),
+    EXPECT_EQ(OraResetUsersSql(OraReset::Temp, "TEMP", 190),
               (Lines{"select username from dba_users where TEMPORARY_TABLESPACE='TEMP';"}));
-    EXPECT_EQ(OraResetUsersSql(OraReset::Quota, "US'ERS"),
+    EXPECT_EQ(OraResetUsersSql(OraReset::Quota, "US'ERS", 92),
               (Lines{"select username,max_bytes from dba_ts_quotas where TABLESPACE_NAME='US''ERS';"}));
+    // The quotas a dropped tablespace of that name left are not moved to the target.
+    EXPECT_EQ(OraResetUsersSql(OraReset::Quota, "US'ERS", 102),
+              (Lines{"select username,max_bytes from dba_ts_quotas where TABLESPACE_NAME='US''ERS' and "
+                     "dropped = 'NO';"}));
     EXPECT_EQ(
         OraResetAction(OraReset::Quota, {"SCOTT2^-1", "ADAMS^1048576"}, "DATA").statements,
         (Lines{"Alter user SCOTT2 QUOTA UNLIMITED ON DATA;", "Alter user ADAMS QUOTA 1048576 ON DATA;"}));

@@ -47,7 +47,9 @@ TEST(OraUserReads, LookupsQuoteTheNameAsALiteral) {
         OraUserLookupSql("SCOTT2"),
         (Lines{"select u.default_tablespace,u.temporary_tablespace,u.account_status,u.profile,u.password",
                "from dba_users u ", "where u.USERNAME ='SCOTT2';"}));
-    EXPECT_EQ(OraUserQuotasSql("O'NEIL")[2], "where q.USERNAME ='O''NEIL' ;");
+    EXPECT_EQ(OraUserQuotasSql("O'NEIL", 92)[2], "where q.USERNAME ='O''NEIL' ;");
+    // A quota on a tablespace since dropped is none the page shows or sends again.
+    EXPECT_EQ(OraUserQuotasSql("O'NEIL", 190)[2], "where q.USERNAME ='O''NEIL' and q.dropped = 'NO' ;");
     EXPECT_TRUE(OraQuotaChooserKeeps(92, "PERMANENT"));
     EXPECT_FALSE(OraQuotaChooserKeeps(92, "TEMPORARY"));
     EXPECT_TRUE(OraQuotaChooserKeeps(81, "TEMPORARY"));
@@ -332,9 +334,10 @@ TEST(OraRoleActions, Identifications) {
     // A role identified externally or globally is shown and copied as such, never as a password role.
     EXPECT_EQ(OraRoleIdentification("EXTERNAL"), "EXTERNALLY");
     EXPECT_EQ(OraRoleIdentification("GLOBAL"), "GLOBALLY");
-    EXPECT_EQ(OraRoleCopyScript({"OPS_ROLE", "EXTERNALLY", ""}, {}).statements,
+    EXPECT_EQ(OraRoleCopyScript({"OPS_ROLE", "PASSWORD", ""}, {"EXTERNAL", "", "", ""}, {}).statements,
               (Lines{"CREATE ROLE OPS_ROLE", "IDENTIFIED EXTERNALLY", ";"}));
-    EXPECT_EQ(OraRoleCopyScript({"APP_ROLE", OraRoleIdentification("APPLICATION"), ""}, {}).stop,
+    // A kind no clause gives is not made into another.
+    EXPECT_EQ(OraRoleCopyScript({"APP_ROLE", "", ""}, {"APPLICATION", "", "", ""}, {}).stop,
               "Role APP_ROLE is identified APPLICATION: it is not copied from here");
 }
 
@@ -376,13 +379,13 @@ TEST(OraPasswords, EveryPasswordIsMaskedWholeInEveryForm) {
 
 TEST(OraRoleCopy, CreateThenOneGrantPerPrivilege) {
     const AdminAction a =
-        OraRoleCopyScript({"APP", "NOT IDENTIFIED", ""},
+        OraRoleCopyScript({"APP", "NOT IDENTIFIED", ""}, {"NO", "", "", ""},
                           {{false, "CREATE SESSION", false, false}, {false, "CREATE TABLE", true, false}});
     EXPECT_EQ(a.caption, "Replicate Role");
     EXPECT_EQ(a.statements, (Lines{"CREATE ROLE APP", "NOT IDENTIFIED", ";", "GRANT CREATE SESSION TO APP;",
                                    "GRANT CREATE TABLE TO APP WITH ADMIN OPTION;"}));
     // A picked password role carries no password: stop before anything is sent.
-    const AdminAction stop = OraRoleCopyScript({"SECRET", "PASSWORD", ""}, {});
+    const AdminAction stop = OraRoleCopyScript({"SECRET", "PASSWORD", ""}, {"YES", "", "", ""}, {});
     EXPECT_EQ(stop.stop, "Enter the password of role SECRET to replicate it");
     EXPECT_TRUE(stop.statements.empty());
 }

@@ -29,49 +29,49 @@ CatalogQuery Dictionary(std::vector<std::pair<std::string, CatalogRows>> answers
 TEST(SchemaScriptsTest, Users) {
     std::vector<std::string> asked;
     const CatalogScript script = BuildSchemaScript(
-        {"SCOTT~OPEN~USERS~TEMP~DEFAULT~F894844C34402B67", "SCOTT~OPEN~USERS~TEMP~DEFAULT~x",
-         "O'Hara~EXPIRED & LOCKED~USERS~TEMP~DEFAULT~", "OPS$JOE~OPEN~USERS~TEMP~DEFAULT~EXTERNAL"},
-        Dictionary({{"dba_ts_quotas q\nwhere q.username = 'SCOTT'",
-                     {{"USERS", "-1"}, {"TOOLS", "5368709120"}, {"", "5"}, {"X", "1000"}}},
-                    {"dba_role_privs\nwhere grantee = 'SCOTT'",
-                     {{"ROLE", "CONNECT", "NO", "YES"},
-                      {"ROLE", "RESOURCE", "YES", "NO"},
-                      {"PRIVILEGE", "UNLIMITED TABLESPACE", "YES", "NO"}}}},
-                   &asked),
+        Dictionary(
+            {{"from dba_users\norder by 1",
+              {{"O'Hara", "EXPIRED & LOCKED", "USERS", "TEMP", "DEFAULT", "", ""},
+               {"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "F894844C34402B67", ""},
+               {"SYS", "OPEN", "SYSTEM", "TEMP", "DEFAULT", "8A8F025737A9097A", ""},
+               {"SYSTEM", "OPEN", "SYSTEM", "TEMP", "DEFAULT", "2D594E86F93B17A1", ""}}},
+             {"dba_ts_quotas\nwhere username = 'SCOTT'", {{"USERS", "-1"}, {"", "5"}, {"X", "1000"}}},
+             {"dba_role_privs\nwhere grantee = 'SCOTT'",
+              {{"ROLE", "CONNECT", "NO", "YES"}, {"PRIVILEGE", "UNLIMITED TABLESPACE", "YES", "NO"}}}},
+            &asked),
         "MARBLEOX", 92);
     ASSERT_TRUE(script.ok);
     EXPECT_EQ(
         script.lines,
-        (Lines{"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'", "DEFAULT TABLESPACE USERS",
-               "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "QUOTA 5120M ON TOOLS",
+        (Lines{// No hash in the dictionary (11g on): the placeholder to replace, never "BY VALUES ''".
+               "CREATE USER \"O'Hara\" IDENTIFIED BY MARBLEOX ", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT LOCK", "PASSWORD EXPIRE", "/",
+               "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67' ", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS",
                // 1000 bytes: in kilobytes, not cut to "0M".
-               "QUOTA 0K ON X", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/",
-               // The admin option kept; RESOURCE not made a default role.
-               "GRANT CONNECT TO SCOTT", "/", "GRANT RESOURCE TO SCOTT WITH ADMIN OPTION", "/",
-               "ALTER USER SCOTT DEFAULT ROLE CONNECT", "/",
-               "GRANT UNLIMITED TABLESPACE TO SCOTT WITH ADMIN OPTION", "/",
-               // No hash in the dictionary (11g on): the placeholder to replace, never "BY VALUES ''".
-               "CREATE USER \"O'Hara\" IDENTIFIED BY MARBLEOX", "DEFAULT TABLESPACE USERS",
-               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT",
-               // Locked and expired as it is; one "/" (a second runs it again).
-               "ACCOUNT LOCK", "PASSWORD EXPIRE", "/",
-               // An OS login stays one.
-               "CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS",
-               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/"}));
-    EXPECT_NE(std::find(asked.begin(), asked.end(), QuotaSql("O'Hara")), asked.end());
-    EXPECT_NE(QuotaSql("O'Hara").find("where q.username = 'O''Hara' order by 1"), std::string::npos);
-    for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos);
+               "QUOTA 0K ON X", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/", "GRANT CONNECT TO SCOTT", "/",
+               "GRANT UNLIMITED TABLESPACE TO SCOTT WITH ADMIN OPTION", "/"}));
+    // SYS and SYSTEM are not asked about; no statement carries sqlplus's ";".
+    for (const std::string& sql : asked) {
+        EXPECT_EQ(sql.find("'SYS"), std::string::npos) << sql;
+        EXPECT_EQ(sql.find(';'), std::string::npos) << sql;
+    }
 
+    // A read that fails ends the script there, naming the statement.
     const CatalogScript failed = BuildSchemaScript(
-        {"A~OPEN~U~T~P~h", "B~OPEN~U~T~P~h"},
-        [](const std::string&, CatalogRows&, std::string& error) {
+        [](const std::string& sql, CatalogRows& rows, std::string& error) {
+            if (sql.find("from dba_users") != std::string::npos) {
+                rows = {{"A", "OPEN", "U", "T", "P", "h", ""}, {"B", "OPEN", "U", "T", "P", "h", ""}};
+                return true;
+            }
             error = "ORA-00942: table or view does not exist";
             return false;
         },
         "MARBLEOX", 92);
     EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.lines.size(), 3u);
-    EXPECT_EQ(failed.statement, QuotaSql("A"));
+    EXPECT_TRUE(failed.lines.empty());
+    EXPECT_NE(failed.statement.find("from dba_ts_quotas\nwhere username = 'A'"), std::string::npos)
+        << failed.statement;
 }
 
 TEST(SchemaScriptsTest, Tablespaces) {

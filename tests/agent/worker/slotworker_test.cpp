@@ -2405,7 +2405,12 @@ TEST_F(SlotWorkerTest, StopDoesNotWaitForAServerThatIgnoresIt) {
 TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.AddDataSource("ORA1", "Oracle in XE");
-    stub.WriteScript("dbms Oracle\nmatch any\n  columns VARCHAR(30)\nend\n");
+    stub.WriteScript(
+        "dbms Oracle\nmatch regex from dba_users\n  columns VARCHAR(30) | VARCHAR(32) | VARCHAR(30) | "
+        "VARCHAR(30) | "
+        "VARCHAR(30) | VARCHAR(30) | VARCHAR(4000)\n  row SCOTT | OPEN | USERS | TEMP | DEFAULT | "
+        "F894844C34402B67 "
+        "| \\N\nend\nmatch any\n  columns VARCHAR(30)\nend\n");
     standin_.SetScenario(
         "[sqlplus]\nresult USERNAME STATUS DT TT PROFILE PASSWORD\n"
         "row SCOTT | OPEN | USERS | TEMP | DEFAULT | F894844C34402B67\n");
@@ -2425,7 +2430,7 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
     EXPECT_EQ(file.back(), "/");
     EXPECT_NE(file[file.size() - 2], "/");
     EXPECT_EQ(file[0], "-- schema script for server : ORA1");
-    EXPECT_EQ(file[4], "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'");
+    EXPECT_EQ(file[4], "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67' ");
     struct stat st {};
     ASSERT_EQ(::stat(job.outputFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -2462,20 +2467,16 @@ TEST_F(SlotWorkerTest, OracleUserScriptKeepsHowEachUserLogsInOnEachRelease) {
             script += "match regex external_name\n  error 42S22 904 [Oracle][ODBC][Ora]" +
                       orausercatalogue::kNoColumn + "\nend\n";
         std::string listing = "[sqlplus]\nresult USERNAME STATUS DT TT PROFILE PASSWORD\n";
-        size_t named = 0;
+        script +=
+            "match regex from dba_users\\norder by 1\n  columns VARCHAR(30) | VARCHAR(32) | VARCHAR(30) | "
+            "VARCHAR(30) | VARCHAR(30) | VARCHAR(30)" +
+            std::string(r.externalNameColumn ? " | VARCHAR(4000)" : "") + "\n";
         for (const orausercatalogue::User& u : r.users) {
             listing += "row " + u.name + " | OPEN | USERS | TEMP | DEFAULT | " + u.hash.value_or("") + "\n";
-            named += u.hash == "EXTERNAL" || u.hash == "GLOBAL" ? 1 : 0;
-            std::string pattern = u.name;
-            if (const size_t dollar = pattern.find('$'); dollar != std::string::npos)
-                pattern.insert(dollar, "\\");
-            script += "match regex from dba_users\\nwhere username = '" + pattern +
-                      "'\n  columns VARCHAR(30) | VARCHAR(32) | VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | "
-                      "VARCHAR(30) | VARCHAR(4000)\n  row " +
-                      u.name + " | OPEN | USERS | TEMP | DEFAULT | " + value(u.hash) + " | " +
-                      value(u.externalName) + "\nend\n";
+            script += "  row " + u.name + " | OPEN | USERS | TEMP | DEFAULT | " + value(u.hash) +
+                      (r.externalNameColumn ? " | " + value(u.externalName) : "") + "\n";
         }
-        stub.WriteScript(script + "match any\n  columns VARCHAR(30)\nend\n");
+        stub.WriteScript(script + "end\nmatch any\n  columns VARCHAR(30)\nend\n");
         standin_.SetScenario(listing);
         const std::string id = std::to_string(300 + r.version);
         CurrentJob job = AseJob(2, id, "SCHEMA", "", "users" + id + ".sql");
@@ -2489,17 +2490,98 @@ TEST_F(SlotWorkerTest, OracleUserScriptKeepsHowEachUserLogsInOnEachRelease) {
         Lines expected;
         for (const orausercatalogue::User& u : r.users)
             expected.insert(expected.end(),
-                            {"CREATE USER " + u.name + " " + u.identified, "DEFAULT TABLESPACE USERS",
+                            {"CREATE USER " + u.name + " " + u.identified + " ", "DEFAULT TABLESPACE USERS",
                              "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/"});
         const Lines file = File(job.outputFile);
         ASSERT_GE(file.size(), 4u);
         EXPECT_EQ(Lines(file.begin() + 4, file.end()), expected);
         const Lines sent = stub.Statements();
-        EXPECT_EQ(static_cast<size_t>(std::count_if(
+        EXPECT_EQ(std::count_if(
                       sent.begin(), sent.end(),
-                      [](const std::string& s) { return s.find("external_name") != std::string::npos; })),
-                  r.externalNameColumn ? named : 0u);
+                      [](const std::string& s) { return s.find("external_name") != std::string::npos; }),
+                  r.externalNameColumn ? 1 : 0);
     }
+}
+
+// The agent's user script is the schema window's, user for user (OracleUser.WholeUsersAsEveryUserScript-
+// WritesThem): read again over the session, as the listing of the first run cuts its columns at each
+// "~" and at its width; SYS and SYSTEM left out, as the job has always done; the header and the
+// file readable by its owner alone kept.
+TEST_F(SlotWorkerTest, OracleUserScriptIsTheSchemaWindowsScript) {
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={system};PWD={pw}";
+    };
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.AddDataSource("ORA1", "Oracle in XE");
+    stub.WriteScript("dbms Oracle\n" + orausercatalogue::WholeUsersRules() +
+                     "match any\n  columns VARCHAR(30)\nend\n");
+    // The listing as sqlplus spools it: a name and a distinguished name cut at each "~" and at 30.
+    standin_.SetScenario(
+        "[sqlplus]\nresult USERNAME STATUS DT TT PROFILE PASSWORD\n"
+        "row APP_OWNER_FOR_ACCOUNTS_PAYAB | OPEN | USERS | TEMP | DEFAULT | 0123456789ABCDEF\n"
+        "row GUSER | LOCKED | USERS | TEMP | DEFAULT | GLOBAL\n");
+    CurrentJob job = AseJob(2, "401", "SCHEMA", "", "whole.sql");
+    job.serverType = "ORA";
+    job.source = job.server = "ORA1";
+    job.version = std::to_string(orausercatalogue::kWholeUsersVersion);
+    ASSERT_TRUE(WriteTextLines(standin_.Path("401.sql8"), {"select username from dba_users;"}).ok());
+    RecordingPost post;
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    Lines expected;
+    for (const orausercatalogue::WholeUser& u : orausercatalogue::WholeUsers())
+        if (*u.row[0] != "SYS") expected.insert(expected.end(), u.statements.begin(), u.statements.end());
+    const Lines file = File(job.outputFile);
+    ASSERT_GE(file.size(), 4u);
+    EXPECT_EQ(file[0], "-- schema script for server : ORA1");
+    EXPECT_EQ(Lines(file.begin() + 4, file.end()), expected);
+    struct stat st {};
+    ASSERT_EQ(::stat(job.outputFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A read of the user script that the server refuses, or never answers within the bound (cancelled
+// there), fails the job naming why; the last good script stays.
+TEST_F(SlotWorkerTest, AUserScriptWhoseReadFailsOrHangsKeepsTheLastGoodScript) {
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={system};PWD={pw}";
+    };
+    settings_.statementBound = std::chrono::seconds(1);
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.AddDataSource("ORA1", "Oracle in XE");
+    standin_.SetScenario(
+        "[sqlplus]\nresult USERNAME STATUS DT TT PROFILE PASSWORD\n"
+        "row SCOTT | OPEN | USERS | TEMP | DEFAULT | F894844C34402B67\n");
+    const struct Case {
+        std::string what, rules, message;
+    } cases[] = {
+        {"a refused read",
+         "match regex dba_ts_quotas\n  error 42S02 942 [Oracle][ODBC][Ora]ORA-00942: table or view does "
+         "not "
+         "exist\nend\n",
+         "ORA-00942:_table_or_view_does_not_exist"},
+        {"a read the server holds", "match regex from dba_users\n  sleep 60000\nend\n",
+         "ORA1 did not answer within 1 s; the statement was cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stub.WriteScript("dbms Oracle\n" + c.rules + orausercatalogue::WholeUsersRules() +
+                         "match any\n  columns VARCHAR(30)\nend\n");
+        stub.ClearLog();
+        CurrentJob job = AseJob(2, "402", "SCHEMA", "", "kept.sql");
+        job.serverType = "ORA";
+        job.source = job.server = "ORA1";
+        job.version = std::to_string(orausercatalogue::kWholeUsersVersion);
+        ASSERT_TRUE(WriteTextLines(standin_.Path("402.sql8"), {"select username from dba_users;"}).ok());
+        ASSERT_TRUE(WriteTextLines(job.outputFile, {"-- last good script"}).ok());
+        RecordingPost post;
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find(c.message), std::string::npos) << record.message;
+        EXPECT_EQ(File(job.outputFile), Lines{"-- last good script"});
+    }
+    const std::vector<std::string> kinds = stub.Kinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "CANCEL"), kinds.end());
 }
 
 TEST_F(SlotWorkerTest, EachSlotWritesItsOwnLogLines) {
