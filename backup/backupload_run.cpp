@@ -519,7 +519,9 @@ TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const std::vector<std::stri
     const std::string dir = Dir(), parfilePath = WorkSqlFile(), answer = WorkOutFile();
     const std::string dumpWork = WorkSqlFile() + kDumpWorkEnding;
     const bool dataPump = plan_.dataPump;
-    return [tool, dir, parfilePath, parfile, dataPump, answer, dumpWork](const std::atomic<bool>* stop) {
+    const std::string server = login ? login->server : std::string();
+    return [tool, dir, parfilePath, parfile, dataPump, answer, dumpWork,
+            server](const std::atomic<bool>* stop) {
         if (tool.program.empty()) {
             ClientRunResult r;
             r.status = Status::Error("Unable to Execute: no sqlplus is known to find the tool beside.");
@@ -528,6 +530,8 @@ TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const std::vector<std::stri
         ClientRunOptions options;
         options.workDir = dir;
         options.cancel = stop;
+        options.server = server;
+        options.serverKind = ClientKind::Oracle;
         return RunDumpTool(tool, parfile, dataPump, parfilePath, answer, dumpWork, options);
     };
 }

@@ -863,7 +863,7 @@ void TFDataSource::SBTestClick() {
     FlushServerChange();
     auto& st = Registration();
     ReadServerGroup();
-    StatementList = {TestStatement(st.ServerGroup)};
+    StatementList = {RegistrationStatement(st.ServerGroup)};
     st.CurrentServer = Text(CBSrvr);
     if (st.ServerGroup == "REPSYBASE") {
         RunNativeVersion(st.CurrentServer);
@@ -1002,7 +1002,7 @@ void TFDataSource::SBAddClick() {
             StatementList = {"admin version", "go"};
             RunNativeVersion(st.EntryServer);
         } else {
-            StatementList = {VersionStatement(st.ServerGroup)};
+            StatementList = {RegistrationStatement(st.ServerGroup)};
             TestOdbcConnection();
             // Closed meanwhile: the test was stopped; nothing more is registered or asked.
             if (ClosePending() || ModuleWindowsClosing()) {
@@ -1142,7 +1142,7 @@ void TFDataSource::SBEditClick() {
             StatementList = {"admin version", "go"};
             RunNativeVersion(server);
         } else {
-            StatementList = {VersionStatement(st.ServerGroup)};
+            StatementList = {RegistrationStatement(st.ServerGroup)};
             TestOdbcConnection();
             if (ClosePending() || ModuleWindowsClosing()) return;
         }

@@ -12,6 +12,7 @@
 #include "common/session/datasourcelookup.h"
 #include "common/session/datasourcerows.h"
 #include "common/session/password.h"
+#include "common/session/servertype.h"
 #include "common/session/serverversion.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
@@ -219,15 +220,10 @@ KvoStatement ImportStatement(const std::string& group, const std::string& server
             "and dsn=" + w.Key("DataSource", dsn), "and user=" + w.Key("User", user)});
 }
 
-std::string VersionStatement(const std::string& group) {
-    if (group == "ORACLE") return "select banner from v$version;";
-    return "select 'version'=convert(char(99),@@version)";
-}
-
-std::string TestStatement(const std::string& group) {
-    if (group == "ORACLE") return "select * from v$version;";
+std::string RegistrationStatement(const std::string& group) {
     if (group == "REPSYBASE") return "admin version";
-    return "select @@version";
+    // Save and Test store the version they read: the question the connect and the agent ask, as asked.
+    return ServerVersionStatement(TypeCodeOf(group));
 }
 
 std::string VersionText(const std::string& group, const std::string& row, const std::string& previous) {

@@ -99,10 +99,9 @@ KvoStatement ExportStatement(const std::string& group);
 KvoStatement ImportStatement(const std::string& group, const std::string& server, const std::string& dsn,
                              const std::string& user, const std::string& scrambled);
 
-// The version statement of a group sent over ODBC ("SYBASE", "SQLSERVER", "ORACLE").
-std::string VersionStatement(const std::string& group);
-// The connection test's statement ("REPSYBASE": the first of the two script lines).
-std::string TestStatement(const std::string& group);
+// The statement of a group's Save and Test: over ODBC the version statement of the connect and the
+// agent (ServerVersionStatement); "REPSYBASE": the first of the two script lines of its client.
+std::string RegistrationStatement(const std::string& group);
 
 // FoundVersion from the first answer row, upper-cased and trimmed, as the connect and the agent read
 // it (ParseVersionText); `previous` where the text names none.

@@ -6,6 +6,7 @@
 
 #include "common/session/roles.h"
 #include "common/session/servertype.h"
+#include "common/session/serverversion.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
@@ -20,6 +21,11 @@ using Lines = std::vector<std::string>;
 int Version(const ExplorerContext& ctx) { return VersionNumber(ctx.ServerVersion); }
 
 bool HasSaRole(const std::string& roles) { return roles.find("SA_ROLE") != std::string::npos; }
+
+// The whole version text of an ASE or SQL Server, as the connect reads it.
+std::string VersionExpression(const std::string& typePrefix) {
+    return ServerVersionExpression(typePrefix == "SQL" ? "SQL" : "SYB");
+}
 
 std::string RoleSlotOf(ExplorerHost& host) {
     return host.Data() ? host.Data()->RoleSlot : host.Context().Role;
@@ -74,10 +80,12 @@ void GetVersion(ExplorerHost& host, TreeNode, const std::string&, const std::str
         host.OpenOCQry("", 0);
         host.FillClientResultGrid();
     } else if (ctx.DbmsName == "ORACLE") {
-        RunListQuery(host, {"select banner from v$version;"}, 0, true);
+        RunListQuery(host, {ServerVersionStatement("ORA")}, 0, true);
         host.FillResultGrid();
     } else {
-        RunListQuery(host, {"select 'version'=convert(char(190),@@version)"}, 0, false);
+        // The connect's question, whose answer also tells ASE from SQL Server.
+        RunListQuery(host, {ServerVersionStatement(TypeCodeOf(ctx.DbmsName) == "SQL" ? "SQL" : "SYB")}, 0,
+                     false);
         const std::vector<Lines> rows = DataRows(host, 0);
         if (rows.empty() || rows[0].empty()) {
             // No version text: the kind stays as registered.
@@ -132,7 +140,7 @@ void GetVersion(ExplorerHost& host, TreeNode, const std::string&, const std::str
                     grid.SetCells(1, last, c1);
                     grid.SetCells(2, last, c2);
                 }
-                RunListQuery(host, {"select convert(varchar(190),@@version)"}, 0, false);
+                RunListQuery(host, {"select " + VersionExpression(ctx.TypePrefix)}, 0, false);
                 for (const Lines& r : DataRows(host, 0)) {
                     if (properties) {
                         scratch.push_back("Version^" + CellOf(r, 0));
@@ -165,8 +173,9 @@ void ShowVersion(ExplorerHost& host, TreeNode, const std::string&, const std::st
     if (host.Marks().RunState != 1) {
         ctx.ListKind = "dVersion";
         host.SqlBuffer().Clear();
-        host.SqlBuffer().Add(ctx.TypePrefix == "ORA" ? "select * from v$version;"
-                                                     : "select 'dVersion'=convert(varchar(190),@@version)");
+        host.SqlBuffer().Add(ctx.TypePrefix == "ORA"
+                                 ? "select * from v$version;"
+                                 : "select 'dVersion'=" + VersionExpression(ctx.TypePrefix));
         RunFolderList(host, "dVersion");
     }
     host.Trace("DBE ShowVersion end");

@@ -158,10 +158,16 @@ std::vector<std::string> BcpRunFailureLines(const std::string& prefix, const std
         return {prefix + what + ": bcp " + direction + " reported errors" + consequence,
                 prefix + MaskSecrets(Trim(verdict.reason))};
     }
+    // A server bcp never reached is named with its address at the head, the line a reader takes
+    // for the failure.
+    const std::string named = NamingUnreached(run, what);
     if (run.exitCode != 0)
-        return BcpExitLines(prefix, what, direction, run.exitCode, run.consoleText, consequence);
-    std::vector<std::string> lines = {prefix + what + ": bcp " + direction + " reported errors" + consequence};
-    for (const std::string& l : run.errorLines) lines.push_back(prefix + MaskSecrets(Trim(l)));
+        return BcpExitLines(prefix, named, direction, run.exitCode, run.consoleText, consequence);
+    std::vector<std::string> lines = {prefix + named + ": bcp " + direction + " reported errors" +
+                                      consequence};
+    for (const std::string& l : run.errorLines)
+        if (run.unreached.empty() || l != run.unreached + ":")
+            lines.push_back(prefix + MaskSecrets(Trim(l)));
     if (!run.status.ok()) lines.push_back(prefix + MaskSecrets(run.status.message()));
     return lines;
 }
@@ -187,9 +193,9 @@ namespace {
 
 // Runs one bcp and keeps what it left 0600; an unstartable bcp is a pane line. None when it was
 // cancelled or could not start.
-std::optional<ClientRunResult> RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request,
-                                      BcpTrace& trace, BulkCopyResult& result,
-                                      const std::atomic<bool>* cancel) {
+std::optional<ClientRunResult> RunBcp(const ClientInvocation& inv, const BcpLogin& login,
+                                      const BulkCopyRequest& request, BcpTrace& trace,
+                                      BulkCopyResult& result, const std::atomic<bool>* cancel) {
     const std::string line =
         MaskSecrets(CommandLineText(inv), {request.source.password, request.target.password});
     trace.lines.push_back(line);
@@ -199,6 +205,8 @@ std::optional<ClientRunResult> RunBcp(const ClientInvocation& inv, const BulkCop
     options.workDir = request.workDir;
     options.cancel = cancel;
     options.timeout = request.timeout;
+    options.server = login.server;
+    options.serverKind = ClientKind::Sybase;
     ClientRunResult run = RunClientCommand(inv, options);
     std::error_code ec;
     for (const std::string& f :
@@ -264,7 +272,8 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
         result.failed = true;
         return result;
     }
-    const std::optional<ClientRunResult> outRun = RunBcp(out, request, trace, result, cancel);
+    const std::optional<ClientRunResult> outRun =
+        RunBcp(out, request.source, request, trace, result, cancel);
     if (!outRun) return result;
     // A refused or failed read leaves nothing to load.
     const std::string& who = out.args.front();  // what was copied out
@@ -300,7 +309,7 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
         BcpBatchSize(request.systemPhase, request.table.table, request.batchSize, request.expectedRows);
     ClientInvocation in = BcpInInvocation(request.program, request.target, request.targetDatabase,
                                           request.table, request.packetSize, batch, request.targetVersion);
-    std::optional<ClientRunResult> inRun = RunBcp(in, request, trace, result, cancel);
+    std::optional<ClientRunResult> inRun = RunBcp(in, request.target, request, trace, result, cancel);
     if (!inRun) return result;
     if (request.expectedRows > 0 && targetRows) {
         const std::optional<long long> count = targetRows();
@@ -308,7 +317,7 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
             // A load that left the table empty is tried once more in batches of 100.
             in = BcpInInvocation(request.program, request.target, request.targetDatabase, request.table,
                                  request.packetSize, 100, request.targetVersion);
-            inRun = RunBcp(in, request, trace, result, cancel);
+            inRun = RunBcp(in, request.target, request, trace, result, cancel);
             if (!inRun) return result;
         }
     }

@@ -101,7 +101,8 @@ std::vector<std::string> BcpExitLines(const std::string& prefix, const std::stri
 // fail; after a non-zero exit BcpExitLines; after an exit of 0 (bcp exits 0 when the server refuses
 // a batch: Msg 2601, Msg 1105; after "bcp copy in failed"; with a count of 0 rows from a file that
 // holds some) "<prefix><what>: bcp <direction> reported errors" with `consequence`, then each error
-// line of its console with its message's text, or the verdict's reason.
+// line of its console with its message's text, or the verdict's reason. A server bcp never reached
+// (ClientRunResult::unreached) is named with its address ahead of `what`.
 std::vector<std::string> BcpRunFailureLines(const std::string& prefix, const std::string& what,
                                             const std::string& direction, const ClientRunResult& run,
                                             const std::string& consequence = "", long long inputBytes = -1);

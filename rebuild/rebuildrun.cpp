@@ -259,6 +259,8 @@ class RebuildState {
         options.workDir = r.workDir;
         options.timeout = r.clientTimeout;
         options.cancel = stop_;
+        options.server = r.target.bcp.server;
+        options.serverKind = ClientKind::Sybase;
         ClientRunResult run = RunClientCommand(call, options);
         if (run.cancelled || Stopped()) return;
         const std::string prefix =
@@ -274,7 +276,8 @@ class RebuildState {
         if (ReadTextLines(err.string(), file).ok())
             for (const std::string& l : BcpErrorLines(file, prefix)) lines.push_back(l);
         for (const std::string& l : lines) Pane(l);
-        if (!lines.empty()) Fail(what + ": bcp " + (args.size() > 1 ? args[1] : "") + " failed");
+        if (!lines.empty())
+            Fail(NamingUnreached(run, what) + ": bcp " + (args.size() > 1 ? args[1] : "") + " failed");
     }
 
     bool GivenUp() const { return handover && handover->GivenUp(); }

@@ -1,6 +1,7 @@
 #include "session/connect.h"
 
 #include "common/odbc/odbc.h"
+#include "common/odbc/oraclesql.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
@@ -57,9 +58,17 @@ std::string StatementText(const StringList& script) {
     return text;
 }
 
-// RunMainOdbcQuery on the session's connection string.
+// RunMainOdbcQuery on the session's connection string. Oracle's drivers refuse the closing ";" the
+// Oracle statements are written with (ORA-00911): it is left out there.
 void RunMain(SessionContext& ctx, const StringList& script) {
-    std::string statement = StatementText(script);
+    StringList sent = script;
+    if (ctx.session.CurrentTypeCode == "ORA") {
+        std::vector<std::string> lines;
+        for (int i = 0; i < script.Count(); ++i) lines.push_back(script[i]);
+        sent.Clear();
+        for (const std::string& line : OracleExecutableLines(lines)) sent.Add(line);
+    }
+    std::string statement = StatementText(sent);
     if (Trim(statement).empty()) {
         return FailQuery(ctx, "No statement for server type '" + ctx.session.CurrentTypeCode + "'");
     }
@@ -98,8 +107,8 @@ void KeepServerVersion(SessionContext& ctx, const std::string& text) {
 // ---- SQL per server kind ----
 
 StringList VersionQuery(const std::string& typeCode) {
-    if (typeCode == "SYB" || typeCode == "SQL") return {ServerVersionStatement(typeCode)};
-    if (typeCode == "ORA") return {ServerVersionStatement(typeCode) + ";"};
+    if (typeCode == "SYB" || typeCode == "SQL" || typeCode == "ORA")
+        return {ServerVersionStatement(typeCode)};
     if (typeCode == "REP") return {"admin version", "go"};
     return {};
 }

@@ -309,10 +309,11 @@ bool SlotWorker::JudgeTool(BulkTool tool, const ClientRunResult& run, const std:
     const ToolVerdict verdict = JudgeToolRun(tool, lines, run.exitCode, run.signal, inputBytes);
     if (verdict.failed) {
         status_ = "Error";
-        // As every failed client's: how it ended, then the line that says why.
-        message_ = run.signal != 0 || run.exitCode != 0
-                       ? EndedMessage(run.signal, run.exitCode, verdict.errors.empty() ? "" : verdict.reason)
-                       : ReduceErrorMessage(verdict.reason);
+        // As every failed client's: the server it never reached, how it ended, then the line that says why.
+        message_ = UnreachedHead(lines) + (run.signal != 0 || run.exitCode != 0
+                                               ? EndedMessage(run.signal, run.exitCode,
+                                                              verdict.errors.empty() ? "" : verdict.reason)
+                                               : ReduceErrorMessage(verdict.reason));
         Log(profile_.writeErr + message_);
         result_ = ScanWorkerLines(lines, job_.serverType).kept;
         return false;
@@ -477,6 +478,10 @@ ClientRunResult SlotWorker::RunTool(const ClientInvocation& tool, const std::vec
     Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" + CommandLineText(tool));
     pid_t pid = -1;
     ClientRunOptions options = RunOptions(pid);
+    // The tool logs on as sqlplus does: a server it never reached is named as the scripts' is.
+    const ClientLogin login = JobClientLogin(job_, settings_.clients);
+    options.server = login.server;
+    options.serverKind = login.kind;
     const ClientRunResult run =
         RunDumpTool(tool, parameters, job_.dumpLoad->dataPump, parfile, log, job_.jobId + kDumpWorkSuffix, options,
                     refused);

@@ -110,16 +110,6 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
-// A failed run whose client said it never reached the server the options name: the server and its
-// address head its error lines, so every reader (a box, a pane, a first message) names them; the
-// line ends with ":", so the client's first line is read as what it says of that.
-void NoteUnreached(ClientRunResult& result, const ClientRunOptions& options) {
-    if (options.server.empty() || !result.unreached.empty() || !ClientRunFailed(result)) return;
-    if (!NeverReachedServer(result.errorLines)) return;
-    result.unreached = UnreachedText(options.server, ServerAddressNow(options.serverKind, options.server));
-    result.errorLines.insert(result.errorLines.begin(), result.unreached + ":");
-}
-
 // The script is a work file that the client reads at once and that is deleted after the run: it is
 // made anew, private from the start, without waiting for the disk.
 Status WriteWorkScript(const std::string& path, const std::string& text) {
@@ -207,6 +197,23 @@ std::string ServerAddressNow(ClientKind kind, const std::string& server) {
 
 std::string UnreachedText(const std::string& server, const std::string& address) {
     return "cannot connect to " + server + (address.empty() ? "" : " at " + address);
+}
+
+// The line ends with ":", so the client's first line is read as what it says of that.
+void NameUnreachedServer(ClientRunResult& result, const ClientRunOptions& options) {
+    if (options.server.empty() || !ClientRunFailed(result)) return;
+    if (result.unreached.empty()) {
+        if (!NeverReachedServer(result.errorLines)) return;
+        result.unreached =
+            UnreachedText(options.server, ServerAddressNow(options.serverKind, options.server));
+    }
+    const std::string head = result.unreached + ":";
+    if (result.errorLines.empty() || result.errorLines.front() != head)
+        result.errorLines.insert(result.errorLines.begin(), head);
+}
+
+std::string NamingUnreached(const ClientRunResult& result, const std::string& text) {
+    return result.unreached.empty() ? text : result.unreached + ": " + text;
 }
 
 ClientRunBound DefaultClientBound() {
@@ -452,7 +459,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
                                   ::strsignal(run.signal) + ")"
                             : invocation.program + " ended with exit code " + std::to_string(run.exitCode));
     }
-    NoteUnreached(result, options);
+    NameUnreachedServer(result, options);
     return result;
 }
 
@@ -556,7 +563,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
         return failed;
     }
 
-    // The server is named once the output's error lines are in (NoteUnreached below).
+    // The server is named once the output's error lines are in (NameUnreachedServer below).
     ClientRunOptions commandOptions = options;
     commandOptions.server.clear();
     ClientRunResult result =
@@ -570,7 +577,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;
     // sqlplus says it in its spool ("ORA-12541: TNS:no listener").
-    NoteUnreached(result, options);
+    NameUnreachedServer(result, options);
     return result;
 }
 
@@ -600,7 +607,7 @@ ClientRunResult RunDatabaseSwitch(const ClientInvocation& invocation, const Clie
     std::vector<std::string> errors = output.errorLines;
     errors.insert(errors.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = std::move(errors);
-    NoteUnreached(result, options);
+    NameUnreachedServer(result, options);
     return result;
 }
 

@@ -174,6 +174,16 @@ bool ClientRunFailed(const ClientRunResult& result);
 // first). Empty for a run that did not fail.
 std::vector<std::string> ClientFailureLines(const ClientRunResult& result);
 
+// A failed run whose client said it never reached the server `options` names (IsConnectFailureLine,
+// no server message with it): `unreached` is set and heads its error lines (with a ":" after it), so
+// every reader (a box, a pane, a first message) names the server and its address. Every run of this
+// runner does it; a caller that replaced the error lines with its own reading of them (a bulk tool's
+// verdict) calls it again.
+void NameUnreachedServer(ClientRunResult& result, const ClientRunOptions& options);
+// `text` after the server a failed run never reached ("cannot connect to SYB1 at dbhost:5000: text"),
+// for a reader that says the run's failure in a line of its own; else `text` as it is.
+std::string NamingUnreached(const ClientRunResult& result, const std::string& text);
+
 // What a failed run shows in a box: the server it never reached (`unreached`), then the status
 // message, or the client's name and the first `maxLines` of its output (its error lines when it wrote
 // none), then how many more there were.

@@ -101,7 +101,7 @@ std::string LogonUser(const std::string& logon) {
 // A Data Pump job whose client was stopped runs on: stopped through sqlplus beside the tool where it
 // can be, else said to run on, by name.
 LeftOnServer EndDataPumpJob(const ClientInvocation& tool, const std::string& logon,
-                            const std::string& owner, const std::string& job, const std::string& workDir,
+                            const std::string& owner, const std::string& job, const ClientRunOptions& given,
                             bool released) {
     LeftOnServer left;
     left.name = (owner.empty() ? "" : owner + ".") + job;
@@ -120,7 +120,9 @@ LeftOnServer EndDataPumpJob(const ClientInvocation& tool, const std::string& log
     sqlplus.stdinText = "connect " + logon + "\n";
     for (const std::string& line : StopDataPumpJobSql(owner, job)) sqlplus.stdinText += line + "\n";
     ClientRunOptions options;
-    options.workDir = workDir;
+    options.workDir = given.workDir;
+    options.server = given.server;
+    options.serverKind = given.serverKind;
     // The run is over already: the stop gets a bound of its own, no cancel.
     options.timeout = std::chrono::seconds(60);
     const ClientRunResult stop =
@@ -271,7 +273,7 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     DeleteFileIfExists(path(parfile));
     if (dataPump && r.started && (r.cancelled || r.timedOut || r.released)) {
         const std::string logon = Logon(OracleParameterValue(lines, "USERID").value_or(""));
-        r.leftOnServer = EndDataPumpJob(tool, logon, LogonUser(logon), job, dir, r.released);
+        r.leftOnServer = EndDataPumpJob(tool, logon, LogonUser(logon), job, given, r.released);
     }
     // The tool's own verdict, from its log (Data Pump's console, which carries the same lines): an
     // export with warnings got through, its dump is kept and the warnings said.
@@ -288,6 +290,7 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
         r.errorLines = verdict.errors;
         if (verdict.failed && r.errorLines.empty()) r.errorLines.push_back(verdict.reason);
         r.warnings = verdict.warnings;
+        NameUnreachedServer(r, options);
     }
     if (Status placed = EndStagedFiles(staged, !ClientRunFailed(r)); !placed) {
         r.error = true;

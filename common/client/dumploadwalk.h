@@ -44,8 +44,10 @@ ClientScriptRequest DumpLoadStepRequest(const ClientLogin& login, const DumpLoad
 // (a work beside each, or `dumpWork` where none can be made there; placed after a run that went
 // through); the answer is `logFile` (the classic tools) or the console written there (Data Pump, which
 // logs on the server), judged by the tool's own verdict (ToolJudge): its failure's lines are the run's
-// errors, a run that got through with warnings has them in `warnings`. A file that cannot be staged
-// refuses the run before the tool starts, named in `refused`.
+// errors, a run that got through with warnings has them in `warnings`; a tool that never reached the
+// server `options` names has it and its address at their head (NameUnreachedServer), as has the
+// stop's failure. A file that cannot be staged refuses the run before the tool starts, named in
+// `refused`.
 ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std::string>& parameters,
                             bool dataPump, const std::string& parfile, const std::string& logFile,
                             const std::string& dumpWork, const ClientRunOptions& options,

@@ -2,8 +2,18 @@
 
 #include "platform/text/strings.h"
 
+std::string ServerVersionExpression(const std::string& typeCode) {
+    // The whole text: ASE's @@version is at most 255 characters (also the widest varchar before
+    // ASE 12.5), SQL Server's at most 300, over several lines.
+    if (typeCode == "SYB") return "convert(varchar(255),@@version)";
+    if (typeCode == "SQL") return "convert(varchar(300),@@version)";
+    return "";
+}
+
 std::string ServerVersionStatement(const std::string& typeCode) {
-    if (typeCode == "SYB" || typeCode == "SQL") return "select 'version'=convert(char(90),@@version)";
+    if (typeCode == "SYB" || typeCode == "SQL")
+        return "select 'version'=" + ServerVersionExpression(typeCode);
+    // No closing ";": Oracle's drivers refuse it (ORA-00911).
     if (typeCode == "ORA") return "select banner from v$version";
     return "";
 }

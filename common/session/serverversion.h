@@ -1,13 +1,18 @@
 // What a server says its version is: the statement that asks it over ODBC and the version text of its
-// answer, the one reading of the workbench's connect and the job agent's. Pure functions.
+// answer, the one reading of the workbench's connect, the registration and the job agent's. Pure
+// functions.
 #pragma once
 
 #include <optional>
 #include <string>
 
-// The ODBC statement that asks a server of `typeCode` ("SYB", "SQL", "ORA") its version; empty for a
-// kind not asked over ODBC (Replication Server answers through its client).
+// The ODBC statement that asks a server of `typeCode` ("SYB", "SQL", "ORA") its version, the one every
+// reader sends (the connect, the data source registration and its test, the explorer, the job
+// agent); empty for a kind not asked over ODBC (Replication Server answers through its client).
 std::string ServerVersionStatement(const std::string& typeCode);
+// ASE's and SQL Server's version text whole, as an expression ("SYB", "SQL"; else empty), for a
+// statement that shows it beside other columns.
+std::string ServerVersionExpression(const std::string& typeCode);
 
 // The version text of the first result line of the version query, by server group; nothing when
 // the text lacks its marker ("/", "SERVER" or "RELEASE").

@@ -212,21 +212,20 @@ std::string OraRoleIdentifiedClause(const OraRoleIdentity& identity, const std::
     return "";
 }
 
-std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version) {
-    const bool named = version == 0 || version >= 90;
-    return {"select 'ROLE',granted_role," + std::string(named ? "admin_option,default_role" : "adm,def"),
+// Every release from 8i names the grant columns alike (admin_option, default_role, grantable).
+std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int) {
+    return {"select 'ROLE',granted_role,admin_option,default_role",
             "from dba_role_privs",
             "where grantee = " + QuotedStr(grantee),
             "union all",
-            "select 'PRIVILEGE',privilege," + std::string(named ? "admin_option" : "adm") + ",'NO'",
+            "select 'PRIVILEGE',privilege,admin_option,'NO'",
             "from dba_sys_privs",
             "where grantee = " + QuotedStr(grantee),
             "order by 1 desc,2"};
 }
 
-std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int version) {
-    return {"select 'ROLE',granted_role,'NO'," +
-                std::string(version == 0 || version >= 90 ? "default_role" : "def"),
+std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int) {
+    return {"select 'ROLE',granted_role,'NO',default_role",
             "from dba_role_privs", "where grantee = " + QuotedStr(user), "order by 2"};
 }
 
@@ -263,12 +262,12 @@ std::vector<std::string> NotRecycled(int version, const std::string& owner, cons
 }  // namespace
 
 std::vector<std::string> OraObjectGrantsSql(const std::string& grantee, int version) {
-    // Before 9i the grant option has its short name and dba_tab_privs no hierarchy option; 12c grants
+    // Before 9i dba_tab_privs has no hierarchy option; 12c grants
     // INHERIT PRIVILEGES (and TRANSLATE SQL) on a user: its type says so.
     const bool nine = version == 0 || version >= 90;
     std::vector<std::string> sql = {
         std::string("select p.owner,p.table_name,p.privilege,") +
-            (nine ? "p.grantable,p.hierarchy" : "p.gr,'NO'") +
+            (nine ? "p.grantable,p.hierarchy" : "p.grantable,'NO'") +
             (version == 0 || version >= 120 ? ",decode(p.type,'USER','USER',nvl(o.object_type,'-'))"
                                             : ",nvl(o.object_type,'-')"),
         "from dba_tab_privs p, dba_objects o", "where p.grantee = " + QuotedStr(grantee),
@@ -304,8 +303,6 @@ std::string OraColumnGrantStatement(const std::vector<std::string>& row, const s
 
 std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, int version) {
     const std::string u = QuotedStr(user);
-    // Before 9i the flags have their short names.
-    const bool nine = version == 0 || version >= 90;
     std::vector<std::string> account = {
         "select u.username,u.account_status,u.default_tablespace,",
         "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password" +
@@ -321,9 +318,9 @@ std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, i
     columns.back() += ";";
     std::vector<std::vector<std::string>> reads = {
         account,
-        {nine ? "select granted_role,admin_option,default_role" : "select granted_role,adm,def",
+        {"select granted_role,admin_option,default_role",
          "from dba_role_privs", "where grantee = " + u + " order by 1;"},
-        {nine ? "select privilege,admin_option " : "select privilege,adm ", "from dba_sys_privs",
+        {"select privilege,admin_option ", "from dba_sys_privs",
          "where grantee = " + u + " order by 1;"},
         objects, columns};
     if (version >= 110) reads.push_back({"select dbms_metadata.get_ddl('USER'," + u + ") from dual;"});

@@ -17,6 +17,8 @@
 #include "tests/support/kvorun.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/versionstatements.h"
 
 using namespace schedulertest;
 
@@ -490,6 +492,35 @@ class UpgradedServerSchedulerTest : public SchedulerTest {
 };
 
 }  // namespace
+
+// The agent asks a job's server its version with the statement the workbench's connect and the
+// registration send, per kind (Oracle's without a closing ";", which its drivers refuse), and reads a
+// text as long as the server gives it whole.
+TEST(AgentVersionRead, EachKindIsAskedAsTheConnectAsksIt) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server", "Oracle in XE"});
+    TempDir dir("velmora-job-version-");
+    const struct Case {
+        const char* group;
+        std::string asked, width, text, version;
+    } cases[] = {
+        {"SYBASE", versionstatements::kAse, "255", versionstatements::kAse16Text, "16.0 SP04 PL05"},
+        {"SQLSERVER", versionstatements::kMss, "300", versionstatements::kMss2019Text, "2019"},
+        {"ORACLE", versionstatements::kOracle, "80",
+         "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production", "19.0.0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        stub.WriteScript("match exact " + c.asked + "\n  columns version VARCHAR(" + c.width + ")\n  row " +
+                         c.text + "\nend\n");
+        stub.ClearLog();
+        CurrentJob job;
+        job.sourceRow = {"SRV1", "src1", "sa", "x", "DEV", "Y", "N", "NN", c.group, "12.5", "h", "5000"};
+        job.password = "pw";
+        const ServerVersionRead read = ReadJobServerVersion(dir.path(), job);
+        EXPECT_EQ(read.version.value_or(""), c.version) << read.problem;
+        EXPECT_EQ(stub.Statements(), Lines{c.asked});
+    }
+}
 
 // A server upgraded under a running agent: each job is built for the version its server gives at
 // the job's connect, not the one dsn9.dat was written with; the change is said and stored once, as

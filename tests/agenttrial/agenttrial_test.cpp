@@ -668,8 +668,8 @@ TEST_F(AgentTrialTest, AClientAKilledAgentLeftIsEndedAtTheRestartAndNeverRunsBes
 TEST_F(AgentTrialTest, AJobRunsOnADataSourceRegisteredInTheWindow) {
     // No hand-written registration: only the workbench may make it.
     ASSERT_TRUE(DeleteFileIfExists(Path("dsn9.dat")).ok());
-    stub_->WriteScript(std::string("match exact select 'version'=convert(char(99),@@version)\n"
-                                   "  columns version VARCHAR(99)\n"
+    stub_->WriteScript(std::string("match exact select 'version'=convert(varchar(255),@@version)\n"
+                                   "  columns version VARCHAR(255)\n"
                                    "  row Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux\n"
                                    "end\n") +
                        kCatalogue);

@@ -44,6 +44,7 @@
 #include "tests/support/rungrace.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/unreachedentry.h"
 
 namespace {
 
@@ -1781,12 +1782,15 @@ TEST_F(BackupWindowTest, AnExportWithWarningsKeepsItsDumpAndSaysSo) {
     } cases[] = {
         {"warned",
          "[exp]\npassword tiger\n> tonight\n| . . exporting table EMP 14 rows exported\n"
-         "| EXP-00091: Exporting questionable statistics.\n| Export terminated successfully with warnings.\n",
-         "Process Complete", "tonight", "The run completed with warnings:\nEXP-00091: Exporting questionable statistics."},
+         "| EXP-00091: Exporting questionable statistics.\n| Export terminated successfully with "
+         "warnings.\n",
+         "Process Complete", "tonight",
+         "The run completed with warnings:\nEXP-00091: Exporting questionable statistics."},
         {"failed",
          "[exp]\npassword tiger\n> half\n| EXP-00002: error in writing to export file\n"
          "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
-         "Process Failed", "last night", "The run reported errors:\nEXP-00002: error in writing to export file"},
+         "Process Failed", "last night",
+         "The run reported errors:\nEXP-00002: error in writing to export file"},
         // A table's rows lost on the way: no success, last night's dump stays.
         {"lostrows",
          "[exp]\npassword tiger\n> short\n| . . exporting table                            EMP\n"
@@ -1802,20 +1806,34 @@ TEST_F(BackupWindowTest, AnExportWithWarningsKeepsItsDumpAndSaysSo) {
          "The run reported errors:\nIMP-00019: row rejected due to ORACLE error 1653"},
         // IMP-00015: a sequence was there, nothing lost; a table was there, its rows were not imported.
         {"warnedimp",
-         "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"
+         "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already "
+         "exists:\n"
          "|  \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 START WITH 1001\"\n"
          "| Import terminated successfully with warnings.\n",
          "Process Complete", "last night",
-         "The run completed with warnings:\nIMP-00015: following statement failed because the object already "
+         "The run completed with warnings:\nIMP-00015: following statement failed because the object "
+         "already "
          "exists: \"CREATE SEQUENCE \"ORDER_SEQ\" MINVALUE 1 START WITH 1001\""},
         {"skippedimp",
-         "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"
+         "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already "
+         "exists:\n"
          "|  \"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\"\n"
          "| Import terminated successfully with warnings.\n",
          "Process Failed", "last night",
-         "The run reported errors:\nIMP-00015: following statement failed because the object already exists: "
+         "The run reported errors:\nIMP-00015: following statement failed because the object already "
+         "exists: "
          "\"CREATE TABLE \"EMP\" (\"EMPNO\" NUMBER(4, 0))\""},
+        // The tool never reached its server: the server and its entry's address come first.
+        {"unreached",
+         "[exp]\npassword tiger\n| EXP-00056: ORACLE error 12541 encountered\n| ORA-12541: TNS:no "
+         "listener\n"
+         "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
+         "Process Failed", "last night",
+         "The run reported errors:\ncannot connect to SYBPROD at orahost.example:1521: EXP-00056: ORACLE "
+         "error "
+         "12541 encountered"},
     };
+    const ScopedServerAddresses addresses("SYBPROD", "orahost.example:1521");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteTextLines(exported, {"last night"}).ok());

@@ -33,6 +33,7 @@
 #include "tests/support/kvodsns.h"
 #include "tests/support/rescue.h"
 #include "tests/support/sortwait.h"
+#include "tests/support/versionstatements.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
@@ -44,15 +45,11 @@ const char* kScript = R"(
 connect
   refuse PWD=wrong
 end
-match exact select 'version'=convert(char(99),@@version)
-  columns version VARCHAR(99)
+match exact select 'version'=convert(varchar(255),@@version)
+  columns version VARCHAR(255)
   row Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux
 end
-match exact select @@version
-  columns VARCHAR(99)
-  row Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux
-end
-match exact select banner from v$version;
+match exact select banner from v$version
   columns BANNER VARCHAR(80)
   row Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production
 end
@@ -106,8 +103,7 @@ class DataSourceWindowTest : public RegistryFixture {
 TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
     Fill("SYB1", "syb1dsn");
     window_->SBAddClick();
-    EXPECT_EQ(stub_->Statements(),
-              std::vector<std::string>{"select 'version'=convert(char(99),@@version)"});
+    EXPECT_EQ(stub_->Statements(), std::vector<std::string>{versionstatements::kAse});
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
     EXPECT_EQ(stub_->ConnectionStrings()[0],
               "Driver={Adaptive Server "
@@ -154,8 +150,8 @@ TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
 TEST_F(DataSourceWindowTest, AnEngineRefusalIsAnErrorAndTheNameIsNotKept) {
     // A version wider than its column: refused, and nothing is stored.
     stub_->WriteScript(R"(
-match exact select 'version'=convert(char(99),@@version)
-  columns version VARCHAR(99)
+match exact select 'version'=convert(varchar(255),@@version)
+  columns version VARCHAR(255)
   row Adaptive Server Enterprise/16.0 SP04 PL05 with an uncommonly long patch text/EBF 1/P/Linux
 end
 )");
@@ -242,30 +238,35 @@ TEST_F(DataSourceWindowTest, VersionQueriesOfEachKind) {
     WriteFile("tnsnames.ora",
               "ORA1 =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n"
               "    (CONNECT_DATA = (SERVICE_NAME = orcl)))\n");
+    // Save and Test ask as the connect and the agent ask, each kind with its one statement (Oracle's
+    // without a closing ";", which its drivers refuse), and read a text as long as the server gives
+    // it.
     struct Case {
         QRadioButton* button;
         std::string server, statement, connection, version;
     } cases[] = {
-        {window_->RBSqlServer, "MS1", "select 'version'=convert(char(99),@@version)",
+        {window_->RBSybase, "SYB1", versionstatements::kAse,
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host1;Port=5000;Uid=sa;Pwd=secret",
+         "16.0 SP04 PL05"},
+        {window_->RBSqlServer, "MS1", versionstatements::kMss,
          // SQL Server at the host and port of its sql.ms entry.
-         "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=mshost,1433;Pwd=secret", "2000"},
-        {window_->RBOracle, "ORA1", "select banner from v$version;",
+         "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=mshost,1433;Pwd=secret", "2019"},
+        {window_->RBOracle, "ORA1", versionstatements::kOracle,
          // Oracle at its entry's address and service.
          "Driver={Oracle in XE};Uid=sa;Dbq=dbhost:1521/orcl;Pwd=secret", "9.2.0.1"},
     };
-    // The SQL Server answer comes from the first matching rule: put the Microsoft one first.
-    stub_->WriteScript(R"(
-match exact select 'version'=convert(char(99),@@version)
-  columns version VARCHAR(99)
-  row Microsoft SQL Server  2000 - 8.00.760 (Intel X86)
-end
-)" + std::string(kScript));
+    stub_->WriteScript(
+        std::string("match exact ") + versionstatements::kMss + "\n  columns version VARCHAR(300)\n  row " +
+        versionstatements::kMss2019Text + "\nend\nmatch exact " + versionstatements::kAse +
+        "\n  columns version VARCHAR(255)\n  row " + versionstatements::kAse16Text + "\nend\n" + kScript);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
         stub_->ClearLog();
         c.button->setChecked(true);
         Fill(c.server, c.server + "dsn");
         window_->SBAddClick();
-        EXPECT_EQ(stub_->Statements(), std::vector<std::string>{c.statement}) << c.server;
+        EXPECT_EQ(stub_->Statements(), std::vector<std::string>{c.statement});
         ASSERT_FALSE(stub_->ConnectionStrings().empty());
         EXPECT_EQ(stub_->ConnectionStrings()[0], c.connection);
         bool found = false;
@@ -275,7 +276,11 @@ end
             found = true;
             EXPECT_EQ(f[9], c.version);
         }
-        EXPECT_TRUE(found) << c.server;
+        EXPECT_TRUE(found);
+        stub_->ClearLog();
+        window_->SBTestClick();
+        EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
+        EXPECT_EQ(stub_->Statements(), std::vector<std::string>{c.statement});
     }
 }
 
@@ -813,8 +818,8 @@ TEST_F(DataSourceWindowTest, CancelOrCloseEndsAConnectionTestTheServerNeverAnswe
     Fill("SYB1", "syb1dsn");
     window_->SBAddClick();
     const std::string gate = Path("gate");
-    stub_->WriteScript("match exact select @@version\n  hold " + gate +
-                       "\n  columns VARCHAR(99)\n  row x\nend\n");
+    stub_->WriteScript(std::string("match exact ") + versionstatements::kAse + "\n  hold " + gate +
+                       "\n  columns VARCHAR(255)\n  row x\nend\n");
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "cancel");
         fs::remove(gate);
@@ -905,14 +910,14 @@ TEST_F(DataSourceWindowTest, RegisterAllWithAPrefix) {
               "[pr3]\r\nQUERY=TCP,p3,5000\r\n");
     stub_->WriteScript(R"(
 server p1
-  match exact select 'version'=convert(char(99),@@version)
-    columns version VARCHAR(99)
+  match exact select 'version'=convert(varchar(255),@@version)
+    columns version VARCHAR(255)
     row Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux
   end
 end
 server p2
-  match exact select 'version'=convert(char(99),@@version)
-    columns version VARCHAR(99)
+  match exact select 'version'=convert(varchar(255),@@version)
+    columns version VARCHAR(255)
     row Adaptive Server Enterprise/16.0 SP04/EBF 30399/P/x86_64/Linux
   end
 end
@@ -937,9 +942,7 @@ end
     EXPECT_EQ(registered, (std::vector<std::string>{"PR1", "PR2"}));
     EXPECT_EQ(versions, (std::vector<std::string>{"15.7", "16.0 SP04"}));
     for (const char* host : {"P1", "P2"})
-        EXPECT_EQ(stub_->StatementsOf(host),
-                  std::vector<std::string>{"select 'version'=convert(char(99),@@version)"})
-            << host;
+        EXPECT_EQ(stub_->StatementsOf(host), std::vector<std::string>{versionstatements::kAse}) << host;
     EXPECT_EQ(dialogs_.Messages().back(), "Multiple DataSource Register Is Complete");
 }
 
@@ -1043,11 +1046,9 @@ TEST_F(DataSourceWindowTest, ADriverIsMissingOnlyWhenUnixOdbcDoesNotListIt) {
     WriteFile("sql.ms", "[MS1]\r\nQUERY=TCP,mshost,1433\r\n");
     WriteFile("tnsnames.ora", "ORA1 =\n  (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n");
     stub_->WriteScript(R"(
-server MS1
-  match exact select 'version'=convert(char(99),@@version)
-    columns version VARCHAR(99)
-    row Microsoft SQL Server  2000 - 8.00.760 (Intel X86)
-  end
+match exact select 'version'=convert(varchar(300),@@version)
+  columns version VARCHAR(300)
+  row Microsoft SQL Server  2000 - 8.00.760 (Intel X86)
 end
 )" + std::string(kScript));
     const std::vector<DriverCase> cases = DriverCases();
@@ -1157,8 +1158,8 @@ TEST_F(DataSourceWindowTest, APatchedAse16OnALongHostNameRegistersInAnOlderRepos
     ASSERT_EQ(host.size(), 34u);
     WriteFile("sql.ini", "[SYB1]\r\nMASTER=TCP," + host + ",5000\r\nQUERY=TCP," + host + ",5000\r\n");
     stub_->WriteScript(R"(
-match exact select 'version'=convert(char(99),@@version)
-  columns version VARCHAR(99)
+match exact select 'version'=convert(varchar(255),@@version)
+  columns version VARCHAR(255)
   row Adaptive Server Enterprise/16.0 SP04 PL05/EBF 30399 SMP/P/x86_64/SLES 12.4/ase160sp04pl05x/3576/64-bit
 end
 )");

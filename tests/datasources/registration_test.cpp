@@ -8,6 +8,7 @@
 #include "common/session/datasourcelookup.h"
 #include "common/session/password.h"
 #include "tests/datasources/windowfixture.h"
+#include "tests/support/versionstatements.h"
 
 namespace {
 
@@ -41,10 +42,11 @@ TEST(Statements, ExactTexts) {
         ImportStatement("SYBASE", "S", "d", "u", "111222").lines,
         (std::vector<std::string>{"update kvo_dsns", "set pass =\"111222\"", "where srvrgrp=\"SYBASE\"",
                                   "and server=\"S\"", "and dsn=\"d\"", "and user=\"u\""}));
-    EXPECT_EQ(VersionStatement("SQLSERVER"), "select 'version'=convert(char(99),@@version)");
-    EXPECT_EQ(VersionStatement("ORACLE"), "select banner from v$version;");
-    EXPECT_EQ(TestStatement("SYBASE"), "select @@version");
-    EXPECT_EQ(TestStatement("ORACLE"), "select * from v$version;");
+    // Save and Test ask each kind as the connect and the agent do; Replication Server through its client.
+    EXPECT_EQ(RegistrationStatement("SYBASE"), versionstatements::kAse);
+    EXPECT_EQ(RegistrationStatement("SQLSERVER"), versionstatements::kMss);
+    EXPECT_EQ(RegistrationStatement("ORACLE"), versionstatements::kOracle);
+    EXPECT_EQ(RegistrationStatement("REPSYBASE"), "admin version");
 }
 
 // What registration stores is what the connect and the agent read from the same answer: each

@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/versionstatements.h"
 
 namespace {
 
@@ -250,12 +251,8 @@ match regex syslisteners
                                 ? "  columns VARCHAR(60)\n  row S1 1433\n"
                                 : "  error 42S02 208 [Stub]Invalid object name 'master..syslisteners'.\n") +
                            R"(end
-match regex convert\(char\(190\),@@version\)
-  columns VARCHAR(190)
-  row )" + c.text + R"(
-end
-match regex convert\(varchar\(190\),@@version\)
-  columns VARCHAR(190)
+match regex convert\(varchar\((255|300)\),@@version\)
+  columns VARCHAR(300)
   row )" + c.text + R"(
 end
 )");
@@ -266,6 +263,10 @@ end
         data_.SwitchStateSlot = "Y";
         data_.ServerVersionSlot = c.slot;
         List("GetVersion", nullptr);
+        // The connect's question of the registered kind; its answer tells the kind.
+        ASSERT_FALSE(Sent("'version'=").empty());
+        EXPECT_EQ(Sent("'version'=")[0],
+                  c.group == "SQLSERVER" ? versionstatements::kMss : versionstatements::kAse);
         EXPECT_EQ(core.Context().TypePrefix, c.wantPrefix);
         EXPECT_EQ(core.Context().ServerVersion, c.slot);
         EXPECT_EQ(GridRow(0), c.wantRow0);

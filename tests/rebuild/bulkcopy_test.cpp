@@ -14,6 +14,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unreachedentry.h"
 #include "tests/support/waitfor.h"
 
 namespace {
@@ -219,6 +220,45 @@ TEST_F(BulkCopyRunTest, EachOutcomeGivesItsPaneLines) {
         EXPECT_EQ(r.failed, !c.pane.empty()) << c.name;
         EXPECT_EQ(r.loaded, c.pane.empty()) << c.name;
     }
+}
+
+// A bcp that never reached its server (FreeTDS's msgno 20009, no server message): the pane's first
+// line, which the run's list of failures takes, names the server and the address its entry gives.
+// FreeTDS's own freebcp against a closed loopback port copies out; the stand-in saying what freebcp
+// says there copies in.
+TEST_F(BulkCopyRunTest, ACopyThatReachesNoServerNamesItAndItsAddress) {
+    const UnreachedAseEntries entries({"SRC", "TGT"});
+    {
+        clientstandin::StandinFixture clients(
+            "[bcp]\nmatch pubs3.dbo.authors in\n| Msg 20009, Level 9\n"
+            "| Unable to connect: Adaptive Server is unavailable or does not exist (TGT)\n"
+            "| Can't connect to server \"TGT\".\nexit 1\n[bcp]\n| 23 rows copied.\n");
+        BcpTrace trace(dir_ / "bcp");
+        const BulkCopyResult r = RunBulkCopy(Request(), trace, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.paneLines, (Lines{"Error: bcp-in *** " + entries.Named("TGT") +
+                                          ": pubs3.dbo.authors: bcp in failed (exit code 1)",
+                                      "Error: bcp-in *** MSG 20009, LEVEL 9",
+                                      "Error: bcp-in *** UNABLE TO CONNECT: ADAPTIVE SERVER IS UNAVAILABLE "
+                                      "OR DOES NOT EXIST (TGT)",
+                                      "Error: bcp-in *** CAN'T CONNECT TO SERVER \"TGT\"."}));
+    }
+    if (!std::filesystem::exists("/usr/bin/freebcp")) GTEST_SKIP() << "FreeTDS's freebcp is not installed";
+    BulkCopyRequest request = Request();
+    request.program = "/usr/bin/freebcp";
+    BcpTrace trace(dir_ / "bcp");
+    const BulkCopyResult r = RunBulkCopy(request, trace, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.loaded);
+    ASSERT_FALSE(r.paneLines.empty());
+    EXPECT_EQ(r.paneLines.front(), "Error: bcp-out*** " + entries.Named("SRC") +
+                                       ": pubs2.dbo.authors: bcp out failed (exit code 1), nothing loaded");
+    EXPECT_NE(
+        std::find(
+            r.paneLines.begin(), r.paneLines.end(),
+            "Error: bcp-out*** UNABLE TO CONNECT: ADAPTIVE SERVER IS UNAVAILABLE OR DOES NOT EXIST (SRC)"),
+        r.paneLines.end())
+        << r.paneLines.back();
 }
 
 // A reload of a table the copy emptied first that the server refuses (exit 0, Msg 1105 log full):

@@ -23,6 +23,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/rescue.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/unreachedentry.h"
 #include "tests/support/waitfor.h"
 
 namespace {
@@ -1255,6 +1256,24 @@ TEST_F(RebuildRunTest, AStagingLoadTheServerRefusedFailsTheRun) {
     EXPECT_EQ(out.failures, Lines{"tempdb..sysobjects_t_rb1: bcp in failed"});
     EXPECT_TRUE(Has(out.pane, "Error: bcp-in *** tempdb..sysobjects_t_rb1: bcp in reported errors"));
     EXPECT_TRUE(Has(out.pane, "Error: bcp-in *** Can't allocate space in tempdb."));
+    EXPECT_EQ(sink.phases.back(), "Process Failed");
+}
+
+// A staging load whose bcp never reached the target (FreeTDS's msgno 20009, no server message) names
+// the server and the address its entry gives, in the pane and in the run's list of failures.
+TEST_F(RebuildRunTest, AStagingLoadThatReachesNoServerNamesItAndItsAddress) {
+    const UnreachedAseEntries entries({"TGT"});
+    stub_.WriteScript(Script(AgreeingCounts()));
+    clientstandin::StandinFixture clients(
+        "[bcp]\nmatch tempdb..sysobjects_t_rb1 in\n| Msg 20009, Level 9\n"
+        "| Unable to connect: Adaptive Server is unavailable or does not exist (TGT)\nexit 1\n"
+        "[bcp]\n| 30 rows copied.\n");
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+    const std::string named = entries.Named("TGT") + ": tempdb..sysobjects_t_rb1: bcp in";
+    EXPECT_EQ(out.failures, Lines{named + " failed"});
+    EXPECT_TRUE(Has(out.pane, "Error: bcp-in *** " + named + " failed (exit code 1)"));
+    EXPECT_TRUE(Has(out.pane, "Error: " + named + " failed"));
     EXPECT_EQ(sink.phases.back(), "Process Failed");
 }
 

@@ -102,8 +102,8 @@ TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
          {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = 'O''Brien'",
           "and dropped = 'NO'", "order by 1"}},
         {OraGranteeGrantsSql("R'1", 81),
-         {"select 'ROLE',granted_role,adm,def", "from dba_role_privs", "where grantee = 'R''1'",
-          "union all", "select 'PRIVILEGE',privilege,adm,'NO'", "from dba_sys_privs",
+         {"select 'ROLE',granted_role,admin_option,default_role", "from dba_role_privs", "where grantee = 'R''1'",
+          "union all", "select 'PRIVILEGE',privilege,admin_option,'NO'", "from dba_sys_privs",
           "where grantee = 'R''1'", "order by 1 desc,2"}},
         {OraObjectGrantsSql("R'1", 92),
          {"select p.owner,p.table_name,p.privilege,p.grantable,p.hierarchy,nvl(o.object_type,'-')",
@@ -132,8 +132,8 @@ TEST(OracleUser, ExplorerFormOn9iAnd8i) {
         std::string profile, rolesSelect, objectSelect;
     } cases[] = {{"ORA92", "select 'ROLE',granted_role,admin_option,default_role",
                   "select p.owner,p.table_name,p.privilege,p.grantable,p.hierarchy"},
-                 {"ORA81", "select 'ROLE',granted_role,adm,def",
-                  "select p.owner,p.table_name,p.privilege,p.gr,'NO'"}};
+                 {"ORA81", "select 'ROLE',granted_role,admin_option,default_role",
+                  "select p.owner,p.table_name,p.privilege,p.grantable,'NO'"}};
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Oracle in XE"});
         stub.WriteScript(UserScript(c.rolesSelect, c.objectSelect));

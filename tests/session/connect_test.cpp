@@ -22,6 +22,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/versionstatements.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
               "Driver={Adaptive Server "
               "Enterprise};TDS_Version=5.0;EncryptPassword=2;Server=host1;Port=5000;Uid=sa;Pwd=pw");
     EXPECT_EQ(stub.Statements(),
-              (std::vector<std::string>{"select 'version'=convert(char(90),@@version)",
+              (std::vector<std::string>{versionstatements::kAse,
                                         "select convert(varchar(255),dbname) from master..syslogins\r\n"
                                         "where name = 'sa'",
                                         "select convert(varchar(255),name) from master..sysdatabases",
@@ -254,7 +255,7 @@ end
 TEST_F(ConnectTest, OracleDbaRoleLastInTheSlotReadsTheDatabaseName) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(R"(
-match exact select banner from v$version;
+match exact select banner from v$version
   columns VARCHAR(80)
   row Oracle Database 10g Express Edition Release 10.2.0.1.0 - Product
 end
@@ -279,7 +280,7 @@ end
     ASSERT_EQ(statements.size(), 4u);
     EXPECT_EQ(statements[1],
               "select granted_role from user_role_privs\r\n"
-              "where granted_role = 'DBA' and username ='SCOTT';");
+              "where granted_role = 'DBA' and username ='SCOTT'");
     EXPECT_EQ(statements[2], "select name from v$DATABASE");
     EXPECT_EQ(u.databaseEnabled, false);
     EXPECT_EQ(u.tableMenuEnabled, false);
@@ -628,7 +629,9 @@ class UpgradedServerTest : public ConnectTest {
 
 // Servers registered at an old version and upgraded in place: the connect reads the version the
 // server gives, and the session (its type code, every window's copy, the TDS version) speaks to that
-// one; the row and the agent's dsn9.dat take it. One that answers as registered writes nothing.
+// one; the row and the agent's dsn9.dat take it. One that answers as registered writes nothing. Each
+// kind is asked with the one statement every reader sends (Oracle's without a closing ";", which its
+// drivers refuse), and a text as long as the server gives it is read whole.
 TEST_F(UpgradedServerTest, TheVersionReadAtConnectIsTheSessionsAndIsStored) {
     struct Case {
         const char* group;
@@ -638,15 +641,13 @@ TEST_F(UpgradedServerTest, TheVersionReadAtConnectIsTheSessionsAndIsStored) {
         const char* kept;
         const char* tds;  // in the session's connection string, empty: none expected
     } cases[] = {
-        {"SYBASE", "12.5.4", "Adaptive Server Enterprise/16.0 SP04 PL05/EBF 30399/P/x86_64/Linux", "SYB160",
-         "16.0 SP04 PL05", "TDS_Version=5.0"},
-        {"SQLSERVER", "2000", "Microsoft SQL Server 2019 (RTM-CU18) (KB5017593) - 15.0.4261.1 (X64)", "SQL20190",
-         "2019", "TDS_Version=7.4"},
-        {"ORACLE", "9.2.0.1", "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production", "ORA190",
-         "19.0.0.", ""},
+        {"SYBASE", "12.5.4", versionstatements::kAse16Text, "SYB160", "16.0 SP04 PL05", "TDS_Version=5.0"},
+        {"SQLSERVER", "2000", versionstatements::kMss2019Text, "SQL20190", "2019", "TDS_Version=7.4"},
+        {"ORACLE", "9.2.0.1", "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production",
+         "ORA190", "19.0.0.", ""},
         // Controls: the server answers as registered.
-        {"SYBASE", "12.5.4", "Adaptive Server Enterprise/12.5.4/EBF 13382/P/Sun_svr4/OS 5.8", "SYB125", "12.5.4",
-         "TDS_Version=5.0"},
+        {"SYBASE", "12.5.4", "Adaptive Server Enterprise/12.5.4/EBF 13382/P/Sun_svr4/OS 5.8", "SYB125",
+         "12.5.4", "TDS_Version=5.0"},
         {"SQLSERVER", "2000", "Microsoft SQL Server  2000 - 8.00.2039 (Intel X86)", "SQL20000", "2000",
          "TDS_Version=7.1"},
     };
@@ -660,9 +661,14 @@ TEST_F(UpgradedServerTest, TheVersionReadAtConnectIsTheSessionsAndIsStored) {
              "\",\"host1\",\"5000\")"});
         std::vector<std::string> skipped;
         ASSERT_TRUE(LoadDataSources(params, dir_.path(), kDefaultPwdAlphabet, skipped).ok());
-        stub.WriteScript("match prefix select banner\n  columns BANNER VARCHAR(80)\n  row " + std::string(c.banner) +
-                         "\nend\nmatch prefix select 'version'\n  columns version CHAR(90)\n  row " + c.banner +
-                         "\nend\nmatch any\n  columns VARCHAR(30)\n  row master\nend\n");
+        const std::string group = c.group;
+        const std::string asked = group == "ORACLE"      ? versionstatements::kOracle
+                                  : group == "SQLSERVER" ? versionstatements::kMss
+                                                         : versionstatements::kAse;
+        const std::string width = group == "SQLSERVER" ? "300" : group == "SYBASE" ? "255" : "80";
+        stub.WriteScript("match exact " + asked + "\n  columns version VARCHAR(" + width + ")\n  row " +
+                         c.banner + "\nend\nmatch any\n  columns VARCHAR(30)\n  row master\nend\n");
+        stub.ClearLog();
         session = MainSession{};
         session.SelectedWindowKey = "DBExplore1";
         data.DsnKeySlot.clear();
@@ -670,6 +676,11 @@ TEST_F(UpgradedServerTest, TheVersionReadAtConnectIsTheSessionsAndIsStored) {
 
         ChooseDataSource(ctx, dsn, "");
 
+        const std::vector<std::string> sent = stub.Statements();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), asked);
+        for (const std::string& statement : sent)
+            if (group == "ORACLE") EXPECT_NE(Trim(statement).back(), ';') << statement;
         EXPECT_EQ(data.ServerTypeSlot, c.typeSlot);
         EXPECT_EQ(data.ServerVersionSlot, std::string(c.typeSlot).substr(3));
         EXPECT_EQ(LoadSessionParams(data, "DBExplore1").Version, std::string(c.typeSlot).substr(3));

@@ -126,7 +126,7 @@ TEST(RunMainOdbcQuery, ALoginTheServerNeverAnswersEndsAtItsTimeOut) {
         {"SYB", driver, "NN", "SYB1", "127.0.0.1", std::to_string(server.Port()), "sa", "pw"});
     auto r = std::make_shared<MainQueryResult>();
     ASSERT_TRUE(EndsWithin([conn, r] {
-        *r = RunMainOdbcQuery(conn, "select 'version'=convert(char(90),@@version)", 2, kStamp);
+        *r = RunMainOdbcQuery(conn, "select 'version'=convert(varchar(255),@@version)", 2, kStamp);
     })) << "the connect never ended";
     EXPECT_EQ(r->status, 1);
     EXPECT_EQ(r->errorText, "The server did not answer the login within 2 s.");

@@ -118,7 +118,7 @@ TEST(OraGrantCopy, EveryGrantWithItsOptionAndTheDefaultRoles) {
         (Lines{"select 'ROLE',granted_role,admin_option,default_role", "from dba_role_privs",
                "where grantee = 'SCOTT2'", "union all", "select 'PRIVILEGE',privilege,admin_option,'NO'",
                "from dba_sys_privs", "where grantee = 'SCOTT2'", "order by 1 desc,2"}));
-    EXPECT_EQ(OraGranteeGrantsSql("O'X", 81)[0], "select 'ROLE',granted_role,adm,def");
+    EXPECT_EQ(OraGranteeGrantsSql("O'X", 81)[0], "select 'ROLE',granted_role,admin_option,default_role");
     EXPECT_EQ(OraGranteeGrantsSql("O'X", 81)[2], "where grantee = 'O''X'");
 }
 

@@ -475,6 +475,36 @@ TEST_F(SlotWorkerTest, AFailureToReachTheServerNamesItAndItsAddress) {
         EXPECT_EQ(record.status, "Error");
         EXPECT_EQ(record.message, c.message);
     }
+    // A bulk copy, judged by bcp's own verdict, as FreeTDS's freebcp says it where nothing listens.
+    {
+        standin_.SetScenario(
+            "[bcp]\n! Msg 20009, Level 9\n"
+            "! Unable to connect: Adaptive Server is unavailable or does not exist (ASE1)\n"
+            "exit 1\n");
+        RecordingPost post;
+        const FinishedJobRecord record = RunOne(ScriptOrCopy("BCP", "42"), post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message.rfind("cannot connect to ASE1 at dbhost.example:5000: exit_code..1 ", 0),
+                  0u)
+            << record.message;
+    }
+    // An export whose tool never reached its server: named once, though the runner names it too.
+    {
+        settings_.clients.sqlPlus = ToolPath("sqlplus");
+        standin_.SetScenario(
+            "[exp]\n| EXP-00056: ORACLE error 12541 encountered\n| ORA-12541: TNS:no listener\n"
+            "| EXP-00000: Export terminated unsuccessfully\nexit 1\n");
+        RecordingPost post;
+        const std::string dump = standin_.Path("scott.dmp");
+        const FinishedJobRecord record =
+            RunPlanned(OracleJob("43", "E", standin_.Path("43.log")),
+                       OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + dump}), post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(
+            record.message,
+            "cannot connect to orcl at dbhost.example:5000: EXP-00056:_ORACLE_error_12541_encountered")
+            << record.message;
+    }
 
     // The job's own session: a connect that reached nothing (class 08), and a refused login.
     odbcstub::StubFixture stub;

@@ -60,7 +60,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The registration window asks the version as char(99), the main window's connect as char(90).
-const std::string kAseScript = odbcstub::AseScript({.versionWidths = {99, 90}});
+const std::string kAseScript = odbcstub::AseScript();
 
 // The client configuration of the user's machine: SYBASE names it, its sql.ini knows the server.
 const char* kSqlIni = "[SYB1]\r\nMASTER=TCP,dbhost,5000\r\nQUERY=TCP,dbhost,5000\r\n";
@@ -286,13 +286,13 @@ TEST_F(WorkbenchTest, ChoosingTheRegisteredDataSourceConnectsAndFillsTheToolbar)
     // The main window reaches the server at the address the registration stored, one connection
     // per query.
     for (const std::string& c : stub_->ConnectionStrings()) EXPECT_EQ(c, kConnectionString);
-    EXPECT_EQ(
-        stub_->Statements(),
-        (std::vector<std::string>{
-            "select 'version'=convert(char(99),@@version)", "select 'version'=convert(char(90),@@version)",
-            "select convert(varchar(255),dbname) from master..syslogins\r\n"
-            "where name = 'sa'",
-            "select convert(varchar(255),name) from master..sysdatabases", "select show_role()"}));
+    EXPECT_EQ(stub_->Statements(),
+              (std::vector<std::string>{// The registration and the connect ask the version alike.
+                                        versionstatements::kAse, versionstatements::kAse,
+                                        "select convert(varchar(255),dbname) from master..syslogins\r\n"
+                                        "where name = 'sa'",
+                                        "select convert(varchar(255),name) from master..sysdatabases",
+                                        "select show_role()"}));
     EXPECT_EQ(FData->ServerVersionSlot, "157");
     EXPECT_EQ(FData->DatabaseSlot, "pubs2");
     EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "pubs2");

@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/rescue.h"
+#include "tests/support/unreachedentry.h"
 
 using Lines = std::vector<std::string>;
 
@@ -288,6 +289,7 @@ TEST(DumpLoadWalk, EndingADataPumpRunStopsItsJobOrSaysItRunsOn) {
         {"the file's own name", "cancel", "| PL/SQL procedure successfully completed.\n",
          "JOB_NAME=nightly_imp", true},
         {"a stop the server refuses", "cancel", "ora 31626 job does not exist\n", "", false},
+        {"a stop that reaches no server", "cancel", "ora 12541 TNS:no listener\n", "", false},
         {"left running at the agent's stop", "release", "| PL/SQL procedure successfully completed.\n", "",
          false},
     };
@@ -297,8 +299,11 @@ TEST(DumpLoadWalk, EndingADataPumpRunStopsItsJobOrSaysItRunsOn) {
                                          "[sqlplus]\nmatch dbms_datapump.stop_job\n" +
                                          c.stopAnswer);
         std::atomic<bool> flag{false};
+        const ScopedServerAddresses addresses("orcl", "orahost.example:1521");
         ClientRunOptions options;
         options.workDir = fx.Dir();
+        options.server = "orcl";
+        options.serverKind = ClientKind::Oracle;
         if (c.end == "bound") options.bound = ClientRunBound{std::chrono::seconds(1), false};
         if (c.end == "cancel") options.cancel = &flag;
         if (c.end == "release") options.release = &flag;
@@ -350,6 +355,13 @@ TEST(DumpLoadWalk, EndingADataPumpRunStopsItsJobOrSaysItRunsOn) {
                                        " may still run on the server: stop it with impdp ATTACH=SYSTEM." +
                                        job + " and KILL_JOB, or with DBMS_DATAPUMP.STOP_JOB.";
             EXPECT_EQ(r.leftOnServer->said.rfind(runsOn, 0), 0u) << r.leftOnServer->said;
+            // A stop that never reached the server names it; one the server refused does not.
+            const bool unreached = c.stopAnswer.find("12541") != std::string::npos;
+            EXPECT_EQ(r.leftOnServer->said.find(
+                          " The stop failed: cannot connect to orcl at orahost.example:1521: ") !=
+                          std::string::npos,
+                      unreached)
+                << r.leftOnServer->said;
         }
     }
 }
@@ -383,6 +395,61 @@ TEST(DumpLoadWalk, ADataPumpJobCompletedWithErrorsGotThrough) {
                         true, "imp.par", "imp.log", "imp.dmp", options);
         EXPECT_EQ(ClientRunFailed(r), c.failed);
         EXPECT_EQ(c.failed ? r.errorLines : r.warnings, c.said);
+    }
+}
+
+// An export or import whose tool never reached its server (a TNS error, no server message): the
+// server and its address head the run's errors, after the tool's own verdict read them, for every
+// reader (the failure's lines, the first message, the walk's step). A logon the server refused is no
+// server unreached.
+TEST(DumpLoadWalk, AToolThatReachesNoServerNamesItAndItsAddress) {
+    const std::string named = "cannot connect to orcl at orahost.example:1521";
+    const struct Case {
+        const char* name;
+        std::string tool, scenario;
+        bool dataPump, unreached;
+        std::string said;  // the first line of the tool's verdict
+    } cases[] = {
+        {"exp", "exp",
+         "| EXP-00056: ORACLE error 12541 encountered\n| ORA-12541: TNS:no listener\n"
+         "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
+         false, true, "ORA-12541: TNS:no listener"},
+        {"expdp", "expdp",
+         "| UDE-12541: operation generated ORACLE error 12541\n| ORA-12541: TNS:no listener\nexit 1\n",
+         true, true, "UDE-12541: operation generated ORACLE error 12541"},
+        {"imp, logon refused", "imp",
+         "| IMP-00058: ORACLE error 1017 encountered\n| ORA-01017: invalid username/password; logon "
+         "denied\n"
+         "| IMP-00000: Import terminated unsuccessfully\nexit 1\n",
+         false, false, "ORA-01017: invalid username/password; logon denied"},
+    };
+    const ScopedServerAddresses addresses("orcl", "orahost.example:1521");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clientstandin::StandinFixture fx("[" + c.tool + "]\n" + c.scenario);
+        ClientRunOptions options;
+        options.workDir = fx.Dir();
+        options.server = "orcl";
+        options.serverKind = ClientKind::Oracle;
+        const Lines parameters = {"USERID=system/pw@orcl",
+                                  c.dataPump ? "DUMPFILE=scott.dmp" : "FILE=" + fx.Path("scott.dmp"),
+                                  c.dataPump ? "DIRECTORY=DATA_PUMP_DIR" : "OWNER=scott"};
+        const ClientRunResult r = RunDumpTool({clientstandin::ToolPath(c.tool), {"parfile=t.par"}, ""},
+                                              parameters, c.dataPump, "t.par", "t.log", "t.dmp", options);
+        ASSERT_TRUE(ClientRunFailed(r));
+        ASSERT_FALSE(r.errorLines.empty());
+        const std::string first = FirstErrorMessage(r.errorLines);
+        const StepAnswer step = StepAnswerOf(r);
+        if (!c.unreached) {
+            EXPECT_EQ(r.unreached, "");
+            EXPECT_EQ(first, c.said);
+            continue;
+        }
+        EXPECT_EQ(r.unreached, named);
+        EXPECT_EQ(r.errorLines.front(), named + ":");
+        EXPECT_EQ(ClientFailureLines(r).front(), named + ":");
+        EXPECT_EQ(first, named + ": " + c.said);
+        EXPECT_EQ(step.failure.rfind(named + ":\n", 0), 0u) << step.failure;
     }
 }
 

@@ -5,14 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "common/client/clientrunner.h"
 #include "common/session/serverlocation.h"
 #include "platform/files/files.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -130,21 +126,6 @@ TEST(FreeTdsConfigAtClientStart, EveryClientGetsTheEntriesAsTheyAreWhenItStarts)
         }
     }
     SetFreeTdsConfigFile("");
-}
-
-// A loopback port nothing listens on: bound, read and let go.
-int ClosedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
 }
 
 // FreeTDS's own client against the address a server's entry gives, where nothing listens: the

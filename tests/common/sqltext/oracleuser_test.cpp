@@ -251,7 +251,7 @@ TEST(OracleUserRebuild, RefusedBeforeTheDrop) {
 TEST(OracleUserRebuild, ReadsByVersion) {
     EXPECT_EQ(OracleUserReads("O'X", 92).size(), 5u);
     EXPECT_EQ(OracleUserReads("O'X", 92)[1][0], "select granted_role,admin_option,default_role");
-    EXPECT_EQ(OracleUserReads("O'X", 81)[1][0], "select granted_role,adm,def");
+    EXPECT_EQ(OracleUserReads("O'X", 81)[1][0], "select granted_role,admin_option,default_role");
     EXPECT_EQ(OracleUserReads("O'X", 92)[0][4], "and u.username ='O''X'");
     EXPECT_EQ(OracleUserReads("O'X", 190).back(),
               Lines{"select dbms_metadata.get_ddl('USER','O''X') from dual;"});

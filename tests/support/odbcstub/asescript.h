@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/versionstatements.h"
+
 namespace odbcstub {
 
 struct AseAnswers {
     std::string version = "Adaptive Server Enterprise/15.7/EBF 26666/P/x86_64/Linux";
-    // The main window's connect asks char(90), the registration window char(99).
-    std::vector<int> versionWidths = {90};
     std::string versionType = "VARCHAR";
     std::string roles = "sa_role sso_role";
     std::string loginDatabase = "pubs2";
@@ -20,12 +20,10 @@ struct AseAnswers {
 
 inline std::string AseScript(const AseAnswers& answers = {}) {
     std::string script;
-    for (int width : answers.versionWidths) {
-        const std::string w = std::to_string(width);
-        script += "match exact select 'version'=convert(char(" + w + "),@@version)\n";
-        script += "  columns version " + answers.versionType + "(" + w + ")\n";
-        script += "  row " + answers.version + "\nend\n";
-    }
+    // The one version statement of every reader (the connect, the registration, the agent).
+    script += std::string("match exact ") + versionstatements::kAse + "\n";
+    script += "  columns version " + answers.versionType + "(255)\n";
+    script += "  row " + answers.version + "\nend\n";
     script += "match exact select show_role()\n  columns VARCHAR(100)\n  row " + answers.roles + "\nend\n";
     script += "match regex master\\.\\.syslogins\n  columns VARCHAR(60)\n";
     script += "  row " + answers.loginDatabase + "\nend\n";
