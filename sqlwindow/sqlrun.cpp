@@ -1713,7 +1713,9 @@ void TFSqlRun::KeepResultSet() {
 namespace {
 
 Status WriteDump(const std::string& path, const StringGrid& grid) {
-    return WriteTextLines(path, GridDumpLines(grid).Lines(), kSecretFileMode);
+    StringList lines;
+    if (Status st = GridDumpLines(grid, lines); !st) return st;
+    return WriteTextLines(path, lines.Lines(), kSecretFileMode);
 }
 
 }  // namespace

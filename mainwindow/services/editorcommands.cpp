@@ -14,7 +14,9 @@
 #include "common/modulewindow/modulewindow.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/documentlines.h"
+#include "platform/ui/gridcopy.h"
 
 namespace {
 
@@ -102,15 +104,6 @@ WindowKind WindowKindOfWidget(const QWidget* window) {
     return WindowKindOf(window->objectName().toStdString());
 }
 
-std::string GridSelectionText(const StringGrid& grid, const GridRect& rect) {
-    std::string text;
-    for (int r = rect.Top; r <= rect.Bottom; ++r) {
-        for (int c = rect.Left; c <= rect.Right; ++c) text += grid.Cells(c, r) + "\t";
-        text += "\r\n";
-    }
-    return text;
-}
-
 void PasteGridText(StringGrid& grid, const std::string& text) {
     const std::vector<std::string> lines = SplitTextLines(text);
     const int n = static_cast<int>(lines.size());
@@ -161,7 +154,10 @@ void CopySelection(QWidget* control) {
     } else if (auto* g = qobject_cast<StringGridView*>(control)) {
         const GridRect sel = g->Selection();
         if (sel.Left < 0) return;
-        QApplication::clipboard()->setText(QString::fromStdString(GridSelectionText(g->Grid(), sel)));
+        // Words standing for values are no values: said, and the clipboard keeps what it held.
+        const GridCopy copy = GridSelectionText(g->Grid(), sel);
+        if (!copy.refused.empty()) return AppDialogs().ShowMessage(copy.refused);
+        QApplication::clipboard()->setText(QString::fromStdString(copy.text));
     } else if (auto* c = qobject_cast<QComboBox*>(control)) {
         QApplication::clipboard()->setText(c->currentText());
     } else if (auto* e = qobject_cast<QLineEdit*>(control)) {
