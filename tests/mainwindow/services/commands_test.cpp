@@ -1147,6 +1147,33 @@ TEST_F(CommandsTest, GridCopyAndPaste) {
     EXPECT_EQ(g.RowCount(), 6);
 }
 
+// A copy pasted back gives the cells it was taken from: a value holding a tab, a quote or a line
+// break is one cell again. A text whose quotes do not read as quoting (typed, or from elsewhere) is
+// split on its tabs and line breaks as it stands.
+TEST_F(CommandsTest, APastedCopyKeepsEachValueOneCell) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(4);
+    g.SetRows(0, {"Sr#", "a", "b"});
+    g.SetRows(1, {"1", "tab\there", "say \"hi\""});
+    g.SetRows(2, {"2", "two\r\nlines", "plain"});
+    const GridCopy copy = GridSelectionText(g, {1, 1, 2, 2});
+    ASSERT_TRUE(copy.refused.empty());
+    StringGrid back(3, 4);
+    PasteGridText(back, copy.text);
+    EXPECT_EQ(back.Cells(1, 0), "tab\there");
+    EXPECT_EQ(back.Cells(2, 0), "say \"hi\"");
+    EXPECT_EQ(back.Cells(1, 1), "two\r\nlines");
+    EXPECT_EQ(back.Cells(2, 1), "plain");
+
+    StringGrid typed(3, 4);
+    PasteGridText(typed, "5\" pipe\t\"quoted\" word\nx");
+    EXPECT_EQ(typed.Cells(1, 0), "5\" pipe");
+    EXPECT_EQ(typed.Cells(2, 0), "\"quoted\" word");
+    EXPECT_EQ(typed.Cells(1, 1), "x");
+}
+
 // Edit > Copy of a grid's cells takes what Save Result writes: the shown columns (not the hidden
 // load number), a NULL as the empty field the save writes, a number without its layout blanks; a
 // selection over a column whose cells show TEXT or IMAGE in place of values copies nothing and says
