@@ -44,6 +44,7 @@
 #include "platform/process/workers.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/gridcopy.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 
@@ -794,14 +795,20 @@ void TFPopup::CBoxInpChange() {
 void TFPopup::SG1SelectCell(int col, int row) {
     sortState_.SelectedCol = col;
     sortState_.SelectedRow = row;
-    const std::string text = Trim(SG1->Grid().Cells(col, row));
+    const StringGrid& grid = SG1->Grid();
+    const std::string text = Trim(grid.Cells(col, row));
     const LoadedTable* table = Table();
+    // The cell as every copy takes it: a value, never the word shown in place of one.
+    std::optional<std::string> copied = CopiedCell(grid, col, row);
     if (table && row > 0) {
-        const int loadRow = table->LoadRowOf(SG1->Grid(), row);
+        const int loadRow = table->LoadRowOf(grid, row);
         if (text == "TEXT") {
             WriteTextLines(InDir("blurbs.txt"), table->TextPairs(), kSecretFileMode);
-            if (const std::optional<std::string> value = table->TextValue(loadRow, col - 1))
-                AppDialogs().ShowMessage(*value);
+            const std::optional<std::string> value = table->TextValue(loadRow, col - 1);
+            if (value) AppDialogs().ShowMessage(*value);
+            // The text the window keeps whole is the value; a NULL is copied as the save writes it.
+            if (IsStandInColumn(grid, col) && value)
+                copied = table->IsNull(loadRow, col - 1) ? std::string() : *value;
         } else if (text == "IMAGE") {
             const std::optional<std::string> file = table->ImageFile(loadRow, col - 1);
             QPixmap picture;
@@ -815,7 +822,8 @@ void TFPopup::SG1SelectCell(int col, int row) {
             }
         }
     }
-    if (QClipboard* clip = QApplication::clipboard()) clip->setText(QString::fromStdString(text));
+    if (QClipboard* clip = QApplication::clipboard(); clip && copied)
+        clip->setText(QString::fromStdString(*copied));
     searchRow_ = row;
 }
 

@@ -568,7 +568,16 @@ RsGenerator FindRsGenerator(const std::string& folder) {
         {"Users", Users},
     };
     auto it = generators.find(folder);
-    return it == generators.end() ? RsGenerator() : it->second;
+    if (it == generators.end()) return RsGenerator();
+    // Every folder's script passes the one check of names and values isql would split a batch at.
+    return [generate = it->second](const RsGenInput& in, RsQueries& queries, RsScript& out) {
+        const size_t before = out.lines.size();
+        generate(in, queries, out);
+        std::vector<std::string> written(out.lines.begin() + static_cast<std::ptrdiff_t>(before),
+                                         out.lines.end());
+        out.lines.resize(before);
+        for (std::string& l : RsCheckedStatement(written)) out.lines.push_back(std::move(l));
+    };
 }
 
 std::vector<std::string> RssdQueryScript(const std::vector<std::string>& query) {

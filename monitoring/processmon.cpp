@@ -918,8 +918,8 @@ void TFProcessMon::SG1SelectCell(int col, int row) {
     selectedRow_ = row;
     current_.reset();
     if (row >= 1) current_ = SessionOfRow(row);
-    if (QClipboard* clip = QApplication::clipboard())
-        clip->setText(QString::fromStdString(SG1->Grid().Cells(col, row)));
+    if (const std::optional<std::string> cell = CopiedCell(SG1->Grid(), col, row))
+        if (QClipboard* clip = QApplication::clipboard()) clip->setText(QString::fromStdString(*cell));
     // An item without a caption is not shown.
     for (QAction* a : {opt1, opt2, opt3, opt5}) {
         a->setText(QString());
@@ -1118,12 +1118,9 @@ void TFProcessMon::ShowReplicationResult(RunOutcome<ReplicationResult>&& o) {
 }
 
 void TFProcessMon::opt4Click() {
-    const StringGrid& g = SG1->Grid();
-    std::vector<std::vector<std::string>> cells(g.RowCount());
-    for (int r = 0; r < g.RowCount(); ++r)
-        for (int c = 0; c < g.ColCount(); ++c) cells[r].push_back(g.Cells(c, r));
-    const std::string text = CopyRowsWithHeading(cells, SelectedRows(), server_.kind == "REP");
-    if (QClipboard* clip = QApplication::clipboard()) clip->setText(QString::fromStdString(text));
+    const GridCopy copy = CopyRowsWithHeading(SG1->Grid(), SelectedRows(), server_.kind == "REP");
+    if (!copy.refused.empty()) return AppDialogs().ShowMessage(copy.refused);
+    if (QClipboard* clip = QApplication::clipboard()) clip->setText(QString::fromStdString(copy.text));
 }
 
 void TFProcessMon::opt5Click() {

@@ -132,19 +132,13 @@ std::vector<std::string> ReplicationMessageLines(const std::string& stamp, const
     return {stamp + ": " + command, stamp + ": " + answer};
 }
 
-std::string CopyRowsWithHeading(const std::vector<std::vector<std::string>>& cells,
-                                const std::vector<int>& rows, bool headingOnly) {
-    auto line = [&](int r) {
-        std::string out;
-        for (size_t c = 1; c < cells[r].size(); ++c) out += cells[r][c] + "\t";
-        return out + "\r\n";
-    };
-    if (cells.empty()) return {};
-    std::string text = line(0);
-    if (headingOnly) return text;
-    for (int r : rows)
-        if (r >= 1 && r < static_cast<int>(cells.size())) text += line(r);
-    return text;
+GridCopy CopyRowsWithHeading(const StringGrid& grid, const std::vector<int>& rows, bool headingOnly) {
+    if (grid.RowCount() == 0) return {};
+    std::vector<int> copied = {0};
+    if (!headingOnly)
+        for (int r : rows)
+            if (r >= 1 && r < grid.RowCount()) copied.push_back(r);
+    return GridRowsText(grid, copied, 1, grid.ColCount() - 1, "copy selection with header");
 }
 
 std::string ShowplanHeading(const std::string& session, int resultColumns, const std::string& object,

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/gridcopy.h"
+
 // The captions of the three command items for a thread row; an empty caption is a disabled item.
 // `threadKind` is the row's column 2, `state` its column 3.
 std::array<std::string, 3> ReplicationMenuCaptions(const std::string& threadKind, const std::string& state);
@@ -48,9 +50,9 @@ std::vector<std::string> ReplicationMessageLines(const std::string& stamp, const
                                                  const std::vector<std::string>& errors);
 
 // "Copy selection with header": the heading cells of columns 1 to last each followed by a tab, then
-// CR LF; then, unless `headingOnly`, each of `rows` the same way. `cells[r][c]` is grid row r.
-std::string CopyRowsWithHeading(const std::vector<std::vector<std::string>>& cells,
-                                const std::vector<int>& rows, bool headingOnly);
+// CR LF; then, unless `headingOnly`, each of `rows` (from 1) the same way; as every copy of a grid
+// writes its cells (GridRowsText).
+GridCopy CopyRowsWithHeading(const StringGrid& grid, const std::vector<int>& rows, bool headingOnly);
 
 // The heading line of a fetched showplan: with 13 or more result columns the object of column 13.
 std::string ShowplanHeading(const std::string& session, int resultColumns, const std::string& object,

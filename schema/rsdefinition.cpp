@@ -1,5 +1,6 @@
 #include "schema/rsdefinition.h"
 
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -81,5 +82,13 @@ std::vector<std::string> RsPasswordStatement(const std::vector<std::string>& sta
     out.push_back(
         "-- the password holds a line break, which the client would read as a line of its own: "
         "set it by hand");
+    return out;
+}
+
+std::vector<std::string> RsCheckedStatement(const std::vector<std::string>& statement) {
+    const Status st = CheckComposedLines("REP", statement);
+    if (st.ok()) return statement;
+    std::vector<std::string> out = CommentLines(statement);
+    out.push_back(LineComment("left out: " + st.message()));
     return out;
 }

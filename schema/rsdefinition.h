@@ -42,3 +42,10 @@ std::string RsPasswordValue(const std::string& password);
 // password's value (RsPasswordValue), else every line commented out and a line saying why.
 std::vector<std::string> RsPasswordStatement(const std::vector<std::string>& statement,
                                              const std::string& written);
+
+// RCL lines a writer composed of its own words and of names and values from a box or a server (the
+// window's Generate, the explorer's Extract), as isql may be handed them: as they are, or, where a
+// name or value holds a line break after which isql reads a line as a command of its own ("go",
+// "reset", "!!": CheckComposedLines), every line commented out and a line saying which and why, since
+// that line would end the batch and send the rest as a batch of its own.
+std::vector<std::string> RsCheckedStatement(const std::vector<std::string>& statement);

@@ -1728,7 +1728,9 @@ std::vector<std::string> TFSqlRun::ResultStatement(const QWidget* grid) const {
 namespace {
 
 Status WriteDump(const std::string& path, const StringGrid& grid) {
-    return WriteTextLines(path, GridDumpLines(grid).Lines(), kSecretFileMode);
+    StringList lines;
+    if (Status st = GridDumpLines(grid, lines); !st) return st;
+    return WriteTextLines(path, lines.Lines(), kSecretFileMode);
 }
 
 }  // namespace

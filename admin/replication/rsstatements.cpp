@@ -407,7 +407,7 @@ RsLines DbRepDefCreateText(const DbRepDefInput& in) {
         out.push_back("replicate tables");
     else
         AddNameList(out, "replicate tables in ", RsNames(in.selection));
-    return out;
+    return RsCheckedStatement(out);
 }
 
 RsLines DbRepDefAlterText(const DbRepDefInput& in, const std::string& remembered) {
@@ -446,12 +446,12 @@ RsLines DbRepDefAlterText(const DbRepDefInput& in, const std::string& remembered
         out.push_back("with primary at " + RsAt(in.pserver, in.pdatabase));
         out.insert(out.end(), c.begin(), c.end());
     }
-    return out;
+    return RsCheckedStatement(out);
 }
 
 RsLines DbRepDefDropText(const DbRepDefInput& in) {
-    return {"drop database replication definition " + RsName(in.name),
-            "with primary at " + RsAt(in.pserver, in.pdatabase), "go"};
+    return RsCheckedStatement({"drop database replication definition " + RsName(in.name),
+                               "with primary at " + RsAt(in.pserver, in.pdatabase), "go"});
 }
 
 const std::vector<std::string>& RepDefGridTitles() {
@@ -515,7 +515,7 @@ RsLines RepDefCreateText(const RepDefInput& in, const RsGrid& grid, bool create)
     }
     out.push_back("go");
     out.push_back("");
-    return out;
+    return RsCheckedStatement(out);
 }
 
 RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
@@ -588,12 +588,13 @@ RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
     }
     // Standby switched off altogether: said, rather than left on.
     if (standbyChanged && !in.options.standbyAll && !in.options.standbyRepDef) command("send standby off");
+    a.lines = RsCheckedStatement(a.lines);
     return a;
 }
 
 RsLines RepDefDropText(const std::string& name) {
-    return {"----- 'dropping replication definition < " + name + " >'",
-            "drop replication definition " + RsName(name), "go", ""};
+    return RsCheckedStatement({"----- 'dropping replication definition < " + name + " >'",
+                               "drop replication definition " + RsName(name), "go", ""});
 }
 
 SubscriptionText SubscriptionCommands(const SubscriptionInput& in) {
@@ -670,5 +671,7 @@ SubscriptionText SubscriptionCommands(const SubscriptionInput& in) {
             t.pane.push_back("go");
             break;
     }
+    t.pane = RsCheckedStatement(t.pane);
+    t.validate = RsCheckedStatement(t.validate);
     return t;
 }

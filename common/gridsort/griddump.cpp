@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/gridcopy.h"
+
 namespace {
 
 // A cell as the dump writes it: "~" ends it and a line break ends the row, so neither stands in
@@ -30,11 +32,14 @@ void AppendCell(std::string& line, std::string_view cell) {
 
 }  // namespace
 
-StringList GridDumpLines(const StringGrid& grid) {
-    StringList lines;
+Status GridDumpLines(const StringGrid& grid, StringList& lines) {
+    lines.Clear();
+    if (const std::string refused = StandInRefusal(grid, "Compare Result", 0); !refused.empty())
+        return Status::Error(refused);
     for (int r = 0; r < grid.RowCount(); ++r) {
         std::string line;
         for (int c = 0; c < grid.ColCount(); ++c) {
+            if (!IsShownColumn(grid, c)) continue;
             if (grid.Mark(c, r) == CellMark::Null)
                 line += "\\N";
             else
@@ -43,5 +48,5 @@ StringList GridDumpLines(const StringGrid& grid) {
         }
         lines.Add(line);
     }
-    return lines;
+    return Status::Ok();
 }

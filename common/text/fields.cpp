@@ -77,18 +77,6 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
     fields.Add(TrimCell(rest, options.trim));
 }
 
-std::string DelimitedField(std::string_view value, std::string_view separator) {
-    const bool plain = value.find_first_of("\"\r\n") == std::string_view::npos &&
-                       (separator.empty() || value.find(separator) == std::string_view::npos);
-    if (plain) return std::string(value);
-    std::string out = "\"";
-    for (char c : value) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 DelimitedRecords::DelimitedRecords(std::string separator, bool quoting, bool emptyLastField)
     : separator_(std::move(separator)), quoting_(quoting), emptyLastField_(emptyLastField) {}
 

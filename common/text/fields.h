@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text/stringlist.h"
+#include "platform/text/strings.h"
 
 // Which fields SplitFields trims of blanks and control characters at both ends.
 enum class FieldTrim { All, AllButLast, None };
@@ -57,10 +58,7 @@ inline bool QuotesFieldsWith(std::string_view separator) {
     return separator == "," || separator == ";" || separator == "\t" || separator == " ";
 }
 
-// One value as the workbench writes it into a delimited file of `separator`: as it is, or quoted
-// RFC 4180 style (quotes doubled) where it holds the separator, a quote, CR or LF, so that a
-// spreadsheet and DelimitedRecords read it back as the one value it is.
-std::string DelimitedField(std::string_view value, std::string_view separator);
+// DelimitedField (platform/text/strings.h) writes one value of such a file.
 
 class DelimitedRecords {
   public:

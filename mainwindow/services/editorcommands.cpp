@@ -12,9 +12,12 @@
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/modulewindow.h"
+#include "common/text/fields.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/documentlines.h"
+#include "platform/ui/gridcopy.h"
 
 namespace {
 
@@ -102,50 +105,59 @@ WindowKind WindowKindOfWidget(const QWidget* window) {
     return WindowKindOf(window->objectName().toStdString());
 }
 
-std::string GridSelectionText(const StringGrid& grid, const GridRect& rect) {
-    std::string text;
-    for (int r = rect.Top; r <= rect.Bottom; ++r) {
-        for (int c = rect.Left; c <= rect.Right; ++c) text += grid.Cells(c, r) + "\t";
-        text += "\r\n";
+namespace {
+
+// A pasted text read as the workbench copies it (and a spreadsheet does): a quoted field keeps its
+// tabs, line breaks and quotes. A text whose quotes do not read so is split as it stands.
+std::vector<std::vector<std::string>> PastedRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    DelimitedRecords reader("\t", true, true);
+    bool broken = false;
+    auto take = [&](std::vector<std::string>& fields) {
+        if (reader.Broken()) return !(broken = true);
+        records.push_back(std::move(fields));
+        return true;
+    };
+    if (reader.Feed(text, take) && reader.Finish(take) && !broken && !reader.Unclosed()) return records;
+    records.clear();
+    for (const std::string& line : SplitTextLines(text)) {
+        std::vector<std::string>& fields = records.emplace_back();
+        size_t from = 0;
+        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', from)) {
+            fields.push_back(line.substr(from, tab - from));
+            from = tab + 1;
+        }
+        fields.push_back(line.substr(from));
     }
-    return text;
+    return records;
 }
 
+}  // namespace
+
 void PasteGridText(StringGrid& grid, const std::string& text) {
-    const std::vector<std::string> lines = SplitTextLines(text);
-    const int n = static_cast<int>(lines.size());
+    const std::vector<std::vector<std::string>> records = PastedRecords(text);
+    const int n = static_cast<int>(records.size());
     grid.BeginUpdate();
     if (n > 2) grid.SetRowCount(n + 1);
-    // Each line's cells are gathered and its row written once: a packed row rebuilt per field would
+    // Each record's cells are gathered and its row written once: a packed row rebuilt per field would
     // make a wide paste quadratic.
     std::vector<std::pair<int, std::string_view>> puts;
     std::vector<std::string_view> cells;
     for (int i = 0; i < n; ++i) {
-        const std::string& line = lines[i];
+        const std::vector<std::string>& fields = records[i];
         const std::string number = IntToStr(i);
         puts.clear();
-        auto put = [&](int c, std::string_view v) {
-            if (c < grid.ColCount()) puts.emplace_back(c, v);
-        };
-        int c = 0;
-        put(0, number);
-        size_t from = 0;
-        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', from)) {
-            ++c;
-            // At c equal to the count the cell would fall outside the grid and the field be lost.
-            if (c >= grid.ColCount()) grid.SetColCount(c + 2);
-            put(c, std::string_view(line).substr(from, tab - from));
-            from = tab + 1;
-        }
-        ++c;
-        if (i == 0) grid.SetColCount(c + 1);
-        put(c, std::string_view(line).substr(from));
+        const int width = std::max<int>(1, static_cast<int>(fields.size()));
+        // The first record sets the grid's width; a later field outside it would be lost, so it widens.
+        if (i == 0 || width + 1 > grid.ColCount()) grid.SetColCount(width + 1);
+        puts.emplace_back(0, number);
+        for (int c = 1; c <= static_cast<int>(fields.size()); ++c) puts.emplace_back(c, fields[c - 1]);
         if (i >= grid.RowCount()) continue;
-        // The row keeps the cells the line does not reach.
+        // The row keeps the cells the record does not reach.
         cells.assign(grid.ColCount(), std::string_view());
         for (int k = 0; k < grid.ColCount(); ++k) cells[k] = grid.CellView(k, i);
-        for (const auto& [col, text] : puts)
-            if (col < grid.ColCount()) cells[col] = text;
+        for (const auto& [col, value] : puts)
+            if (col < grid.ColCount()) cells[col] = value;
         grid.SetRowCells(i, cells.data(), static_cast<int>(cells.size()));
     }
     FitColumns(grid, PlainCellWidth);
@@ -161,7 +173,10 @@ void CopySelection(QWidget* control) {
     } else if (auto* g = qobject_cast<StringGridView*>(control)) {
         const GridRect sel = g->Selection();
         if (sel.Left < 0) return;
-        QApplication::clipboard()->setText(QString::fromStdString(GridSelectionText(g->Grid(), sel)));
+        // Words standing for values are no values: said, and the clipboard keeps what it held.
+        const GridCopy copy = GridSelectionText(g->Grid(), sel);
+        if (!copy.refused.empty()) return AppDialogs().ShowMessage(copy.refused);
+        QApplication::clipboard()->setText(QString::fromStdString(copy.text));
     } else if (auto* c = qobject_cast<QComboBox*>(control)) {
         QApplication::clipboard()->setText(c->currentText());
     } else if (auto* e = qobject_cast<QLineEdit*>(control)) {

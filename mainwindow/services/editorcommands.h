@@ -10,6 +10,7 @@
 #include <QFont>
 #include <string>
 
+#include "platform/ui/gridcopy.h"
 #include "platform/ui/stringgrid.h"
 #include "platform/ui/stringgridview.h"
 
@@ -36,8 +37,9 @@ WindowKind WindowKindOf(const std::string& componentName);
 // A module window of the kind "SQL" or "BEdit" is told by its kind, any other by its name.
 WindowKind WindowKindOfWidget(const QWidget* window);
 
-// The selected cells as text: every cell followed by a tab, every row by CR LF.
-std::string GridSelectionText(const StringGrid& grid, const GridRect& rect);
+// A grid's selection is copied by GridSelectionText (platform/ui/gridcopy.h), the rule every copy of
+// a grid follows.
+
 // Pastes tab text: lines into rows from 0 (column 0 the line's number from 0), fields from column
 // 1; more than two lines set the row count to lines + 1; columns grow to fit, so no field is lost.
 // Then every column is sized to its longest cell (8 pixels a character + 5).

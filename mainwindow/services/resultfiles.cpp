@@ -66,16 +66,6 @@ void AddRow(StringList& out, const std::vector<RowCell>& cells, ResultFormat for
 
 }  // namespace
 
-std::string ExportedValue(std::string_view cell, CellMark mark) {
-    if (mark == CellMark::Null) return "";
-    // A number's layout blanks line the grid's columns up; the value is the number.
-    if (mark == CellMark::Padded) {
-        const size_t at = cell.find_first_not_of(' ');
-        return std::string(at == std::string_view::npos ? std::string_view() : cell.substr(at));
-    }
-    return std::string(cell);
-}
-
 ResultFormat ResultFormatOfIndex(int filterIndex) {
     if (filterIndex < 1 || filterIndex > 6) return ResultFormat::Htm;
     return static_cast<ResultFormat>(filterIndex);
@@ -216,7 +206,7 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
     const int firstCol = switches.rowNumbers ? 0 : 1;
     for (int c = firstCol; c < grid.ColCount(); ++c) {
         // A hidden column (the object window's load number) is none of the result's.
-        if (grid.ColWidths(c) == 0) continue;
+        if (!IsShownColumn(grid, c)) continue;
         const CellMark mark = row == 0 ? CellMark::None : grid.Mark(c, row);
         ExportValue v;
         v.null = mark == CellMark::Null;
@@ -224,17 +214,6 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
         values.push_back(std::move(v));
     }
     return values;
-}
-
-std::string StandInRefusal(const StringGrid& grid, const std::string& what) {
-    std::string columns;
-    for (int c = 1; c < grid.ColCount(); ++c)
-        if (grid.Mark(c, 0) == CellMark::StandIn)
-            columns += (columns.empty() ? "" : ", ") + grid.Cells(c, 0);
-    if (columns.empty()) return {};
-    return what + " would write the words TEXT and IMAGE the grid shows for the values of " + columns +
-           ": save or print the rows with Generate Insert Statement, Generate HTML or Generate XML on the "
-           "grid's menu, which write those values whole.";
 }
 
 std::vector<int> ResultDataRows(const StringGrid& grid) {

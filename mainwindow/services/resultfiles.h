@@ -17,6 +17,7 @@
 
 #include "platform/text/status.h"
 #include "platform/text/stringlist.h"
+#include "platform/ui/gridcopy.h"
 #include "platform/ui/stringgrid.h"
 
 // The save dialog's entries in their order (its filter index).
@@ -59,9 +60,6 @@ struct ResultInfo {
 // quote, CR or LF (quotes doubled); HTML escapes & < > ".
 std::string ResultCell(const std::string& cell, ResultFormat format);
 std::string HtmlEscape(const std::string& text);
-// A data cell's value by its mark: a number without the blanks the grid right-aligns it with
-// ("    8780" -> "8780"), a NULL empty, any other text ("NULL", "  42" included) as it stands.
-std::string ExportedValue(std::string_view cell, CellMark mark);
 
 // The grid rows a result file holds, in order: from row 1, the run's own rows (IsMessageRow: counts,
 // messages, errors) and rows nothing was written into (IsUnwrittenRow) left out.
@@ -81,11 +79,6 @@ std::unique_ptr<ExportFormat> ResultFileFormat(ResultFormat format, const SaveSw
 // row-number switch, columns the grid hides (width 0) left out; a NULL by its mark; ExportedValue's
 // text.
 std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const SaveSwitches& switches);
-
-// Why `what` ("Save Result", "Print") cannot take the grid's cells for its values, or empty: columns
-// whose title is marked CellMark::StandIn show a word in place of each value (the object window's
-// loaded TEXT and IMAGE columns), which that window's own exports write whole.
-std::string StandInRefusal(const StringGrid& grid, const std::string& what);
 
 // Writes the lines with CR LF under a temporary name and renames it over the target.
 Status WriteResultFile(const std::string& path, const StringList& lines);

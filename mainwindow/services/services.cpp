@@ -1034,8 +1034,11 @@ void WorkbenchServices::ServeCompare(const std::string& text, bool twoResults) {
         for (QWidget* w : windows) {
             if (w->windowTitle().toStdString() != first) continue;
             if (auto* grid = w->findChild<StringGridView*>("SG1")) {
-                const Status st = WriteTextLines((dir / (first + ".txt")).string(),
-                                                 GridDumpLines(grid->Grid()).Lines(), kSecretFileMode);
+                StringList dump;
+                Status st = GridDumpLines(grid->Grid(), dump);
+                // A grid of words standing for values is no result to compare.
+                if (!st.ok()) return ReportError(st.message());
+                st = WriteTextLines((dir / (first + ".txt")).string(), dump.Lines(), kSecretFileMode);
                 if (!st.ok()) ReportError(st.message());
             }
         }

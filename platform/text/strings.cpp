@@ -221,3 +221,15 @@ bool IsOneOf(const std::string& s, std::initializer_list<const char*> words) {
         if (s == w) return true;
     return false;
 }
+
+std::string DelimitedField(std::string_view value, std::string_view separator) {
+    const bool plain = value.find_first_of("\"\r\n") == std::string_view::npos &&
+                       (separator.empty() || value.find(separator) == std::string_view::npos);
+    if (plain) return std::string(value);
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}

@@ -60,3 +60,8 @@ enum ReplaceFlags : unsigned { ReplaceAll = 1u, IgnoreCase = 2u };
 // Replaces the first occurrence of from (every one with ReplaceAll); an empty from changes nothing.
 std::string StringReplace(const std::string& s, const std::string& from, const std::string& to,
                           unsigned flags = 0);
+
+// One value as the workbench writes it into a delimited file of `separator` (and a grid's copy, tab
+// separated): as it is, or quoted RFC 4180 style (quotes doubled) where it holds the separator, a
+// quote, CR or LF, so that a spreadsheet and DelimitedRecords read it back as the one value it is.
+std::string DelimitedField(std::string_view value, std::string_view separator);

@@ -1,6 +1,8 @@
 #include "platform/ui/stringgridview.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -9,6 +11,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "platform/ui/dialogs.h"
+#include "platform/ui/gridcopy.h"
 #include "platform/ui/guard.h"
 
 // Hands painting to the form's OnDrawCell when it has one.
@@ -448,6 +452,16 @@ void StringGridView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void StringGridView::keyPressEvent(QKeyEvent* event) {
     FlushModel();
+    // The grid's own copy (where no Edit menu takes the key) copies as every copy of a grid does.
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        const GridRect sel = Selection();
+        if (sel.Left < 0) return;
+        const GridCopy copy = GridSelectionText(*grid_, sel);
+        if (!copy.refused.empty()) return AppDialogs().ShowMessage(copy.refused);
+        QGuiApplication::clipboard()->setText(QString::fromStdString(copy.text));
+        return;
+    }
     emit KeyDown(event->key(), event->modifiers());
     if (!event->text().isEmpty()) emit KeyPress(event->text());
     QModelIndex before = currentIndex();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -126,6 +127,24 @@ class PopupTest : public ::testing::Test {
         return *popup_;
     }
     std::string View() { return popup_->RE3->toPlainText().toStdString(); }
+    // The object window loading pubs2's dbo.emp (id, the text column note, name) of the stub's `rows`
+    // lines; `clients` answers the column read.
+    TFPopup& OpenLoadedEmp(odbcstub::StubFixture& stub,
+                           std::unique_ptr<clientstandin::StandinFixture>& clients,
+                           const std::string& rows) {
+        stub.WriteScript(
+            "match regex ^select \\* from\n"
+            "  columns id INT | note text:LONGVARCHAR | name VARCHAR(20)\n" +
+            rows + "end\n");
+        clients = std::make_unique<clientstandin::StandinFixture>(
+            "[isql]\nresult c t n\nrow id | int | 1\nrow note | text | 2\nrow name | varchar | 3\n");
+        data_.DsnKeySlot = "ASE1_DSN";
+        data_.AutoConnectSlot = "Y";
+        Request("open", "SYB", {"dbo.emp"}, "table", "pubs2");
+        TFPopup& p = Open();
+        p.Timer1STimer();
+        return p;
+    }
     // A window as the main window keeps one: deleted when it closes.
     QPointer<TFPopup> OpenDeletedOnClose(const std::string& key = "Popup1") {
         auto* p = new TFPopup(key);
@@ -372,20 +391,8 @@ TEST_F(PopupTest, OwnerDropDownRunsItsQueryEachTime) {
 
 TEST_F(PopupTest, ATableLoadSortedThenExportedKeepsEachRowsText) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
-    stub.WriteScript(R"(
-match regex ^select \* from
-  columns id INT | note text:LONGVARCHAR | name VARCHAR(20)
-  row 2 | second\nline | b<&>
-  row 1 | first | \N
-end
-)");
-    clientstandin::StandinFixture clients(
-        "[isql]\nresult c t n\nrow id | int | 1\nrow note | text | 2\nrow name | varchar | 3\n");
-    data_.DsnKeySlot = "ASE1_DSN";
-    data_.AutoConnectSlot = "Y";
-    Request("open", "SYB", {"dbo.emp"}, "table", "pubs2");
-    TFPopup& p = Open();
-    p.Timer1STimer();
+    std::unique_ptr<clientstandin::StandinFixture> clients;
+    TFPopup& p = OpenLoadedEmp(stub, clients, "  row 2 | second\\nline | b<&>\n  row 1 | first | \\N\n");
     StringGrid& g = p.SG1->Grid();
     ASSERT_EQ(g.RowCount(), 3);
     EXPECT_EQ(g.Cells(2, 1), "TEXT");
@@ -452,6 +459,24 @@ TEST_F(PopupTest, ACancelTheClientGivesWayToAtOnceIsStillACancel) {
     p.SBOKClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Result: The run was cancelled.");
     EXPECT_FALSE(p.RunActive());
+}
+
+// A click on a loaded table's cell copies the value as the column holds it: a TEXT cell its text
+// whole (not the word), a NULL as the empty field a saved result writes, a title as it stands.
+TEST_F(PopupTest, ACellClickCopiesTheValueNotTheWordShownForIt) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    std::unique_ptr<clientstandin::StandinFixture> clients;
+    TFPopup& p = OpenLoadedEmp(stub, clients, "  row 1 | first\\nnote | \\N\n");
+    ASSERT_EQ(p.SG1->Grid().Cells(2, 1), "TEXT");
+    const struct {
+        int col, row;
+        std::string copied;
+    } cases[] = {{2, 1, "first\nnote"}, {3, 1, ""}, {1, 1, "1"}, {2, 0, "note"}};
+    for (const auto& c : cases) {
+        QApplication::clipboard()->setText("before");
+        p.SG1SelectCell(c.col, c.row);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.copied) << c.col << "," << c.row;
+    }
 }
 
 TEST_F(PopupTest, ACloseDuringAClientRunStopsItAndClosesOnceItHasReturned) {

@@ -317,6 +317,34 @@ TEST(RsGenerators, PasswordsAreOneDelimitedValue) {
                              "its own: set it by hand"}));
 }
 
+// Extract writes a name from the RSSD that holds a "go" line (which would end isql's batch and run
+// the rest on its own) nowhere as a line of its own: that row's statements are commented out, saying
+// why.
+TEST(RsGenerators, ANameHoldingABatchEndIsLeftOutSaid) {
+    const std::string name = "ru\ngo\nshutdown\ngo\n--";
+    const struct {
+        std::string folder;
+        Lines row;
+        std::vector<Lines> answers;
+    } cases[] = {
+        {"Users", {"1", name, "pw"}, {{}}},
+        {"Routes", {"1", name}, {{"^" + name + "^RS2^ru^pw^"}}},
+    };
+    for (const auto& c : cases) {
+        CannedQueries q;
+        const Lines lines = Generate({"", c.folder, c.row, c.answers, {}}, q).lines;
+        ASSERT_FALSE(lines.empty()) << c.folder;
+        for (const std::string& l : lines) {
+            EXPECT_EQ(l.rfind("-- ", 0), 0u) << c.folder << ": " << l;
+            EXPECT_EQ(l.find('\n'), std::string::npos) << c.folder << ": " << l;
+        }
+        EXPECT_EQ(lines.back().rfind("-- left out: ", 0), 0u) << c.folder;
+    }
+    // The plain name as a control.
+    CannedQueries q;
+    EXPECT_EQ(Generate({"", "Users", {"1", "ru", "pw"}, {{}}, {}}, q).lines[0], "create user ru");
+}
+
 TEST(RsGenerators, WriteTheRclOfEachFolder) {
     const std::vector<GenCase> cases = {
         {"article with two clauses and a date bound",

@@ -106,12 +106,16 @@ TEST(ReplicationAction, MessageLinesCarryCommandAndAnswer) {
 }
 
 TEST(CopyWithHeading, HeadingThenTheMarkedRows) {
-    const std::vector<std::vector<std::string>> cells = {
-        {"Sr#", "spid", "name"}, {"1", "11", "o'brien"}, {"2", "12", "line\nbreak"}, {"3", "13", "^"}};
-    EXPECT_EQ(CopyRowsWithHeading(cells, {1, 3}, false), "spid\tname\t\r\n11\to'brien\t\r\n13\t^\t\r\n");
-    EXPECT_EQ(CopyRowsWithHeading(cells, {}, false), "spid\tname\t\r\n");
+    StringGrid cells(3, 4);
+    cells.SetRows(0, {"Sr#", "spid", "name"});
+    cells.SetRows(1, {"1", "11", "o'brien"});
+    cells.SetRows(2, {"2", "12", "line\nbreak"});
+    cells.SetRows(3, {"3", "13", "^"});
+    EXPECT_EQ(CopyRowsWithHeading(cells, {1, 3}, false).text,
+              "spid\tname\t\r\n11\to'brien\t\r\n13\t^\t\r\n");
+    EXPECT_EQ(CopyRowsWithHeading(cells, {}, false).text, "spid\tname\t\r\n");
     // A Replication Server's copy holds the heading alone.
-    EXPECT_EQ(CopyRowsWithHeading(cells, {1, 2}, true), "spid\tname\t\r\n");
+    EXPECT_EQ(CopyRowsWithHeading(cells, {1, 2}, true).text, "spid\tname\t\r\n");
 }
 
 TEST(ShowplanHeading, ShortBelowThirteenColumns) {

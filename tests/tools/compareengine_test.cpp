@@ -116,7 +116,9 @@ TEST(CompareHorizontal, ResultDumpsDifferWhereTheirCellsDiffer) {
         for (size_t r = 0; r < rows.size(); ++r)
             g.SetRows(static_cast<int>(r) + 1, {std::to_string(r + 1), rows[r][0], rows[r][1]});
         if (nullRow > 0) g.SetMark(1, nullRow, CellMark::Null);
-        return GridDumpLines(g).Lines();
+        StringList lines;
+        EXPECT_TRUE(GridDumpLines(g, lines).ok());
+        return lines.Lines();
     };
     // Rows: a NULL turned into 'NULL'; ("a~b","c") against ("a","b~c"); a line break; a control.
     const std::vector<std::string> before =

@@ -514,4 +514,53 @@ TEST(RsCommandNames, QuotedAsTheGrammarAllows) {
                      "(\t\"key\"  int", ")", "primary key (\"key\")", "go", ""}));
 }
 
+// A name holding a line isql reads as a command of its own ("go" ends the batch) would send the rest
+// of the name as a batch of its own: every writer of the window leaves the statement out, commented,
+// and says why; the Run then sends no line of it.
+TEST(RsCommandNames, ALineTheClientReadsAsACommandLeavesTheStatementOut) {
+    const auto refused = [](const std::string& what, const Lines& lines) {
+        ASSERT_FALSE(lines.empty()) << what;
+        for (const std::string& l : lines) {
+            EXPECT_EQ(l.rfind("-- ", 0), 0u) << what << ": " << l;
+            EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << what << ": " << l;
+        }
+        EXPECT_EQ(lines.back().rfind("-- left out: ", 0), 0u) << what;
+        EXPECT_NE(lines.back().find("reads as a command of its own"), std::string::npos) << what;
+    };
+    for (const std::string hostileName : {"t\ngo\nshutdown\ngo\n--", "t\r\n  GO 2\r\nx", "t\nreset\n"}) {
+        DbRepDefInput db = DbInput();
+        db.name = hostileName;
+        refused("database definition create", DbRepDefCreateText(db));
+        refused("database definition drop", DbRepDefDropText(db));
+        db = DbInput();
+        db.flags.tables = true;
+        db.selection = {hostileName};
+        refused("database definition's table", DbRepDefCreateText(db));
+        db.selection = {"->" + hostileName};
+        refused("database definition alter", DbRepDefAlterText(db, DbRepDefFlagWord(db.flags)));
+        RepDefInput rd = Input();
+        const RsGrid grid = {RepDefGridTitles(),
+                             {"1", hostileName, hostileName, "int", "4", "", "Yes", "", ""}};
+        refused("definition's column", RepDefCreateText(rd, grid, true));
+        rd.table = hostileName;
+        refused("definition's table", RepDefCreateText(rd, {RepDefGridTitles()}, true));
+        const RsGrid added = {RepDefGridTitles(),
+                              {"1", "->" + hostileName, "", "->int", "->4", "", "", "", ""}};
+        refused("definition alter", RepDefAlterText(rd, added, RepDefOptionWords(rd.options)).lines);
+        refused("definition drop", RepDefDropText(hostileName));
+        SubscriptionInput sub = Sub(SubKind::RepDef, SubOperation::Define);
+        sub.name = "s1";
+        sub.repdef = "rd1";
+        sub.rdatabase = hostileName;
+        sub.withoutMaterialization = false;
+        const SubscriptionText t = SubscriptionCommands(sub);
+        refused("subscription", t.pane);
+        refused("subscription's validate", t.validate);
+    }
+    // A line break alone ends no batch: the name is written, delimited.
+    DbRepDefInput db = DbInput();
+    db.name = "sales\ncopy";
+    EXPECT_EQ(DbRepDefDropText(db)[0], "drop database replication definition \"sales\ncopy\"");
+}
+
 }  // namespace

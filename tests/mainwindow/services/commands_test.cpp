@@ -1252,7 +1252,7 @@ TEST_F(CommandsTest, GridCopyAndPaste) {
     g.SetRowCount(5);
     g.SetRows(1, {"1", "a", "b"});
     g.SetRows(2, {"2", "c", "d"});
-    EXPECT_EQ(GridSelectionText(g, {1, 1, 2, 2}), "a\tb\t\r\nc\td\t\r\n");
+    EXPECT_EQ(GridSelectionText(g, {1, 1, 2, 2}).text, "a\tb\t\r\nc\td\t\r\n");
     PasteGridText(g, "x\ty\r\nz");
     EXPECT_EQ(g.RowCount(), 5);
     EXPECT_EQ(g.ColCount(), 3);
@@ -1261,6 +1261,77 @@ TEST_F(CommandsTest, GridCopyAndPaste) {
     EXPECT_EQ(g.ColWidths(1), 8 * 1 + 5);
     PasteGridText(g, "1\n2\n3\n4\n5");
     EXPECT_EQ(g.RowCount(), 6);
+}
+
+// A copy pasted back gives the cells it was taken from: a value holding a tab, a quote or a line
+// break is one cell again. A text whose quotes do not read as quoting (typed, or from elsewhere) is
+// split on its tabs and line breaks as it stands.
+TEST_F(CommandsTest, APastedCopyKeepsEachValueOneCell) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(4);
+    g.SetRows(0, {"Sr#", "a", "b"});
+    g.SetRows(1, {"1", "tab\there", "say \"hi\""});
+    g.SetRows(2, {"2", "two\r\nlines", "plain"});
+    const GridCopy copy = GridSelectionText(g, {1, 1, 2, 2});
+    ASSERT_TRUE(copy.refused.empty());
+    StringGrid back(3, 4);
+    PasteGridText(back, copy.text);
+    EXPECT_EQ(back.Cells(1, 0), "tab\there");
+    EXPECT_EQ(back.Cells(2, 0), "say \"hi\"");
+    EXPECT_EQ(back.Cells(1, 1), "two\r\nlines");
+    EXPECT_EQ(back.Cells(2, 1), "plain");
+
+    StringGrid typed(3, 4);
+    PasteGridText(typed, "5\" pipe\t\"quoted\" word\nx");
+    EXPECT_EQ(typed.Cells(1, 0), "5\" pipe");
+    EXPECT_EQ(typed.Cells(2, 0), "\"quoted\" word");
+    EXPECT_EQ(typed.Cells(1, 1), "x");
+}
+
+// Edit > Copy of a grid's cells takes what Save Result writes: the shown columns (not the hidden
+// load number), a NULL as the empty field the save writes, a number without its layout blanks; a
+// selection over a column whose cells show TEXT or IMAGE in place of values copies nothing and says
+// why, and the clipboard keeps what it held.
+TEST_F(CommandsTest, GridCopyTakesShownValuesAndRefusesWordsStandingForValues) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(5);
+    g.SetRowCount(3);
+    g.SetRows(0, {"Sr#", "id", "note", "name", ""});
+    g.SetRows(1, {"1", "    7", "first note", "NULL", "2"});
+    g.SetRows(2, {"2", "   12", "", "ann", "1"});
+    g.SetMark(1, 1, CellMark::Padded);
+    g.SetMark(1, 2, CellMark::Padded);
+    g.SetMark(3, 1, CellMark::Null);
+    g.SetColWidths(4, 0);
+    sql->SG1->setFocus();
+    sql->SG1->SetSelection({1, 0, 4, 2});
+    services_->Copy1Click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "id\tnote\tname\t\r\n7\tfirst note\t\t\r\n12\t\tann\t\r\n");
+
+    g.SetCells(2, 1, "TEXT");
+    g.SetCells(2, 2, "TEXT");
+    g.SetMark(2, 0, CellMark::StandIn);
+    QApplication::clipboard()->setText("kept");
+    services_->Copy1Click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "kept");
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Copy would write the words TEXT and IMAGE the grid shows "
+                                               "for the values of note",
+                                               0),
+              0u);
+    // The other columns, and the titles alone, copy as they are.
+    const size_t said = dialogs_.Messages().size();
+    sql->SG1->SetSelection({3, 1, 3, 2});
+    services_->Copy1Click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "\t\r\nann\t\r\n");
+    sql->SG1->SetSelection({1, 0, 3, 0});
+    services_->Copy1Click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "id\tnote\tname\t\r\n");
+    EXPECT_EQ(dialogs_.Messages().size(), said);
 }
 
 TEST_F(CommandsTest, StringToLinesAndCurrentDate) {

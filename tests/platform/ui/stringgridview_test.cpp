@@ -1,5 +1,7 @@
 #include "platform/ui/stringgridview.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/scripteddialogs.h"
 #include "tests/platform/ui/testapp.h"
 
 namespace {
@@ -49,6 +52,27 @@ protected:
 
     StringGridView view;
 };
+
+// The grid's own Ctrl+C (in a window without an Edit menu) copies as every copy of a grid does: the
+// selection's shown columns, a NULL empty; never the word a column shows in place of its values.
+TEST_F(StringGridViewTest, ItsOwnCopyKeyCopiesTheShownValues) {
+    ScriptedDialogs dialogs;
+    ScopedAppDialogs installed{&dialogs};
+    StringGrid& g = view.Grid();
+    g.SetCells(2, 1, "NULL");
+    g.SetMark(2, 1, CellMark::Null);
+    g.SetColWidths(3, 0);
+    view.SetSelection({1, 1, 3, 2});
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "c1r1\t\t\r\nc1r2\tc2r2\t\r\n");
+    g.SetMark(1, 0, CellMark::StandIn);
+    QGuiApplication::clipboard()->setText("kept");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].rfind("Copy would write the words TEXT and IMAGE", 0), 0u);
+}
 
 TEST_F(StringGridViewTest, AppliesWidthsAndKeepsRowsAtTheDefaultHeight) {
     StringGrid& grid = view.Grid();
