@@ -5,6 +5,8 @@
 std::string ServerVersionStatement(const std::string& typeCode) {
     if (typeCode == "SYB" || typeCode == "SQL") return "select 'version'=convert(char(90),@@version)";
     if (typeCode == "ORA") return "select banner from v$version";
+    // Replication Server's own command: it takes no SQL, over ODBC or through isql.
+    if (typeCode == "REP") return "admin version";
     return "";
 }
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-// The ODBC statement that asks a server of `typeCode` ("SYB", "SQL", "ORA") its version; empty for a
-// kind not asked over ODBC (Replication Server answers through its client).
+// The statement that asks a server of `typeCode` ("SYB", "SQL", "ORA", "REP") its version; empty for
+// another kind.
 std::string ServerVersionStatement(const std::string& typeCode);
 
 // The version text of the first result line of the version query, by server group; nothing when
