@@ -87,19 +87,25 @@ std::vector<std::string> OraTablespacesSql(const std::string& name, const std::s
 }
 
 std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int version) {
-    // A bigfile tablespace came with 10g, a block size of its own with 9i; the database's own block
-    // size is the SYSTEM tablespace's.
-    const std::string bigfile = version == 0 || version >= 100 ? "t.bigfile" : "'NO'";
-    const std::string blocks = version == 0 || version >= 90
-                                   ? "t.block_size,(select s.block_size from dba_tablespaces s where "
-                                     "s.tablespace_name = 'SYSTEM')"
-                                   : "0,0";
+    // Each release's dictionary as it is (0: the newest). A bigfile tablespace came with 10g, a block
+    // size of its own and segment space management with 9i: before, every tablespace has the
+    // database's block size, a parameter.
+    const bool v9 = version == 0 || version >= 90, v10 = version == 0 || version >= 100;
+    const std::string bigfile = v10 ? "t.bigfile" : "'NO'";
+    const std::string blockSize =
+        v9 ? "t.block_size"
+           : "(select to_number(p.value) from v$parameter p where p.name = 'db_block_size')";
+    const std::string standard =
+        v9 ? "(select s.block_size from dba_tablespaces s where s.tablespace_name = 'SYSTEM')" : blockSize;
+    const std::string segments = v9 ? "t.segment_space_management" : "null";
     // Tablespace encryption came with 11g; its algorithm is the instance's to tell.
     const std::string encryption =
         version == 0 || version >= 110
             ? ",t.encrypted,(select e.encryptionalg from v$encrypted_tablespaces e, v$tablespace v where "
               "e.ts# = v.ts# and v.name = t.tablespace_name)"
-            : "";
+            : ",'NO',null";
+    // An undo tablespace's retention guarantee came with 10g.
+    const std::string retention = v10 ? ",t.retention" : ",'NOT APPLY'";
     std::vector<std::string> sql;
     for (const char* kind : {"P", "T"}) {
         if (!sql.empty()) sql.push_back("union all");
@@ -109,8 +115,8 @@ std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int vers
              "nvl(t.initial_extent,0),nvl(t.next_extent,0),nvl(t.min_extents,0),nvl(t.max_extents,0),",
              "nvl(t.pct_increase,0),t.contents,d.file_name,d.bytes,d.autoextensible,'" + std::string(kind) +
                  "',",
-             "nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by),d.file_id,",
-             bigfile + "," + blocks + encryption,
+             "nvl(d.maxbytes,0)," + segments + ",(" + blockSize + "*d.increment_by),d.file_id,",
+             bigfile + "," + blockSize + "," + standard + encryption + retention,
              std::string("from dba_tablespaces t, ") +
                  (kind[0] == 'P' ? "dba_data_files d" : "dba_temp_files d"),
              "where t.tablespace_name = d.tablespace_name", "and t.tablespace_name = " + QuotedStr(name)});
@@ -232,8 +238,11 @@ static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<
             lines.push_back(CellTrim(last, 1));
         }
     }
-    // Temporary and undo tablespaces take no segment space management.
-    if (!undo && !temporary) lines.push_back("SEGMENT SPACE MANAGEMENT " + CellTrim(last, 16));
+    // An undo tablespace that keeps unexpired undo even when work needs the room keeps doing so.
+    if (undo && CellTrim(last, 24) == "GUARANTEE") lines.push_back("RETENTION GUARANTEE");
+    // Temporary and undo tablespaces take no segment space management, nor does any before 9i.
+    if (!undo && !temporary && !CellTrim(last, 16).empty())
+        lines.push_back("SEGMENT SPACE MANAGEMENT " + CellTrim(last, 16));
     if (copy && copy->closingSemicolon) lines.push_back(";");
     return lines;
 }

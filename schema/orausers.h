@@ -42,9 +42,10 @@ std::vector<std::vector<std::string>> OraUserStatements(DdlForm form, const Odbc
                                                         const std::string& placeholder);
 
 std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode);
-// The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes. Cells
-// 19 to 21: BIGFILE (YES/NO, from 10g), the tablespace's block size and the database's (from 9i); 22
-// and 23: ENCRYPTED (YES/NO) and its algorithm (from 11g).
+// The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes; each
+// release's dictionary as it is. Cell 16: segment space management (empty before 9i); 19 to 21:
+// BIGFILE (YES/NO, from 10g), the tablespace's block size and the database's; 22 and 23: ENCRYPTED
+// (YES/NO) and its algorithm (from 11g); 24: RETENTION (GUARANTEE, NOGUARANTEE, NOT APPLY; from 10g).
 std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int version);
 // A file's maximum size as the dictionary shows AUTOEXTEND ... MAXSIZE UNLIMITED: the largest file of
 // the tablespace's block size (0: not known, never unlimited).

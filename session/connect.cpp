@@ -109,7 +109,7 @@ void KeepServerVersion(SessionContext& ctx, const std::string& text) {
 StringList VersionQuery(const std::string& typeCode) {
     if (typeCode == "SYB" || typeCode == "SQL" || typeCode == "ORA")
         return {ServerVersionStatement(typeCode)};
-    if (typeCode == "REP") return {"admin version", "go"};
+    if (typeCode == "REP") return {ServerVersionStatement(typeCode), "go"};
     return {};
 }
 

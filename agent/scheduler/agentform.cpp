@@ -166,9 +166,12 @@ void TFKVOQJAMAIN::RequestStop() {
     if (stopBound_) return;
     stopBound_ = true;
     QTimer::singleShot(options_.stopJoinMs, this, [this] {
-        if (abandonable_.empty()) return;
-        AddLog(">>the job repository did not answer the stop: its runs are recorded at the next start");
-        for (QEventLoop* loop : abandonable_) loop->quit();
+        std::vector<std::string> said;
+        for (const auto& [loop, line] : abandonable_) {
+            if (std::find(said.begin(), said.end(), line) == said.end()) AddLog(line);
+            said.push_back(line);
+            loop->quit();
+        }
     });
 }
 
@@ -268,8 +271,18 @@ bool TFKVOQJAMAIN::FormCreate() {
     s.ftpPort = options_.ftpPort;
     s.kvosql = settings.program;
     s.stop = stopFlag_.get();
-    s.readVersion = [dir = dir_, stop = stopFlag_](const CurrentJob& job) {
-        return ReadJobServerVersion(dir, job, stop.get());
+    // Off the window's thread. The stop ends the read; one it does not end within the stop's bound
+    // (a driver that leaves its login to its own time-out) is left behind with a copy of the job.
+    s.readVersion = [this, dir = dir_, stop = stopFlag_,
+                     timeout = options_.loginTimeoutSeconds](const CurrentJob& job) {
+        auto read = std::make_shared<ServerVersionRead>();
+        const bool ended = AwaitOffThread(
+            [read, dir, job, stop, timeout] {
+                *read = ReadJobServerVersion(dir, job, stop.get(), timeout);
+            },
+            ">>the server of " + job.source + " did not answer the stop: its version read is left behind");
+        if (!ended) return ServerVersionRead{std::nullopt, "left behind at the stop"};
+        return *read;
     };
     scheduler_ = std::make_unique<AgentScheduler>(s);
     SetHandlerErrorSink([this](const std::string& message) { AddLog("--Exception " + message); });
@@ -279,7 +292,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     return true;
 }
 
-bool TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work, bool abandonable) {
+bool TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work, const std::string& leftLine) {
     // What the thread and this wait share; the thread may outlive the wait when it is left.
     struct Shared {
         std::mutex mutex;
@@ -290,7 +303,8 @@ bool TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work, bool abando
     QEventLoop loop;
     shared->loop = &loop;
     ++waiting_;
-    if (abandonable) abandonable_.push_back(&loop);
+    const bool abandonable = !leftLine.empty();
+    if (abandonable) abandonable_.emplace_back(&loop, leftLine);
     std::thread run([shared, work] {
         work();
         std::lock_guard<std::mutex> lock(shared->mutex);
@@ -308,7 +322,7 @@ bool TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work, bool abando
         run.join();
     else
         run.detach();
-    if (abandonable) std::erase(abandonable_, &loop);
+    if (abandonable) std::erase_if(abandonable_, [&loop](const auto& wait) { return wait.first == &loop; });
     --waiting_;
     // A stop that came meanwhile follows at once.
     if (waiting_ == 0 && stopRequested_ && !stopped_)
@@ -328,7 +342,7 @@ RepoAnswer TFKVOQJAMAIN::RunRepo(const std::vector<std::string>& batch, bool sel
         [answer, repo = repo_, stop = select && stoppable ? stopFlag_ : nullptr, batch, select] {
             *answer = repo->Run(batch, select, {stop.get(), nullptr});
         },
-        true);
+        ">>the job repository did not answer the stop: its runs are recorded at the next start");
     if (ended) return *answer;
     repoLeft_ = true;
     return {Status::Error("the job repository did not answer the stop"), {}, true, {}};

@@ -32,6 +32,8 @@ struct AgentOptions {
     // The bound of a stop: workers are waited for this long, and a repository run that does not end
     // when the stop cancels it is left behind after it (its runs are recorded at the next start).
     int stopJoinMs = 3000;
+    // The login time-out of the version read at a job's dispatch.
+    int loginTimeoutSeconds = kJobLoginSeconds;
     int ftpPort = 21;
     // The log lines kept in memory; older ones go to the log file beside qjs.log.
     size_t logLines = 10000;
@@ -102,10 +104,10 @@ class TFKVOQJAMAIN : public QWidget {
     // screen (Options::boxes). False when a stop came meanwhile.
     bool Refuse(const std::string& text);
     RepoAnswer RunRepo(const std::vector<std::string>& batch, bool select, bool stoppable = true);
-    // Runs `work` on a thread of its own while a local event loop keeps the window alive. With
-    // `abandonable` (work that holds nothing of the caller's), a stop that the work outlasts by the
-    // stop's bound leaves it behind: false.
-    bool AwaitOffThread(const std::function<void()>& work, bool abandonable = false);
+    // Runs `work` on a thread of its own while a local event loop keeps the window alive. With a
+    // `leftLine` (work that holds nothing of the caller's), a stop that the work outlasts by the
+    // stop's bound leaves it behind, saying so in the log: false.
+    bool AwaitOffThread(const std::function<void()>& work, const std::string& leftLine = "");
     // A stop by the stop file, a signal, the window's close or a missing data-source list: at once
     // when nothing is awaited, else when the wait returns, which the stop cancels and bounds.
     void RequestStop();
@@ -121,7 +123,8 @@ class TFKVOQJAMAIN : public QWidget {
     std::unique_ptr<AgentScheduler> scheduler_;
     long long startSeconds_ = 0;
     int waiting_ = 0;
-    std::vector<QEventLoop*> abandonable_;  // the waits a stop past its bound leaves
+    // The waits a stop past its bound leaves, each with the line that says so.
+    std::vector<std::pair<QEventLoop*, std::string>> abandonable_;
     bool stopBound_ = false;                // the stop's bound is running or has passed
     bool repoLeft_ = false;                 // a repository run was left behind: no more are made
     bool startingUp_ = false;

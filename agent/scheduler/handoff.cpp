@@ -180,7 +180,7 @@ std::string JobConnectionString(const AgentDataSource& source, const std::string
 }
 
 ServerVersionRead ReadJobServerVersion(const std::string& dir, const CurrentJob& job,
-                                       const std::atomic<bool>* stop) {
+                                       const std::atomic<bool>* stop, int loginTimeoutSeconds) {
     ServerVersionRead read;
     const AgentDataSource source{job.sourceRow};
     const std::string statement = ServerVersionStatement(TypeCodeOf(source.Field(8)));
@@ -189,7 +189,8 @@ ServerVersionRead ReadJobServerVersion(const std::string& dir, const CurrentJob&
         JobConnectionStringNow(dir, source, job.password, read.problem);
     if (!connection) return read;
     OdbcConnection session;
-    if (const Status opened = session.Connect(*connection, 30); !opened) {
+    // The stop ends a login the server leaves unanswered at once, not at its time-out.
+    if (const Status opened = session.Connect(*connection, loginTimeoutSeconds, stop); !opened) {
         read.problem = StripDriverPrefix(opened.message());
         return read;
     }

@@ -98,16 +98,20 @@ std::optional<std::string> JobConnectionStringNow(const std::string& dir, const 
 // "host:port" of a job's registered server where its client entry names it now (the registered
 // address where the entry is gone); empty for an ODBC data source or a server of no address.
 std::string JobServerAddressNow(const std::string& dir, const AgentDataSource& source);
+// The login time-out of a job's connections (the version read's and the worker's session).
+constexpr int kJobLoginSeconds = 30;
 // What a job's server says its version is, read over a connection of its own at dispatch.
 struct ServerVersionRead {
     std::optional<std::string> version;  // the version text, as the workbench's connect reads it
     std::string problem;                 // why none was read (not reached, no answer, no version in it)
 };
 // Asks the server of a job's data source (its row in `job.sourceRow`) its version, as the workbench's
-// connect does; nothing asked (no problem either) for an ODBC data source of no server kind or a
-// Replication Server. `stop` cancels the question.
+// connect does, on the job's own kind of connection (a Replication Server too); nothing asked (no
+// problem either) for an ODBC data source of no server kind. `stop` cancels the question, also a
+// login the server has not answered.
 ServerVersionRead ReadJobServerVersion(const std::string& dir, const CurrentJob& job,
-                                       const std::atomic<bool>* stop = nullptr);
+                                       const std::atomic<bool>* stop = nullptr,
+                                       int loginTimeoutSeconds = kJobLoginSeconds);
 
 // An EXTERNAL_EXE job's command line: the program (first parameter) as one word, in double quotes
 // when it holds a blank, then the arguments (second parameter) as typed, when there are any.

@@ -547,6 +547,11 @@ void AgentScheduler::Dispatch(const std::string& jobId, const DispatchedRun& rec
         c.version = JobVersion(source->Field(9));
         c.sourceRow = source->fields;
         TakeServerVersion();
+        // A stop during the read starts nothing: the run ends as the stop ends every other.
+        if (s_.stop && s_.stop->load()) {
+            Fail("agent_stopped..");
+            return;
+        }
     }
     c.param2 = Trim(c.param2);
     c.outputFile = JobOutputFileName(c);
@@ -585,9 +590,9 @@ void AgentScheduler::TakeServerVersion() {
     if (!s_.readVersion || (s_.stop && s_.stop->load())) return;
     const AgentDataSource source{c.sourceRow};
     const std::string stored = source.Field(9);
-    const CurrentJob job = c;
-    ServerVersionRead read;
-    Await([&] { read = s_.readVersion(job); });
+    const ServerVersionRead read = s_.readVersion(c);
+    // Read or not, a stopped run goes no further.
+    if (s_.stop && s_.stop->load()) return;
     if (!read.version) {
         if (!read.problem.empty())
             s_.log(">>" + c.source + ": the server's version was not read (" +

@@ -44,7 +44,8 @@ struct SchedulerSettings {
     // Set when the agent is to stop: a preparation's own client run, transfer or read ends.
     const std::atomic<bool>* stop = nullptr;
     // Asks a data-source job's server its version at dispatch (ReadJobServerVersion), which then
-    // builds the job's statements; empty: the version dsn9.dat holds.
+    // builds the job's statements; empty: the version dsn9.dat holds. Called on the scheduler's
+    // thread: the agent's runs the read off its window's thread and the stop ends or leaves it.
     std::function<ServerVersionRead(const CurrentJob&)> readVersion;
 };
 

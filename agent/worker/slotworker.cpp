@@ -140,8 +140,15 @@ bool SlotWorker::OpenSession(const std::string& out) {
         return false;
     }
     session_ = std::make_unique<OdbcConnection>();
-    const Status opened = session_->Connect(*connection, 30);
+    // The stop ends a login the server leaves unanswered, as it ends the job's statements.
+    const Status opened = session_->Connect(*connection, settings_.loginTimeoutSeconds, settings_.release);
     if (opened) return true;
+    if (settings_.release && settings_.release->load()) {
+        session_.reset();
+        status_ = "Error";
+        message_ = "agent_stopped..";
+        return false;
+    }
     // Class 08 and a login time-out with no word of the server's: it was not reached at all. A login
     // it refused comes with the driver's own "Unable to connect" after its reason.
     const std::vector<Diagnostic> records = session_->diagnostics();

@@ -57,6 +57,7 @@ struct WorkerSettings {
     // A statement over the job's own session: cancelled past it, the job failing (0: not bounded).
     std::chrono::milliseconds statementBound{0};
     const std::atomic<bool>* release = nullptr;
+    int loginTimeoutSeconds = kJobLoginSeconds;  // of the job's own session
     std::chrono::milliseconds waitInterval{1000};
     // The connection string of the job's data source for the worker's own session; empty function:
     // no session. Called on the slot's thread.

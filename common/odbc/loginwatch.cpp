@@ -58,6 +58,8 @@ namespace {
 constexpr uint64_t kLoginBytes = 64 * 1024;
 // How often a watch past its bound looks again for a socket it could not yet tell apart.
 constexpr std::chrono::milliseconds kLookAgain{100};
+// How often a watch given a stop looks at it before its bound.
+constexpr std::chrono::milliseconds kLookForStop{50};
 // After this many looks a socket that may be a later login's is shut too: that login has had no
 // answer either, and a watch that waited on it for good would never end its own.
 constexpr int kLooksBeforeShared = 10;
@@ -194,7 +196,8 @@ int LoginPort(const std::string& connectionString) {
     return port;
 }
 
-LoginWatch::LoginWatch(std::chrono::milliseconds bound, int port) : port_(port) {
+LoginWatch::LoginWatch(std::chrono::milliseconds bound, int port, const std::atomic<bool>* stop)
+    : port_(port), stop_(stop) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     {
         Registry& registry = Logins();
@@ -203,7 +206,8 @@ LoginWatch::LoginWatch(std::chrono::milliseconds bound, int port) : port_(port) 
         // Under the lock: a login that registers later sees every socket of this one's start.
         registry.logins.emplace(serial_, SocketInodes());
     }
-    if (bound.count() > 0) thread_ = std::thread([this, deadline] { Watch(deadline); });
+    if (bound.count() > 0 || stop_)
+        thread_ = std::thread([this, bound, deadline] { Watch(bound, deadline); });
 }
 
 LoginWatch::~LoginWatch() { End(); }
@@ -221,11 +225,21 @@ void LoginWatch::End() {
     registry.logins.erase(serial_);
 }
 
-void LoginWatch::Watch(std::chrono::steady_clock::time_point deadline) {
+void LoginWatch::Watch(std::chrono::milliseconds bound, std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (ended_.wait_until(lock, deadline, [this] { return done_; })) return;
-    // Past the bound: every unanswered socket of the login is shut, also one the driver opens next
-    // (another address of the host).
+    const bool bounded = bound.count() > 0;
+    for (;;) {
+        if (stop_ && stop_->load()) {
+            stopped_ = true;
+            break;
+        }
+        auto until = stop_ ? std::chrono::steady_clock::now() + kLookForStop : deadline;
+        if (bounded) until = std::min(until, deadline);
+        if (ended_.wait_until(lock, until, [this] { return done_; })) return;
+        if (bounded && std::chrono::steady_clock::now() >= deadline) break;
+    }
+    // Past the bound or at the stop: every unanswered socket of the login is shut, also one the
+    // driver opens next (another address of the host).
     for (int looks = 1;; ++looks) {
         lock.unlock();
         ShutUnanswered(serial_, port_, looks > kLooksBeforeShared, fired_);

@@ -39,8 +39,9 @@ class LoginWatch {
   public:
     // Registers the login about to start on this thread. With a positive `bound`, the login's
     // unanswered socket (reaching `port`, when not -1) is shut once `bound` has passed, and again
-    // any it opens after, until the watch ends.
-    LoginWatch(std::chrono::milliseconds bound, int port);
+    // any it opens after, until the watch ends. With a `stop`, the same is done as soon as it is set:
+    // a stop waits on no login.
+    LoginWatch(std::chrono::milliseconds bound, int port, const std::atomic<bool>* stop = nullptr);
     ~LoginWatch();
     LoginWatch(const LoginWatch&) = delete;
     LoginWatch& operator=(const LoginWatch&) = delete;
@@ -49,13 +50,16 @@ class LoginWatch {
     void End();
     // Whether the watch shut a socket of the login: read after End().
     bool Fired() const { return fired_; }
+    // Whether the stop came before the bound: read after End().
+    bool Stopped() const { return stopped_; }
 
   private:
-    void Watch(std::chrono::steady_clock::time_point deadline);
+    void Watch(std::chrono::milliseconds bound, std::chrono::steady_clock::time_point deadline);
 
     uint64_t serial_ = 0;
     int port_ = -1;
-    std::atomic<bool> fired_{false};
+    const std::atomic<bool>* stop_ = nullptr;
+    std::atomic<bool> fired_{false}, stopped_{false};
     std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false;

@@ -887,10 +887,16 @@ bool NamesDriverOrSource(const std::string& text) {
 
 }  // namespace
 
-Status OdbcConnection::Connect(const std::string& connectionString, int loginTimeoutSeconds) {
+Status OdbcConnection::Connect(const std::string& connectionString, int loginTimeoutSeconds,
+                               const std::atomic<bool>* stop) {
     Disconnect();
     diagnostics_.clear();
     messages_.clear();
+    const auto stopped = [this] {
+        diagnostics_ = {{"HY008", 0, "The login was stopped."}};
+        return Status::Error(diagnostics_.front().message);
+    };
+    if (stop && stop->load()) return stopped();
     // A session whose server's client entry is gone keeps no string: nothing is reached, and the
     // driver manager's "Data source name not found" would not say why.
     if (Trim(connectionString).empty()) {
@@ -929,14 +935,19 @@ Status OdbcConnection::Connect(const std::string& connectionString, int loginTim
     std::vector<SQLCHAR> text(connectionString.begin(), connectionString.end());
     text.push_back(0);
     SQLRETURN ret = SQL_ERROR;
-    bool unanswered = false;
+    bool unanswered = false, cut = false;
     {
         LoginWatch watch(std::chrono::seconds(watched ? loginTimeoutSeconds : 0),
-                         LoginPort(connectionString));
+                         LoginPort(connectionString), stop);
         ret =
             SQLDriverConnect(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         watch.End();
         unanswered = watch.Fired();
+        cut = watch.Stopped();
+    }
+    if (!Succeeded(ret) && cut) {
+        Disconnect();
+        return stopped();
     }
     if (!Succeeded(ret)) {
         diagnostics_ = ReadDiagnostics(SQL_HANDLE_DBC, dbc);

@@ -279,8 +279,10 @@ class OdbcConnection {
     // diagnostics() holds the records; on success any informational records are in messages(). A
     // positive `loginTimeoutSeconds` ends a login its server does not answer, whatever the protocol
     // (common/odbc/loginwatch.h), its socket closed and its one record "The server did not answer the
-    // login within N s." (HYT00).
-    Status Connect(const std::string& connectionString, int loginTimeoutSeconds);
+    // login within N s." (HYT00). A `stop` set before the login or while the server has not answered
+    // it ends it the same way, its one record "The login was stopped." (HY008).
+    Status Connect(const std::string& connectionString, int loginTimeoutSeconds,
+                   const std::atomic<bool>* stop = nullptr);
     bool connected() const { return connected_; }
     void Disconnect();
 

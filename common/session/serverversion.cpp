@@ -15,6 +15,8 @@ std::string ServerVersionStatement(const std::string& typeCode) {
         return "select 'version'=" + ServerVersionExpression(typeCode);
     // No closing ";": Oracle's drivers refuse it (ORA-00911).
     if (typeCode == "ORA") return "select banner from v$version";
+    // Replication Server's own command: it takes no SQL, over ODBC or through isql.
+    if (typeCode == "REP") return "admin version";
     return "";
 }
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-// The ODBC statement that asks a server of `typeCode` ("SYB", "SQL", "ORA") its version, the one every
-// reader sends (the connect, the data source registration and its test, the explorer, the job
-// agent); empty for a kind not asked over ODBC (Replication Server answers through its client).
+// The statement that asks a server of `typeCode` ("SYB", "SQL", "ORA", "REP") its version, the one
+// every reader sends (the connect, the data source registration and its test, the explorer, the job
+// agent); empty for another kind.
 std::string ServerVersionStatement(const std::string& typeCode);
 // ASE's and SQL Server's version text whole, as an expression ("SYB", "SQL"; else empty), for a
 // statement that shows it beside other columns.

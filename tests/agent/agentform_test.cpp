@@ -20,16 +20,18 @@
 #include "agent/scheduler/clientrecord.h"
 #include "agent/worker/slotworker.h"
 #include "common/jobs/outputnames.h"
-#include "common/text/fields.h"
 #include "common/jobs/repofiles.h"
 #include "common/jobs/reposql.h"
 #include "common/session/password.h"
+#include "common/text/fields.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/freetdsdriver.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/releasedchild.h"
@@ -651,6 +653,96 @@ TEST_F(AgentFormTest, AStopEndsTheAgentWithinItsBoundWhileTheRepositoryHangs) {
             if (e.kind == "DISCONNECT") return true;
         return false;
     }));
+}
+
+// A stop while a job's server is asked its version at dispatch, the server having taken the login
+// and answered nothing (or one byte of its reply): the agent ends by the stop, not at the login's
+// time-out, and the job is not run, its run ending "agent_stopped..". A silent server's login is
+// ended by the stop, its socket closed; one the stop cannot end is left behind at the stop's bound,
+// which the log says. A close comes as a second request.
+TEST_F(AgentFormTest, AStopDuringAJobsVersionReadRunsNoJobAndWaitsOnNoLogin) {
+    const std::string driver = FreeTdsDriverLibrary();
+    if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
+    {
+        Registry registry(RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+        ASSERT_TRUE(registry.WriteString("AseDriver", driver).ok());
+    }
+    for (const char* table : {"qj_procs", "qj_schs"})
+        repo_->Run({std::string("delete from ") + table + " where jobid > 1"}, false);
+    struct CountingRunner : SlotRunner {
+        void Start(const CurrentJob&, const JobHandOff&) override { ++started; }
+        void ReleaseAndJoin(std::chrono::milliseconds) override {}
+        int started = 0;
+    };
+    struct Case {
+        RecordingListener::Mode mode;
+        int stopJoinMs;
+        bool leftBehind;
+    };
+    // The first case's stop bound is far beyond the test's rescue: only the stop itself can end the login.
+    for (const Case& c : {Case{RecordingListener::Mode::Silent, 600000, false},
+                          Case{RecordingListener::Mode::OneByteThenSilent, 200, true}}) {
+        SCOPED_TRACE(c.leftBehind ? "one byte, then silent" : "silent");
+        RecordingListener server(c.mode);
+        ASSERT_GT(server.Port(), 0);
+        std::string pass;
+        ASSERT_TRUE(ScramblePassword("pw", kDefaultPwdAlphabet, pass).ok());
+        ASSERT_TRUE(
+            WriteTextLines(home_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~15.7~127.0.0.1~" +
+                                                std::to_string(server.Port())})
+                .ok());
+        repo_->Run({"delete from qj_hists"}, false);
+        now_.minute += 1;  // a run of its own for each case
+        auto counting = std::make_unique<CountingRunner>();
+        CountingRunner* runner = counting.get();
+        AgentOptions options = Options();
+        options.runner = std::move(counting);
+        options.stopJoinMs = c.stopJoinMs;
+        // A time-out no run of the suite reaches: only the stop ends the login.
+        options.loginTimeoutSeconds = 3600;
+        TFKVOQJAMAIN form(std::move(options));
+        ASSERT_TRUE(form.FormCreate());
+        // Once the login has reached the server: the stop file, then a close.
+        bool stopSent = false, closedInside = true;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+            const std::vector<std::string> received = server.Received();
+            if (stopSent || received.empty() || received.front().empty()) return;
+            stopSent = true;
+            watch.stop();
+            ASSERT_TRUE(WriteTextLines(home_ / "qjakill", {"x"}).ok());
+            form.Timer1Timer();
+            form.close();
+            closedInside = form.Stopped();
+        });
+        watch.start(20);
+        {
+            // Should the stop wait on the login after all, the server hangs up: the test fails
+            // instead of waiting.
+            Rescue rescue([&] { server.HangUp(); });
+            form.Timer2Timer();  // returns once the stop has ended or left the read
+            EXPECT_TRUE(rescue.Done()) << "the stop waited on the login";
+        }
+        ASSERT_TRUE(stopSent);
+        EXPECT_FALSE(closedInside);
+        EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }));
+        EXPECT_EQ(runner->started, 0);
+        EXPECT_EQ(DataLines(repo_->Run({"select jobid,runstatus,runmessage from qj_hists"}, true).lines),
+                  Lines{"1~Error~agent_stopped.."});
+        int timedOut = 0, left = 0;
+        for (const std::string& line : form.Log()) {
+            timedOut += line.find("did not answer the login") != std::string::npos;
+            left +=
+                line.find("the server of ASE1 did not answer the stop: its version read is left behind") !=
+                std::string::npos;
+        }
+        EXPECT_EQ(timedOut, 0);
+        EXPECT_EQ(left, c.leftBehind ? 1 : 0);
+        if (!c.leftBehind)
+            EXPECT_TRUE(PumpUntil([&] { return server.ClosedByClient() == 1; }))
+                << "the login's socket stayed open";
+    }
 }
 
 TEST_F(AgentFormTest, AStopSignalEndsTheStartUpBox) {

@@ -438,14 +438,23 @@ class UpgradedServerSchedulerTest : public SchedulerTest {
         Kvo(KvoDsnsCreateLines());
         Lines sources;
         ASSERT_TRUE(ReadTextLines(dir_ / "dsn9.dat", sources).ok());
-        for (const std::string& row : sources) {
-            std::string values;
-            std::vector<std::string> fields = SplitFields(row, "~", FieldTrim::All);
-            fields[3] = "x";  // the row is found by server, name and group
-            for (const std::string& field : fields)
-                values += std::string(values.empty() ? "" : ",") + "\"" + field + "\"";
-            Kvo({"insert into kvo_dsns values(" + values + ")"});
-        }
+        for (const std::string& row : sources) StoreSourceRow(row);
+    }
+    void StoreSourceRow(const std::string& row) {
+        std::string values;
+        std::vector<std::string> fields = SplitFields(row, "~", FieldTrim::All);
+        fields[3] = "x";  // the row is found by server, name and group
+        for (const std::string& field : fields)
+            values += std::string(values.empty() ? "" : ",") + "\"" + field + "\"";
+        Kvo({"insert into kvo_dsns values(" + values + ")"});
+    }
+    // A data source published as the workbench publishes it: in dsn9.dat and velmora.sdb.
+    void AddSource(const std::string& row) {
+        Lines sources;
+        ASSERT_TRUE(ReadTextLines(dir_ / "dsn9.dat", sources).ok());
+        sources.push_back(row);
+        ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", sources).ok());
+        StoreSourceRow(row);
     }
     void Kvo(const Lines& statements) {
         KvoRunOptions options;
@@ -520,6 +529,32 @@ TEST(AgentVersionRead, EachKindIsAskedAsTheConnectAsksIt) {
         EXPECT_EQ(read.version.value_or(""), c.version) << read.problem;
         EXPECT_EQ(stub.Statements(), Lines{c.asked});
     }
+}
+
+// A Replication Server's job is asked its version on the job's own connection too, by the server's
+// own command: an upgrade from 15.5 to 16.0 builds the job for 16.0 and is stored, as for the
+// other kinds.
+TEST_F(UpgradedServerSchedulerTest, AReplicationServerJobFollowsTheVersionItsServerGivesNow) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(
+        "match prefix admin version\n  columns Version CHAR(255)\n"
+        "  row Replication Server/16.0 SP04/EBF 29010 rs1600sp04/Linux AMD64/Linux 2.6.18/1/64-bit\nend\n");
+    std::string pass;
+    ASSERT_TRUE(ScramblePassword("rs pw", kDefaultPwdAlphabet, pass).ok());
+    AddSource("rep1~REP1~sa~" + pass + "~P~N~N~N~REPSYBASE~15.5~h~5005");
+    ASSERT_TRUE(WriteTextLines(dir_ / "r.sql", {"admin who_is_down"}).ok());
+    AddJob(1, "SQL_SCRIPT", "REP1", dir_ / "r.sql", kEveryMinute, "N");
+    MakeReadingScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    const CurrentJob& rep = runner_.started[0].first;
+    EXPECT_EQ(rep.version, "160");
+    ASSERT_GT(rep.sourceRow.size(), 9u);
+    EXPECT_EQ(rep.sourceRow[9], "16.0 SP04");
+    EXPECT_EQ(stub.Statements(), Lines{"admin version"});
+    EXPECT_EQ(Said("The server of REP1 answers as version 16.0 SP04; it was registered as 15.5"), 1);
+    EXPECT_EQ(StoredVersion("REP1"), "16.0 SP04");
+    SettleRuns();
 }
 
 // A server upgraded under a running agent: each job is built for the version its server gives at

@@ -429,14 +429,16 @@ TEST(OracleTablespace, ListDropAndAGoneTablespace) {
               "nvl(t.initial_extent,0),nvl(t.next_extent,0),nvl(t.min_extents,0),nvl(t.max_extents,0),\n"
               "nvl(t.pct_increase,0),t.contents,d.file_name,d.bytes,d.autoextensible,'P',\n"
               "nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by),d.file_id,\n"
-              "'NO',t.block_size,(select s.block_size from dba_tablespaces s where s.tablespace_name = 'SYSTEM')\n"
+              "'NO',t.block_size,(select s.block_size from dba_tablespaces s where s.tablespace_name = "
+              "'SYSTEM'),'NO',null,'NOT APPLY'\n"
               "from dba_tablespaces t, dba_data_files d\nwhere t.tablespace_name = d.tablespace_name\n"
               "and t.tablespace_name = 'GONE'\nunion all\n"
               "select t.tablespace_name,t.status,t.logging,t.extent_management,t.allocation_type,\n"
               "nvl(t.initial_extent,0),nvl(t.next_extent,0),nvl(t.min_extents,0),nvl(t.max_extents,0),\n"
               "nvl(t.pct_increase,0),t.contents,d.file_name,d.bytes,d.autoextensible,'T',\n"
               "nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by),d.file_id,\n"
-              "'NO',t.block_size,(select s.block_size from dba_tablespaces s where s.tablespace_name = 'SYSTEM')\n"
+              "'NO',t.block_size,(select s.block_size from dba_tablespaces s where s.tablespace_name = "
+              "'SYSTEM'),'NO',null,'NOT APPLY'\n"
               "from dba_tablespaces t, dba_temp_files d\nwhere t.tablespace_name = d.tablespace_name\n"
               "and t.tablespace_name = 'GONE'\norder by 15,19");
 }

@@ -1,6 +1,7 @@
 // A server on a loopback port that takes connections and hangs up: enough to tell that a client
 // or driver found the address it was given. RecordingListener keeps what every connection sent, and
-// either never answers (a server that stays silent) or hangs up after the first packet (a reset).
+// either never answers (a server that stays silent), answers the first packet with one byte and then
+// nothing (a server hung halfway through a reply) or hangs up after the first packet (a reset).
 #pragma once
 
 #include <arpa/inet.h>
@@ -57,7 +58,7 @@ class LoopbackListener {
 
 class RecordingListener {
   public:
-    enum class Mode { Silent, HangUpAfterFirstPacket };
+    enum class Mode { Silent, OneByteThenSilent, HangUpAfterFirstPacket };
 
     explicit RecordingListener(Mode mode) : mode_(mode) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -77,6 +78,8 @@ class RecordingListener {
         if (fd_ >= 0) ::close(fd_);
     }
     int Port() const { return port_; }
+    // Hangs up every connection open now: a test's last resort against a login that waits on it.
+    void HangUp() { hangUp_ = true; }
     // How many connections the client closed (the listener saw their end).
     int ClosedByClient() const { return closedByClient_; }
     // What each connection sent, in the order they came.
@@ -93,6 +96,12 @@ class RecordingListener {
             std::vector<pollfd> watch = {{fd_, POLLIN, 0}};
             watch.insert(watch.end(), open.begin(), open.end());
             if (::poll(watch.data(), watch.size(), 50) < 0) break;
+            if (hangUp_.exchange(false)) {
+                for (const pollfd& p : open) ::close(p.fd);
+                open.clear();
+                slot.clear();
+                continue;
+            }
             // The connections polled; one accepted below waits for the next poll.
             for (size_t i = 0; i + 1 < watch.size();) {
                 const short events = watch[i + 1].revents;
@@ -102,6 +111,9 @@ class RecordingListener {
                     const ssize_t n = ::read(open[i].fd, buffer, sizeof buffer);
                     if (n > 0) {
                         std::lock_guard<std::mutex> lock(mutex_);
+                        // The first bytes of a reply (a TDS reply packet's type) and no more.
+                        if (mode_ == Mode::OneByteThenSilent && received_[slot[i]].empty())
+                            (void)!::write(open[i].fd, "\x04", 1);
                         received_[slot[i]].append(buffer, static_cast<size_t>(n));
                     }
                     // The client hung up, or the listener hangs up after the first packet.
@@ -133,7 +145,7 @@ class RecordingListener {
     Mode mode_;
     int fd_ = -1;
     int port_ = 0;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, hangUp_{false};
     std::atomic<int> closedByClient_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> received_;

@@ -231,7 +231,7 @@ TEST(OraTablespaces, ReplicateScript) {
                      " DATAFILE '/u09/new/arch01.dbf' SIZE 32768M AUTOEXTEND  ON  NEXT 8192K MAXSIZE  UNLIMITED  ",
                      "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "BLOCKSIZE 16K", "LOGGING", "ONLINE",
                      "SEGMENT SPACE MANAGEMENT AUTO", ";"}));
-    // The read names both from 10g, the block sizes alone on 9i, neither before.
+    // The read names both from 10g, the block sizes alone on 9i, the database's before.
     const auto Join = [](const Lines& lines) {
         std::string text;
         for (const std::string& l : lines) text += l + "\n";
@@ -240,7 +240,8 @@ TEST(OraTablespaces, ReplicateScript) {
     EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 190)).find("t.bigfile,t.block_size,(select s.block_size"),
               std::string::npos);
     EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 92)).find("'NO',t.block_size,"), std::string::npos);
-    EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 81)).find("'NO',0,0"), std::string::npos);
+    EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 81)).find("'NO',(select to_number(p.value)"),
+              std::string::npos);
 }
 
 // An encrypted tablespace is recreated encrypted with its algorithm, in every form (the explorer's,
@@ -281,6 +282,95 @@ TEST(OraTablespaces, EncryptedTablespaceStaysEncrypted) {
     EXPECT_NE(Join(OraTablespaceFilesSql("SECURE", 112)).find(",t.encrypted,(select e.encryptionalg"),
               std::string::npos);
     EXPECT_EQ(Join(OraTablespaceFilesSql("SECURE", 102)).find("encrypt"), std::string::npos);
+}
+
+// An undo tablespace made to keep its unexpired undo even when work needs the room is recreated so
+// in every form: without the guarantee, flashback and long queries lose what it was there to keep.
+TEST(OraTablespaces, UndoKeepsItsRetentionGuarantee) {
+    const auto Undo = [](const char* retention) {
+        return std::vector<OdbcRow>{
+            Row({"UNDOTBS2",   "ONLINE", "LOGGING", "LOCAL", "SYSTEM", "65536",
+                 "0",          "1",      "32765",   "0",     "UNDO",   "/u01/undotbs02.dbf",
+                 "1073741824", "NO",     "P",       "0",     "MANUAL", "0",
+                 "3",          "NO",     "8192",    "8192",  "NO",     "",
+                 retention})};
+    };
+    const Lines head = {"CREATE UNDO TABLESPACE UNDOTBS2",
+                        "DATAFILE '/u01/undotbs02.dbf' SIZE 1024M AUTOEXTEND  OFF  ",
+                        "EXTENT MANAGEMENT LOCAL AUTOALLOCATE "};
+    const auto With = [&](std::initializer_list<std::string> tail) {
+        Lines lines = head;
+        lines.insert(lines.end(), tail);
+        return lines;
+    };
+    EXPECT_EQ(OraTablespaceLines(DdlForm::Explorer, Undo("GUARANTEE")), With({"RETENTION GUARANTEE"}));
+    // The default needs no clause; before 10g the read gives none.
+    EXPECT_EQ(OraTablespaceLines(DdlForm::Explorer, Undo("NOGUARANTEE")), head);
+    EXPECT_EQ(OraTablespaceLines(DdlForm::Explorer, Undo("NOT APPLY")), head);
+    const Lines schema = OraTablespaceLines(DdlForm::Schema, Undo("GUARANTEE"));
+    EXPECT_EQ(Lines(schema.begin() + 2, schema.end()),
+              (Lines{"EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "RETENTION GUARANTEE"}));
+    OraTablespaceCopy copy;
+    copy.location = "/u09";
+    copy.separatorFirst = true;
+    copy.closingSemicolon = true;
+    EXPECT_EQ(OraTablespaceLines(copy, Undo("GUARANTEE")),
+              (Lines{"CREATE UNDO TABLESPACE UNDOTBS2",
+                     " DATAFILE '/u09/undotbs02.dbf' SIZE 1024M AUTOEXTEND  OFF  ",
+                     "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "RETENTION GUARANTEE", ";"}));
+}
+
+// The read names only what the release's dictionary has, each cell in its place whatever the
+// release: 8i has no block size of a tablespace nor segment space management (ORA-00904 on either),
+// the guarantee and bigfiles came with 10g, encryption with 11g.
+TEST(OraTablespaces, EachReleaseReadsItsOwnDictionary) {
+    const auto Join = [](const Lines& lines) {
+        std::string text;
+        for (const std::string& l : lines) text += l + "\n";
+        return text;
+    };
+    struct Case {
+        int version;
+        std::vector<std::string> has, lacks;
+    };
+    const std::vector<Case> cases = {
+        {81,
+         {"nvl(d.maxbytes,0),null,((select to_number(p.value) from v$parameter p where p.name = "
+          "'db_block_size')*d.increment_by)",
+          ",'NO',null,'NOT APPLY'"},
+         {"t.block_size", "segment_space_management", "t.bigfile", "t.encrypted", "t.retention"}},
+        {92,
+         {"nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by)",
+          "'NO',t.block_size,(select s.block_size", ",'NO',null,'NOT APPLY'"},
+         {"t.bigfile", "t.encrypted", "t.retention", "v$parameter"}},
+        {102, {"t.bigfile,t.block_size", ",'NO',null,t.retention"}, {"t.encrypted"}},
+        {190,
+         {"t.bigfile,t.block_size", ",t.encrypted,(select e.encryptionalg",
+          "t.tablespace_name),t.retention"},
+         {"v$parameter"}},
+    };
+    for (const Case& c : cases) {
+        const std::string sql = Join(OraTablespaceFilesSql("UNDOTBS2", c.version));
+        for (const std::string& part : c.has)
+            EXPECT_NE(sql.find(part), std::string::npos) << c.version << ": " << part;
+        for (const std::string& part : c.lacks)
+            EXPECT_EQ(sql.find(part), std::string::npos) << c.version << ": " << part;
+    }
+    // An 8i tablespace has no segment clause to write; its block size is the database's, so an
+    // unlimited file stays UNLIMITED and no BLOCKSIZE is written.
+    const std::vector<OdbcRow> old = {
+        Row({"USERS",    "ONLINE", "LOGGING", "DICTIONARY",  "USER",      "65536",
+             "65536",    "1",      "505",     "50",          "PERMANENT", "/u01/users01.dbf",
+             "52428800", "YES",    "P",       "34359721984", "",          "8192",
+             "4",        "NO",     "8192",    "8192",        "NO",        "",
+             "NOT APPLY"})};
+    EXPECT_EQ(OraTablespaceLines(DdlForm::Explorer, old),
+              (Lines{"CREATE  TABLESPACE USERS",
+                     "DATAFILE '/u01/users01.dbf' SIZE 50M AUTOEXTEND  ON  NEXT 8K MAXSIZE  UNLIMITED  ",
+                     "EXTENT MANAGEMENT DICTIONARY", "DEFAULT STORAGE ( INITIAL 64K",
+                     "                  NEXT 64K", "                  MINEXTENTS 1",
+                     "                  MAXEXTENTS 505", "                  PCTINCREASE 50 )", "PERMANENT",
+                     "LOGGING", "ONLINE"}));
 }
 
 }  // namespace

@@ -101,12 +101,21 @@ TEST(SchemaScriptsTest, Tablespaces) {
                               "1073741824", "YES",      "P",         "70368744144896",
                               "AUTO",       "16777216", "6",         "YES",
                               "16384",      "8192"}};
+    // Cells 22 to 24: not encrypted, and an undo tablespace that keeps its unexpired undo.
+    CatalogRows guarded = undo;
+    guarded[0][0] = "UNDOTBS2";
+    guarded[0][11] = "/u/undotbs02.dbf";
+    guarded[0].insert(guarded[0].end(), {"NO", "", "GUARANTEE"});
     std::vector<std::string> asked;
-    const CatalogScript script = BuildTablespaceScript(
-        {"USERS", "UNDOTBS1", "TEMP", "ARCH", "EMPTY"},
-        Dictionary({{"= 'USERS'", users}, {"= 'UNDOTBS1'", undo}, {"= 'TEMP'", temp}, {"= 'ARCH'", big}},
-                   &asked),
-        190);
+    const CatalogScript script =
+        BuildTablespaceScript({"USERS", "UNDOTBS1", "UNDOTBS2", "TEMP", "ARCH", "EMPTY"},
+                              Dictionary({{"= 'USERS'", users},
+                                          {"= 'UNDOTBS1'", undo},
+                                          {"= 'UNDOTBS2'", guarded},
+                                          {"= 'TEMP'", temp},
+                                          {"= 'ARCH'", big}},
+                                         &asked),
+                              190);
     ASSERT_TRUE(script.ok);
     EXPECT_EQ(
         script.lines,
@@ -121,6 +130,10 @@ TEST(SchemaScriptsTest, Tablespaces) {
                "CREATE UNDO TABLESPACE UNDOTBS1",
                "DATAFILE '/u/undotbs01.dbf' SIZE 204800K AUTOEXTEND  ON  NEXT 5120K MAXSIZE  UNLIMITED  ",
                "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "/",
+               // One made to keep its unexpired undo keeps it.
+               "CREATE UNDO TABLESPACE UNDOTBS2",
+               "DATAFILE '/u/undotbs02.dbf' SIZE 204800K AUTOEXTEND  ON  NEXT 5120K MAXSIZE  UNLIMITED  ",
+               "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "RETENTION GUARANTEE", "/",
                // Nor does a temporary one.
                "CREATE TEMPORARY  TABLESPACE TEMP",
                "TEMPFILE '/u/temp01.dbf' SIZE 20480K AUTOEXTEND  OFF  ",
@@ -132,6 +145,7 @@ TEST(SchemaScriptsTest, Tablespaces) {
                "SEGMENT SPACE MANAGEMENT AUTO", "/"}));
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), TablespaceDetailSql("USERS", 190));
+    EXPECT_NE(asked.front().find(",t.retention"), std::string::npos);
     for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos);
     // Before 10g there is no bigfile to read.
     EXPECT_NE(TablespaceDetailSql("USERS", 92).find("'NO',t.block_size"), std::string::npos);

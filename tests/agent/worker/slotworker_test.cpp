@@ -272,6 +272,14 @@ class SlotWorkerTest : public ::testing::Test {
         return runs;
     }
 
+    // Each job's own session reaches `server` through the real FreeTDS driver (`driver`) as an ASE.
+    void ConnectThroughFreeTds(const std::string& driver, const RecordingListener& server) {
+        const std::string port = std::to_string(server.Port());
+        settings_.connectionString = [driver, port](const CurrentJob& job) -> std::optional<std::string> {
+            return BuildConnectionString(
+                {"SYB", driver, "NN", job.source, "127.0.0.1", port, job.login, job.password});
+        };
+    }
     FinishedJobRecord RunOne(const CurrentJob& job, RecordingPost& post) {
         SlotWorker(job, HandOff(job), settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {}))
             .Run();
@@ -543,11 +551,8 @@ TEST_F(SlotWorkerTest, AJobsConnectTheServerNeverAnswersEndsAtTheLoginTimeOut) {
     if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
     RecordingListener server(RecordingListener::Mode::Silent);
     ASSERT_GT(server.Port(), 0);
+    ConnectThroughFreeTds(driver, server);
     const std::string port = std::to_string(server.Port());
-    settings_.connectionString = [driver, port](const CurrentJob& job) -> std::optional<std::string> {
-        return BuildConnectionString(
-            {"SYB", driver, "NN", job.source, "127.0.0.1", port, job.login, job.password});
-    };
     settings_.serverAddress = [port](const CurrentJob&) { return "127.0.0.1:" + port; };
     const CurrentJob job = AseJob(2, "71", "DBOPTIONS", "", "DBOPTIONS.sql");
     auto post = std::make_shared<RecordingPost>();
@@ -564,6 +569,45 @@ TEST_F(SlotWorkerTest, AJobsConnectTheServerNeverAnswersEndsAtTheLoginTimeOut) {
         << "the login's socket stayed open";
     for (const std::string& line : post->LogLines())
         EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+}
+
+// The same login cut by the agent's stop: the job ends at once "agent_stopped..", not at the login's
+// time-out, and the login's socket is closed.
+TEST_F(SlotWorkerTest, AStopEndsAJobsConnectTheServerNeverAnswers) {
+    const std::string driver = FreeTdsDriverLibrary();
+    if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
+    RecordingListener server(RecordingListener::Mode::Silent);
+    ASSERT_GT(server.Port(), 0);
+    ConnectThroughFreeTds(driver, server);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    settings_.release = release.get();
+    // A time-out no run of the suite reaches: only the stop ends the login.
+    settings_.loginTimeoutSeconds = 3600;
+    const CurrentJob job = AseJob(2, "72", "DBOPTIONS", "", "DBOPTIONS.sql");
+    auto post = std::make_shared<RecordingPost>();
+    auto worker = std::make_shared<SlotWorker>(job, HandOff(job), settings_, post);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([worker, release, done] {
+        worker->Run();
+        *done = true;
+    }).detach();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> received = server.Received();
+            return !received.empty() && !received.front().empty();
+        },
+        std::chrono::seconds(60)));
+    *release = true;
+    // Should the stop not end the login, the server hangs up: the test fails instead of waiting.
+    const bool ended = WaitFor([&] { return done->load(); }, std::chrono::seconds(60));
+    if (!ended) server.HangUp();
+    ASSERT_TRUE(ended || WaitFor([&] { return done->load(); }, std::chrono::minutes(2)));
+    EXPECT_TRUE(ended) << "the stop waited on the login";
+    ASSERT_EQ(post->Records().size(), 1u);
+    EXPECT_EQ(post->Records().front().status, "Error");
+    EXPECT_EQ(post->Records().front().message, "agent_stopped..");
+    EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+        << "the login's socket stayed open";
 }
 
 TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {

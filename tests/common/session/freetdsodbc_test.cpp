@@ -21,6 +21,12 @@ bool FreeTdsRegistered() {
     return ListOdbcDrivers(drivers).ok() && DriverListed("FreeTDS", drivers);
 }
 
+// A login of kind `type` through FreeTDS to `server`.
+std::string LoginTo(const char* type, const RecordingListener& server) {
+    return BuildConnectionString(
+        {type, "FreeTDS", "NN", "SRV1", "127.0.0.1", std::to_string(server.Port()), "sa", "Secret123"});
+}
+
 }  // namespace
 
 // The FreeTDS ODBC driver, as Debian installs it, reaches a SQL Server at the host and port of its
@@ -95,8 +101,7 @@ TEST(FreeTdsOdbc, AnUnansweredLoginEndsAtItsTimeOutAndClosesItsSocket) {
     for (const char* type : {"SYB", "REP", "SQL"}) {
         RecordingListener server(RecordingListener::Mode::Silent);
         ASSERT_GT(server.Port(), 0);
-        const std::string conn = BuildConnectionString(
-            {type, "FreeTDS", "NN", "SRV1", "127.0.0.1", std::to_string(server.Port()), "sa", "Secret123"});
+        const std::string conn = LoginTo(type, server);
         auto status = std::make_shared<Status>();
         auto records = std::make_shared<std::vector<Diagnostic>>();
         ASSERT_TRUE(EndsWithin([conn, status, records] {
@@ -114,6 +119,56 @@ TEST(FreeTdsOdbc, AnUnansweredLoginEndsAtItsTimeOutAndClosesItsSocket) {
         ASSERT_EQ(server.Received().size(), 1u) << type;
         EXPECT_FALSE(server.Received().front().empty()) << type;
     }
+}
+
+// A login its server takes and never answers ends at a stop, well before its time-out, whatever its
+// protocol (the driver's own time-out for TDS 7.4, the watch's for TDS 5.0), saying so, and its
+// socket is closed. A stop given before the login sends nothing.
+TEST(FreeTdsOdbc, AStopEndsAnUnansweredLoginAndClosesItsSocket) {
+    if (!FreeTdsRegistered()) GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
+    for (const char* type : {"SYB", "REP", "SQL"}) {
+        RecordingListener server(RecordingListener::Mode::Silent);
+        ASSERT_GT(server.Port(), 0);
+        const std::string conn = LoginTo(type, server);
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        auto status = std::make_shared<Status>();
+        auto records = std::make_shared<std::vector<Diagnostic>>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread([conn, stop, status, records, done] {
+            OdbcConnection connection;
+            // A time-out no run of the suite reaches: only the stop ends the login.
+            *status = connection.Connect(conn, 3600, stop.get());
+            *records = connection.diagnostics();
+            *done = true;
+        }).detach();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const std::vector<std::string> received = server.Received();
+                return !received.empty() && !received.front().empty();
+            },
+            std::chrono::seconds(60)))
+            << type;
+        EXPECT_FALSE(done->load()) << type;
+        *stop = true;
+        // Should the stop not end the login, the server hangs up: the test fails instead of waiting.
+        const bool ended = WaitFor([&] { return done->load(); }, std::chrono::seconds(60));
+        if (!ended) server.HangUp();
+        ASSERT_TRUE(ended || WaitFor([&] { return done->load(); }, std::chrono::seconds(60))) << type;
+        EXPECT_TRUE(ended) << type << ": the stop did not end the login";
+        EXPECT_FALSE(status->ok()) << type;
+        ASSERT_EQ(records->size(), 1u) << type << " " << status->message();
+        EXPECT_EQ(records->front().state, "HY008") << type;
+        EXPECT_EQ(records->front().message, "The login was stopped.") << type;
+        EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+            << type << ": the login's socket stayed open";
+        ASSERT_EQ(server.Received().size(), 1u) << type;
+    }
+    RecordingListener server(RecordingListener::Mode::Silent);
+    const std::atomic<bool> stopped{true};
+    OdbcConnection connection;
+    const Status status = connection.Connect(LoginTo("SYB", server), 30, &stopped);
+    EXPECT_EQ(status.message(), "The login was stopped.");
+    EXPECT_TRUE(server.Received().empty());
 }
 
 namespace {
