@@ -279,6 +279,6 @@ void TFConfig::SBHelpClick() {
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 
-void TFConfig::SBCancelClick() { CloseFrame(); }
+void TFConfig::SBCancelClick() { CancelOrClose(); }
 
 ModuleWindow* CreateConfig(const std::string& key) { return new TFConfig(key); }

@@ -690,13 +690,7 @@ void TFGlobView::ShowRun(RunOutcome<RunResult>&& outcome) {
     Relay();
 }
 
-void TFGlobView::SBCancelClick() {
-    if (RunActive()) {
-        CancelRun();
-        return;
-    }
-    CloseFrame();
-}
+void TFGlobView::SBCancelClick() { CancelOrClose(); }
 
 void TFGlobView::SBHelpClick() {
     if (!FData) return;

@@ -161,7 +161,8 @@ TFBrisaEdit::TFBrisaEdit(const std::string& key, const std::string& installDir, 
     layout->addWidget(StatusBar1.bar);
     for (QLabel* m : {FirstInd, LeftInd, RightInd}) m->installEventFilter(this);
     connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, Guarded(this, &TFBrisaEdit::CaretUpdate));
-    connect(SBCancel, &QPushButton::clicked, this, [this] { CloseFrame(); });
+    // During a fetch or a file's load Cancel stops it and the window stays.
+    connect(SBCancel, &QPushButton::clicked, this, [this] { CancelOrClose(); });
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TFBrisaEdit::Timer1Timer));

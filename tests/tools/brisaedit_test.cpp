@@ -20,6 +20,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/heldcancel.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
 
@@ -317,6 +318,25 @@ TEST_F(BrisaEditTest, AFetchTheServerIgnoresEndsWithTheWindow) {
     QPointer<TFBrisaEdit> still(next);
     CloseModuleWindowsForExit(*area_);
     EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(60)));
+}
+
+// The window's own Cancel while a file loads into the editor stops the load, asking nothing: the
+// window stays with its text as it was; the next Cancel closes it.
+TEST_F(BrisaEditTest, TheWindowsCancelStopsALoadAndTheWindowStays) {
+    ASSERT_TRUE(WriteFileAtomic(install_ + "/data/big.sql", "select 2\ngo\n").ok());
+    TFBrisaEdit* w = Open();
+    w->RichEdit1->setPlainText("select 1");
+    w->RichEdit1->document()->setModified(false);
+    dialogs_.Reset();
+    const auto load = [&] {
+        StartDocumentLoad(*w, w->RichEdit1, install_ + "/data/big.sql", "big.sql", true, {});
+    };
+    ASSERT_TRUE(CancelHeldRun(*w, HeldRun::Load, load, *w->SBCancel, dialogs_));
+    EXPECT_EQ(Text(w), "select 1");
+    EXPECT_EQ(WindowFileName(w), "");
+    QPointer<TFBrisaEdit> alive(w);
+    w->SBCancel->click();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
 }
 
 }  // namespace
