@@ -264,6 +264,8 @@ void TFBrisaEdit::Timer1Timer() {
 }
 
 void TFBrisaEdit::ServeInsertRequest() {
+    // While the window runs something (a fetch, a load) the request waits for it.
+    if (RunActive()) return;
     std::vector<std::string> request;
     // Taken before anything is asked, so the request is served once, by one editor.
     const HandoffTake taken = TakeHandoffFile(InstallPath("childinsert91"), request);
@@ -271,9 +273,10 @@ void TFBrisaEdit::ServeInsertRequest() {
     if (!taken.taken) return;
     AppDialogs().ShowMessage("....");
     const std::string path = InstallPath(request.empty() ? std::string() : request[0]);
-    // Decoded as File > Open decodes a file: a Latin-1 script keeps its letters.
-    if (const Status st = InsertFileAtCaret(RichEdit1, path, true); !st.ok())
-        AppDialogs().ShowMessage(st.message());
+    // Decoded as File > Open decodes a file, off the window's thread: a Latin-1 script keeps its letters.
+    StartInsertAtCaret(*this, RichEdit1, path, true, [](const Status& inserted) {
+        if (!inserted.ok()) AppDialogs().ShowMessage(inserted.message());
+    });
 }
 
 void TFBrisaEdit::ServeFetchRequest() {

@@ -158,6 +158,7 @@ TEST_F(BrisaEditTest, AnInsertIsServedOnceWithTwoEditorsAndATickDuringItsBox) {
     first->Timer1Timer();
     dialogs_.whileAsked = nullptr;
     second->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*first); }));
     EXPECT_FALSE(FileExists(install_ + "/childinsert91"));
     EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"...."});
     const QTextDocument* d = first->RichEdit1->document();
@@ -277,10 +278,12 @@ TEST_F(BrisaEditTest, EveryFileReachesTheEditorDecoded) {
     TFBrisaEdit* e = Open();
     dialogs_.Reset();
     e->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*e); }));
     EXPECT_EQ(Text(e), "-- M\u00FCller\n");
     ASSERT_TRUE(WriteFileAtomic(install_ + "/data/blob.sql", binary).ok());
     ASSERT_TRUE(WriteTextLines(install_ + "/childinsert91", {"data/blob.sql"}, kSecretFileMode).ok());
     e->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*e); }));
     EXPECT_EQ(Text(e), "-- M\u00FCller\n");
     EXPECT_NE(dialogs_.Messages().back().find("is no text file"), std::string::npos);
     ASSERT_TRUE(WriteTextLines(install_ + "/histfile9", {"HistFile", install_ + "/data/latin.sql"}).ok());

@@ -1372,6 +1372,7 @@ TEST_F(FtpTest, FetchesIntoDataAndHandsTheFileToTheEditor) {
     host_->factories[kBrisaEditKind] = CreateBrisaEdit;
     auto* edit = qobject_cast<TFBrisaEdit*>(host_->OpenModuleWindow("BEdit", true));
     edit->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*edit); }));
     EXPECT_FALSE(FileExists(Path("childinsert91")));
     EXPECT_EQ(edit->RichEdit1->toPlainText(), "select 1\ngo\n");
 

@@ -14,6 +14,7 @@
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/documentfile.h"
+#include "common/modulewindow/gridbuild.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/datasourceentry.h"
 #include "explorer/dbecust.h"
@@ -139,7 +140,8 @@ class ServicesTest : public ::testing::Test {
         services_->Open1Click();
         EXPECT_TRUE(PumpUntil([] {
             for (QWidget* w : QApplication::allWidgets())
-                if (auto* m = qobject_cast<ModuleWindow*>(w); m && DocumentLoading(*m)) return false;
+                if (auto* m = qobject_cast<ModuleWindow*>(w); m && (DocumentLoading(*m) || GridBuilding(*m)))
+                    return false;
             return true;
         }));
     }
