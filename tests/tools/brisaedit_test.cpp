@@ -142,6 +142,86 @@ TEST_F(BrisaEditTest, CaretUntitledAndTheHistoryFile) {
     EXPECT_FALSE(FileExists(install_ + "/Untitled"));
 }
 
+// An insert at the caret reads its file on a worker of the window's run. Held there, the editor shows
+// its text as it was and a second request waits in its file; the window's Cancel stops the insert, the
+// text as it was and the window open, and the waiting request is served next, as one step of Undo. A
+// file that goes in over several turns of the event loop, stopped half-way, takes its lines out again.
+// A close while the file is read lets the window go once the read stopped.
+TEST_F(BrisaEditTest, AnInsertAtTheCaretRunsOffTheWindowsThread) {
+    TFBrisaEdit* w = Open();
+    QTextEdit* editor = w->RichEdit1;
+    editor->setPlainText("first\nsecond");
+    editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(1)));
+    const QString before = editor->toPlainText();
+    std::vector<std::string> big;
+    for (int i = 0; i < 60000; ++i) big.push_back("insert into t values (" + std::to_string(i) + ", 'x')");
+    ASSERT_TRUE(WriteTextLines(install_ + "/data/big.sql", big).ok());
+    ASSERT_TRUE(WriteTextLines(install_ + "/data/small.sql", {"small"}).ok());
+    const std::string handoff = install_ + "/childinsert91";
+    auto request = [&](const std::string& name) {
+        ASSERT_TRUE(WriteTextLines(handoff, {name}, kSecretFileMode).ok());
+        w->Timer1Timer();
+    };
+    auto inserting = [w] { return DocumentLoading(*w); };
+    struct Unhook {
+        ~Unhook() { SetDocumentLoadHook({}); }
+    } unhook;
+
+    auto gate = std::make_shared<StepGate>();
+    SetDocumentLoadHook([gate] { gate->Hold(); });
+    Rescue rescue([gate] { gate->Open(); });
+    request("data/big.sql");
+    ASSERT_TRUE(PumpUntil([&] { return gate->Reached(); }));
+    ASSERT_TRUE(inserting());
+    EXPECT_EQ(editor->toPlainText(), before);
+    request("data/small.sql");
+    EXPECT_TRUE(FileExists(handoff));
+    w->SBCancel->click();
+    EXPECT_FALSE(w->ClosePending());
+    gate->Open();
+    ASSERT_TRUE(PumpUntil([&] { return !inserting(); }));
+    EXPECT_TRUE(rescue.Done());
+    SetDocumentLoadHook({});
+    EXPECT_EQ(editor->toPlainText(), before);
+    EXPECT_NE(dialogs_.Messages().back().find("was cancelled"), std::string::npos);
+
+    w->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !inserting(); }));
+    EXPECT_FALSE(FileExists(handoff));
+    EXPECT_EQ(editor->toPlainText(), "first\nsmall\nsecond");
+    editor->undo();
+    EXPECT_EQ(editor->toPlainText(), before);
+
+    request("data/big.sql");
+    ASSERT_TRUE(PumpUntil([&] {
+        const int blocks = editor->document()->blockCount();
+        return !inserting() || (blocks > 2 && blocks < 60002);
+    }));
+    ASSERT_TRUE(inserting());
+    EXPECT_TRUE(editor->isReadOnly());
+    w->CancelRun();
+    ASSERT_TRUE(PumpUntil([&] { return !inserting(); }));
+    EXPECT_EQ(editor->toPlainText(), before);
+    EXPECT_FALSE(editor->isReadOnly());
+
+    auto closing = std::make_shared<StepGate>();
+    SetDocumentLoadHook([closing] { closing->Hold(); });
+    Rescue rescueClose([closing] { closing->Open(); });
+    request("data/big.sql");
+    ASSERT_TRUE(PumpUntil([&] { return closing->Reached(); }));
+    editor->document()->setModified(false);
+    QPointer<TFBrisaEdit> alive(w);
+    const size_t shown = dialogs_.Messages().size();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->CloseFrame();
+    closing->Open();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+    EXPECT_TRUE(rescueClose.Done());
+    // The question, and no box after it.
+    EXPECT_EQ(dialogs_.Messages().size(), shown + 1);
+    EXPECT_NE(dialogs_.Messages().back().find("Stop it and close the window?"), std::string::npos);
+}
+
 TEST_F(BrisaEditTest, AnInsertIsServedOnceWithTwoEditorsAndATickDuringItsBox) {
     TFBrisaEdit* first = Open();
     TFBrisaEdit* second = Open();
