@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/panelrun.h"
@@ -13,13 +12,7 @@
 
 namespace {
 
-std::mutex hookMutex;
-std::function<void(int)> stepHook;
-
-std::function<void(int)> StepHook() {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    return stepHook;
-}
+RunStepHook stepHook;
 
 constexpr const char* kRunnerName = "velmoraGridSort";
 
@@ -69,7 +62,7 @@ class GridSortRunner : public QObject {
             if (sorted) sorted(d);
         };
         std::string refusal;
-        if (!run_.Start(window_, &view, "The sort", "Sorting the rows", work, done, &refusal, StepHook())) {
+        if (!run_.Start(window_, &view, "The sort", "Sorting the rows", work, done, &refusal, stepHook.Get())) {
             AppDialogs().ShowMessage(refusal);
             return false;
         }
@@ -117,6 +110,5 @@ bool GridSortRunning(const ModuleWindow& window) {
 }
 
 void SetGridSortStepHook(std::function<void(int permille)> hook) {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    stepHook = std::move(hook);
+    stepHook.Set(std::move(hook));
 }

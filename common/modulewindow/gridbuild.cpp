@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <memory>
-#include <mutex>
 
 #include "common/modulewindow/modulewindow.h"
 #include "platform/process/workers.h"
@@ -11,13 +10,7 @@
 
 namespace {
 
-std::mutex hookMutex;
-std::function<void(int)> stepHook;
-
-std::function<void(int)> StepHook() {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    return stepHook;
-}
+RunStepHook stepHook;
 
 constexpr const char* kBuilderName = "velmoraGridBuild";
 
@@ -75,7 +68,7 @@ class GridBuilder : public QObject {
             if (ended) ended(st);
         };
         std::string refusal;
-        if (!run_.Start(window_, &view, what, shown, work, done, &refusal, StepHook())) {
+        if (!run_.Start(window_, &view, what, shown, work, done, &refusal, stepHook.Get())) {
             AppDialogs().ShowMessage(refusal);
             return false;
         }
@@ -107,6 +100,5 @@ bool GridBuilding(const ModuleWindow& window) {
 }
 
 void SetGridBuildStepHook(std::function<void(int permille)> hook) {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    stepHook = std::move(hook);
+    stepHook.Set(std::move(hook));
 }

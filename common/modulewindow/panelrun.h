@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/modulewindow/runpanel.h"
@@ -31,6 +32,24 @@ class RunProgress {
 
   private:
     std::atomic<int> permille_{0};
+    std::function<void(int)> hook_;
+};
+
+// A test's hook on the steps of one kind of run (it holds a run there): set from the test's thread,
+// taken by each run as it starts. Empty: none.
+class RunStepHook {
+  public:
+    void Set(std::function<void(int)> hook) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook_ = std::move(hook);
+    }
+    std::function<void(int)> Get() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return hook_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
     std::function<void(int)> hook_;
 };
 

@@ -97,14 +97,18 @@ class DiffCmpTest : public MainFormFixture {
         w->SBFile2Click();
         EXPECT_EQ(dialogs_.Asked().size(), asked);
     }
-    // Open File1, Open File2 and Do Compare as the user clicks them, each step waited for.
-    void CompareFiles(TFDiffCmp* w, const std::string& first, const std::string& second) {
+    // Open File1 and Open File2 as the user clicks them, each read waited for.
+    void ReadFiles(TFDiffCmp* w, const std::string& first, const std::string& second) {
         dialogs_.Answer(DialogAnswer::Accept(dir_ + "/" + first));
         w->SBFile1Click();
         ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
         dialogs_.Answer(DialogAnswer::Accept(dir_ + "/" + second));
         w->SBFile2Click();
         ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    }
+    // Then Do Compare, waited for.
+    void CompareFiles(TFDiffCmp* w, const std::string& first, const std::string& second) {
+        ReadFiles(w, first, second);
         w->SBGoClick();
         ASSERT_TRUE(PumpUntil([&] { return !w->Comparing(); }));
     }
@@ -442,12 +446,7 @@ TEST_F(DiffCmpTest, ASortRunsOffTheWindowsThreadAndACancelLeavesTheRows) {
     }
     TFDiffCmp* w = OpenWindow("~", "Vertical");
     ASSERT_NE(w, nullptr);
-    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/a.txt"));
-    w->SBFile1Click();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
-    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/b.txt"));
-    w->SBFile2Click();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    ReadFiles(w, "a.txt", "b.txt");
     const StringGrid& g = w->SG1->Grid();
     ASSERT_EQ(g.RowCount(), 40001);
     std::vector<std::string> before;
@@ -494,12 +493,7 @@ TEST_F(DiffCmpTest, TheWindowsCancelStopsASortAndTheWindowStays) {
     Write("b.txt", {"~2~b~", "~3~c~", "~1~x~"});
     TFDiffCmp* w = OpenWindow("~", "Vertical");
     ASSERT_NE(w, nullptr);
-    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/a.txt"));
-    w->SBFile1Click();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
-    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/b.txt"));
-    w->SBFile2Click();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    ReadFiles(w, "a.txt", "b.txt");
     const StringGrid& g = w->SG1->Grid();
     std::vector<std::string> before;
     for (int r = 1; r < g.RowCount(); ++r) before.push_back(g.Cells(3, r));
