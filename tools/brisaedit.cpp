@@ -161,8 +161,10 @@ TFBrisaEdit::TFBrisaEdit(const std::string& key, const std::string& installDir, 
     layout->addWidget(StatusBar1.bar);
     for (QLabel* m : {FirstInd, LeftInd, RightInd}) m->installEventFilter(this);
     connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, Guarded(this, &TFBrisaEdit::CaretUpdate));
-    // During a fetch or a file's load Cancel stops it and the window stays.
-    connect(SBCancel, &QPushButton::clicked, this, [this] { CancelOrClose(); });
+    // A file's load or insert is stopped and the window stays; otherwise it closes, asking first while
+    // a fetch lasts.
+    connect(SBCancel, &QPushButton::clicked, this,
+            [this] { DocumentLoading(*this) ? CancelRun() : CloseFrame(); });
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TFBrisaEdit::Timer1Timer));

@@ -62,7 +62,8 @@ class GridSortRunner : public QObject {
             if (sorted) sorted(d);
         };
         std::string refusal;
-        if (!run_.Start(window_, &view, "The sort", "Sorting the rows", work, done, &refusal, stepHook.Get())) {
+        if (!run_.Start(window_, &view, "The sort", "Sorting the rows", work, done, &refusal,
+                        stepHook.Get())) {
             AppDialogs().ShowMessage(refusal);
             return false;
         }

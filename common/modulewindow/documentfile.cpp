@@ -205,8 +205,8 @@ class DocumentLoader : public QObject {
 
     // `insert`: the file's lines go in before the caret's line (DecodeInsertedText); else the file
     // replaces the editor's text.
-    bool Start(QWidget* editor, const std::string& path, const std::string& name, bool richAllowed, bool insert,
-               std::function<void(const Status&)> loaded) {
+    bool Start(QWidget* editor, const std::string& path, const std::string& name, bool richAllowed,
+               bool insert, std::function<void(const Status&)> loaded) {
         auto permille = permille_;
         permille->store(0);
         auto work = [path, richAllowed, insert, permille, hook = LoadHook()](WorkerStop& stop) {

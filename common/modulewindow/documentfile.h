@@ -60,7 +60,8 @@ LoadedDocument ReadLoadedDocument(const std::string& path, bool richAllowed, con
                                   const std::function<void(int permille)>& step = {});
 
 // Loads the file at `path` into the window's editor off the window's thread (a file starting with
-// "{\rtf" shown as its formatted text where `richAllowed`), under the window's run guard ("The load"); `name` is the file noted as on disk. `loaded` runs
+// "{\rtf" shown as its formatted text where `richAllowed`), under the window's run guard ("The load");
+// `name` is the file noted as on disk. `loaded` runs
 // once the load ended: Ok when the editor holds the file, else why not (a read that failed, a
 // Cancel). Not called when the window closes meanwhile. False when the load did not start (another
 // run lasts: said in a box).

@@ -326,7 +326,8 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
         if (step) step(static_cast<int>(900.0 * std::min(text.size(), at + kPiece) / text.size()));
     }
     if (fed) reader.Finish(add);
-    if (stopped || (stop && stop->load())) return Status::Error("The import of " + fileName + " was stopped.");
+    if (stopped || (stop && stop->load()))
+        return Status::Error("The import of " + fileName + " was stopped.");
     if (!reader.EncodingError().empty())
         return Status::Error(fileName + " cannot be read: " + reader.EncodingError() + ".");
     // The lines an unclosed or stray quote swallowed would be one value made of other records.

@@ -14,6 +14,7 @@
 
 inline bool FileReadLasts() {
     for (QWidget* w : QApplication::allWidgets())
-        if (auto* m = qobject_cast<ModuleWindow*>(w); m && (DocumentLoading(*m) || GridBuilding(*m))) return true;
+        if (auto* m = qobject_cast<ModuleWindow*>(w); m && (DocumentLoading(*m) || GridBuilding(*m)))
+            return true;
     return false;
 }
