@@ -279,6 +279,11 @@ void TFConfig::SBHelpClick() {
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 
-void TFConfig::SBCancelClick() { CloseFrame(); }
+void TFConfig::SBCancelClick() {
+    // A sort of the grid is stopped and the window stays; otherwise it closes, asking first while a
+    // listing or an extract lasts.
+    if (GridSortRunning(*this)) return CancelRun();
+    CloseFrame();
+}
 
 ModuleWindow* CreateConfig(const std::string& key) { return new TFConfig(key); }

@@ -747,13 +747,7 @@ void TFGlobView::ShowRun(RunOutcome<RunResult>&& outcome) {
     Relay();
 }
 
-void TFGlobView::SBCancelClick() {
-    if (RunActive()) {
-        CancelRun();
-        return;
-    }
-    CloseFrame();
-}
+void TFGlobView::SBCancelClick() { CancelOrClose(); }
 
 void TFGlobView::SBHelpClick() {
     if (!FData) return;

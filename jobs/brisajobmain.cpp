@@ -146,14 +146,7 @@ void TFBrisaJobMain::UpdateJobButtons() {
     GBoxPOpt->setEnabled(shown);
 }
 
-void TFBrisaJobMain::SBCancelClick() {
-    // During a run Cancel stops the run; otherwise it closes the window.
-    if (RunActive()) {
-        CancelRun();
-        return;
-    }
-    CloseFrame();
-}
+void TFBrisaJobMain::SBCancelClick() { CancelOrClose(); }
 
 void TFBrisaJobMain::SBHelpClick() {
     if (!FData) return;

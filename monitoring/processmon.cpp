@@ -905,13 +905,7 @@ void TFProcessMon::SBHelpClick() {
     if (!st.ok()) AppDialogs().ShowMessage(st.message());
 }
 
-void TFProcessMon::SBCancelClick() {
-    if (RunActive()) {
-        CancelRun();
-        return;
-    }
-    CloseFrame();
-}
+void TFProcessMon::SBCancelClick() { CancelOrClose(); }
 
 void TFProcessMon::SG1SelectCell(int col, int row) {
     selectedCol_ = col;

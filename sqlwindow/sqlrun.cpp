@@ -1207,14 +1207,20 @@ void TFSqlRun::Timer11Timer() {
             Q("Duration: " + DurationText(static_cast<long long>(std::time(nullptr)) - startTime_)));
     }
     std::vector<std::string> lines;
-    if (FileExists(InstallPath("childinsert9"))) {
+    // While the window runs something the request waits: another SQL window, or this one once the run
+    // has ended, takes it.
+    if (FileExists(InstallPath("childinsert9")) && !RunActive()) {
         ReadTextLines(InstallPath("childinsert9"), lines);
         // The request is consumed even when its file cannot be read, so it fails once, not every tick.
         DeleteFileIfExists(InstallPath("childinsert9"));
-        // Decoded as File > Open decodes a file: a Latin-1 script keeps its letters.
-        const Status status = lines.empty() ? Status::Error("childinsert9 names no file")
-                                            : InsertFileAtCaret(RichEdit1, lines[0], false);
-        if (!status) ShowWarning(status.message());
+        // Decoded as File > Open decodes a file, off the window's thread: a Latin-1 script keeps its
+        // letters.
+        if (lines.empty())
+            ShowWarning("childinsert9 names no file");
+        else
+            StartInsertAtCaret(*this, RichEdit1, lines[0], false, [this](const Status& inserted) {
+                if (!inserted) ShowWarning(inserted.message());
+            });
     }
     if (FileExists(InstallPath("openfile9")) && ReadTextLines(InstallPath("openfile9"), lines)) {
         StatusPanels[4]->setText(lines.empty() ? QString() : Q(lines[0]));

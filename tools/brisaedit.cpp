@@ -161,7 +161,10 @@ TFBrisaEdit::TFBrisaEdit(const std::string& key, const std::string& installDir, 
     layout->addWidget(StatusBar1.bar);
     for (QLabel* m : {FirstInd, LeftInd, RightInd}) m->installEventFilter(this);
     connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, Guarded(this, &TFBrisaEdit::CaretUpdate));
-    connect(SBCancel, &QPushButton::clicked, this, [this] { CloseFrame(); });
+    // A file's load or insert is stopped and the window stays; otherwise it closes, asking first while
+    // a fetch lasts.
+    connect(SBCancel, &QPushButton::clicked, this,
+            [this] { DocumentLoading(*this) ? CancelRun() : CloseFrame(); });
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TFBrisaEdit::Timer1Timer));
@@ -263,6 +266,8 @@ void TFBrisaEdit::Timer1Timer() {
 }
 
 void TFBrisaEdit::ServeInsertRequest() {
+    // While the window runs something (a fetch, a load) the request waits for it.
+    if (RunActive()) return;
     std::vector<std::string> request;
     // Taken before anything is asked, so the request is served once, by one editor.
     const HandoffTake taken = TakeHandoffFile(InstallPath("childinsert91"), request);
@@ -270,9 +275,10 @@ void TFBrisaEdit::ServeInsertRequest() {
     if (!taken.taken) return;
     AppDialogs().ShowMessage("....");
     const std::string path = InstallPath(request.empty() ? std::string() : request[0]);
-    // Decoded as File > Open decodes a file: a Latin-1 script keeps its letters.
-    if (const Status st = InsertFileAtCaret(RichEdit1, path, true); !st.ok())
-        AppDialogs().ShowMessage(st.message());
+    // Decoded as File > Open decodes a file, off the window's thread: a Latin-1 script keeps its letters.
+    StartInsertAtCaret(*this, RichEdit1, path, true, [](const Status& inserted) {
+        if (!inserted.ok()) AppDialogs().ShowMessage(inserted.message());
+    });
 }
 
 void TFBrisaEdit::ServeFetchRequest() {

@@ -172,8 +172,8 @@ TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWid
     connect(SBFile1, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBFile1Click));
     connect(SBFile2, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBFile2Click));
     connect(SBGo, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBGoClick));
-    // While a read or Go runs, Cancel stops it and the window stays.
-    connect(SBCancel, &QPushButton::clicked, this, [this] { Busy() ? CancelRun() : CloseFrame(); });
+    // While a read, Go or a sort runs, Cancel stops it and the window stays.
+    connect(SBCancel, &QPushButton::clicked, this, [this] { CancelOrClose(); });
     connect(SBHelp, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBHelpClick));
     connect(RBUnix, &QRadioButton::clicked, this, Guarded(this, &TFDiffCmp::RBUnixClick));
     connect(RBAscii, &QRadioButton::clicked, this, Guarded(this, &TFDiffCmp::RBAsciiClick));

@@ -7,8 +7,8 @@
 // which the window hands over whole and takes back at the end; the grid shown is the state's own
 // (never a copy), and while a read holds it the view shows the titles alone. Do Compare's pass runs
 // on a worker too, reading the state the view shows; the mismatch box takes its entries in one go.
-// While either runs, Open, Go and the jumps are ignored and Cancel stops it (a cancelled Go leaves
-// the window as it was); a close stops it and the window goes once it has returned.
+// While either runs, or a sort of the grid, Open, Go and the jumps are ignored and Cancel stops it (a
+// cancelled Go leaves the window as it was); a close stops it and the window goes once it has returned.
 #pragma once
 
 #include <QTimer>
@@ -100,7 +100,8 @@ class TFDiffCmp : public ModuleWindow {
     void StartRead(Step step, const std::string& path, std::function<void()> then);
     void ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::function<void()>& then);
     void GoDone(RunOutcome<GoResult>&& out, bool horizontal, int barMax, int barValue);
-    bool Busy() const { return read_.Running() || go_.Running(); }
+    // A read, Go or a sort of the grid lasts.
+    bool Busy() const { return RunActive(); }
     // The view shows the state's grid itself.
     void ShowGrid();
     // While a read holds the state, the view shows these titles over no rows.

@@ -581,13 +581,7 @@ void AdminFormPattern::SBHelpClick() {
     RequestHelpTopic(*FData, scratch, SessionInstallDir(), "DBMS", kind_);
 }
 
-void AdminFormPattern::SBCancelClick() {
-    if (RunActive()) {
-        CancelRun();
-        return;
-    }
-    CloseFrame();
-}
+void AdminFormPattern::SBCancelClick() { CancelOrClose(); }
 
 void AdminFormPattern::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F8 || event->text() == "w") {

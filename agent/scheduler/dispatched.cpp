@@ -4,6 +4,7 @@
 
 #include "common/text/fields.h"
 #include "platform/files/files.h"
+#include "platform/text/keyindex.h"
 
 namespace {
 
@@ -233,17 +234,18 @@ Status DispatchedRuns::NotWaiting(const std::string& jobId, const std::optional<
 }
 
 Status DispatchedRuns::UpdatePending(const std::vector<PendingHistory>& rows) {
-    for (const PendingHistory& row : rows)
-        for (PendingHistory& h : pending_)
-            if (h.id == row.id) h = row;
+    IdIndex<const PendingHistory*> byId;
+    byId.reserve(rows.size());
+    for (const PendingHistory& row : rows) byId[row.id] = &row;
+    for (PendingHistory& h : pending_)
+        if (const auto row = byId.find(h.id); row != byId.end()) h = *row->second;
     return Save();
 }
 
 Status DispatchedRuns::DropPending(const std::vector<long long>& ids) {
     if (ids.empty()) return Status::Ok();
-    std::erase_if(pending_, [&](const PendingHistory& h) {
-        return std::find(ids.begin(), ids.end(), h.id) != ids.end();
-    });
+    const IdSet stored(ids.begin(), ids.end());
+    std::erase_if(pending_, [&](const PendingHistory& h) { return stored.count(h.id) > 0; });
     return Save();
 }
 

@@ -235,6 +235,8 @@ bool AgentScheduler::Tick() {
         rebuild = true;
     }
     if (rebuild) {
+        // The runs resumed, recorded or dropped go to the record in one write, not one each.
+        dispatched_.Hold();
         today_ = BuildTodaysList(lists_, now, today_, !newDay);
         todayAt_.clear();
         for (size_t i = 0; i < today_.size(); ++i) todayAt_.emplace(today_[i].job.jobId, i);
@@ -249,6 +251,7 @@ bool AgentScheduler::Tick() {
             DropRun(id);
             return true;
         });
+        if (Status kept = dispatched_.Release(); !kept) s_.log(">>" + kept.message());
     }
     // A change of the dispatch record a full disk refused is saved once there is room.
     if (dispatched_.Unsaved()) {
@@ -374,10 +377,11 @@ void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {
     DateTime midnight = now;
     midnight.hour = midnight.minute = midnight.second = midnight.millisecond = 0;
     const long long today = LocalInstant(midnight);
+    KeySet queued(queue_.begin(), queue_.end());
     for (const auto& [id, run] : dispatched_.WaitingRuns()) {
         if (*run.waiting >= today && DispatchableJob(id)) {
             s_.log(">>job " + id + " waited for a slot when the agent ended: it runs now");
-            if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) queue_.push_back(id);
+            if (queued.insert(id).second) queue_.push_back(id);
             pendingRun_[id] = std::max(pendingRun_[id], *run.waiting);
             continue;
         }

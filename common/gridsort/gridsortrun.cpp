@@ -1,27 +1,18 @@
 #include "common/gridsort/gridsortrun.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "common/modulewindow/modulewindow.h"
-#include "common/modulewindow/runpanel.h"
-#include "common/modulewindow/workerrun.h"
+#include "common/modulewindow/panelrun.h"
 #include "platform/process/workers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stringgridview.h"
 
 namespace {
 
-std::mutex hookMutex;
-std::function<void(int)> stepHook;
-
-std::function<void(int)> StepHook() {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    return stepHook;
-}
+RunStepHook stepHook;
 
 constexpr const char* kRunnerName = "velmoraGridSort";
 
@@ -30,8 +21,6 @@ class GridSortRunner : public QObject {
   public:
     explicit GridSortRunner(ModuleWindow& window) : QObject(&window), window_(window) {
         setObjectName(kRunnerName);
-        progressTimer_.setInterval(100);
-        connect(&progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
     }
 
     bool Running() const { return run_.Running(); }
@@ -46,24 +35,16 @@ class GridSortRunner : public QObject {
         const bool ascending = state.SortToggle + 1 == 1;
         GridSortOptions worked = options;
         worked.arranged = nullptr;
-        auto permille = std::make_shared<std::atomic<int>>(0);
-        permille_ = permille;
-        auto work = [grid, col, ascending, worked, permille, hook = StepHook()](WorkerStop& stop) {
+        auto work = [grid, col, ascending, worked](WorkerStop& stop, RunProgress& progress) {
             return MakeGridSortOrder(
-                *grid, col, ascending, worked, &stop.flag,
-                [&](int p) {
-                    permille->store(p);
-                    if (hook) hook(p);
-                },
-                true);
+                *grid, col, ascending, worked, &stop.flag, [&](int p) { progress.Set(p); }, true);
         };
         const int rows = grid->RowCount();
         QPointer<StringGridView> shown(&view);
         const bool editing = view.editTriggers() != QAbstractItemView::NoEditTriggers;
         const QAbstractItemView::EditTriggers triggers = view.editTriggers();
-        auto done = [this, shown, grid, rows, state, worked, triggers, editing,
+        auto done = [shown, grid, rows, state, worked, triggers, editing,
                      sorted = std::move(sorted)](RunOutcome<GridSortOrder>&& out) {
-            Finish();
             if (shown && editing) shown->setEditTriggers(triggers);
             if (out.closing) return;
             if (!out.failure.empty()) return AppDialogs().ShowMessage(out.failure);
@@ -81,39 +62,19 @@ class GridSortRunner : public QObject {
             if (sorted) sorted(d);
         };
         std::string refusal;
-        if (!run_.Start(window_, "The sort", work, done, &refusal)) {
+        if (!run_.Start(window_, &view, "The sort", "Sorting the rows", work, done, &refusal,
+                        stepHook.Get())) {
             AppDialogs().ShowMessage(refusal);
             return false;
         }
         // Typing into a cell would change what the worker reads.
         if (editing) view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-        ShowPanel(view);
         return true;
     }
 
   private:
-    void ShowPanel(StringGridView& view) {
-        delete panel_;
-        panel_ = new RunPanel(window_, &view, "Sorting the rows");
-        progressTimer_.start();
-    }
-
-    void ShowProgress() {
-        if (panel_ && permille_) panel_->SetPermille(permille_->load());
-    }
-
-    void Finish() {
-        progressTimer_.stop();
-        if (panel_) panel_->deleteLater();
-        panel_ = nullptr;
-        permille_.reset();
-    }
-
     ModuleWindow& window_;
-    WorkerRun<GridSortOrder> run_;
-    QPointer<RunPanel> panel_;
-    std::shared_ptr<std::atomic<int>> permille_;
-    QTimer progressTimer_;
+    PanelRun<GridSortOrder> run_;
 };
 
 // The name is ours alone: the child so named is the runner.
@@ -150,6 +111,5 @@ bool GridSortRunning(const ModuleWindow& window) {
 }
 
 void SetGridSortStepHook(std::function<void(int permille)> hook) {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    stepHook = std::move(hook);
+    stepHook.Set(std::move(hook));
 }

@@ -38,14 +38,6 @@ QTextDocument* DocumentOf(QWidget* editor) {
     return nullptr;
 }
 
-// A U+2028 or U+2029 inside a line of the file stays that character when the file is saved again.
-void SetPlainText(QWidget* editor, const QString& qtext) {
-    if (auto* e = qobject_cast<QTextEdit*>(editor))
-        SetPlainTextKeepingSeparators(e->document(), qtext, [e](const QString& t) { e->setPlainText(t); });
-    if (auto* p = qobject_cast<QPlainTextEdit*>(editor))
-        SetPlainTextKeepingSeparators(p->document(), qtext, [p](const QString& t) { p->setPlainText(t); });
-}
-
 }  // namespace
 
 std::string WindowFileName(const QWidget* window) {
@@ -139,6 +131,34 @@ LoadedDocument ReadLoadedDocument(const std::string& path, bool richAllowed, con
     return d;
 }
 
+LoadedDocument ReadInsertedDocument(const std::string& path, bool richAllowed, const std::atomic<bool>* stop,
+                                    const std::function<void(int)>& step) {
+    LoadedDocument d;
+    std::string bytes;
+    if (Status read = ReadFileText(path, bytes); !read.ok()) {
+        d.status = read;
+        return d;
+    }
+    if (step) step(300);
+    if (stop && stop->load()) return d;
+    std::vector<std::string> lines;
+    d.status = DecodeInsertedText(path, bytes, richAllowed, lines);
+    if (!d.status.ok()) return d;
+    bytes.clear();
+    bytes.shrink_to_fit();
+    std::string joined;
+    for (const std::string& l : lines) {
+        joined += l;
+        joined += '\n';
+    }
+    lines.clear();
+    lines.shrink_to_fit();
+    if (stop && stop->load()) return d;
+    d.text = QString::fromStdString(joined);
+    if (step) step(1000);
+    return d;
+}
+
 namespace {
 
 // What the editor keeps of the file once its text is in: how to write it back, whether it came whole.
@@ -153,17 +173,6 @@ void NoteDocument(QWidget* window, QWidget* editor, const std::string& name, con
 }
 
 }  // namespace
-
-void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
-                  bool richAllowed) {
-    const LoadedDocument d = DecodeDocument(bytes, richAllowed);
-    if (d.rich) {
-        SetDocumentParagraphs(DocumentOf(editor), d.paragraphs);
-    } else {
-        SetPlainText(editor, d.text);
-    }
-    NoteDocument(window, editor, name, d);
-}
 
 namespace {
 
@@ -194,40 +203,45 @@ class DocumentLoader : public QObject {
 
     bool Running() const { return read_.Running() || static_cast<bool>(insert_); }
 
+    // `insert`: the file's lines go in before the caret's line (DecodeInsertedText); else the file
+    // replaces the editor's text.
     bool Start(QWidget* editor, const std::string& path, const std::string& name, bool richAllowed,
-               std::function<void(const Status&)> loaded) {
+               bool insert, std::function<void(const Status&)> loaded) {
         auto permille = permille_;
         permille->store(0);
-        auto work = [path, richAllowed, permille, hook = LoadHook()](WorkerStop& stop) {
-            return ReadLoadedDocument(path, richAllowed, &stop.flag, [&](int p) {
+        auto work = [path, richAllowed, insert, permille, hook = LoadHook()](WorkerStop& stop) {
+            const auto step = [&](int p) {
                 permille->store(p);
                 if (p == 300 && hook) hook();
-            });
+            };
+            return insert ? ReadInsertedDocument(path, richAllowed, &stop.flag, step)
+                          : ReadLoadedDocument(path, richAllowed, &stop.flag, step);
         };
         QPointer<QWidget> target(editor);
-        auto done = [this, target, name, loaded](RunOutcome<LoadedDocument>&& out) {
-            Read(target, name, loaded, std::move(out));
+        auto done = [this, target, name, insert, loaded](RunOutcome<LoadedDocument>&& out) {
+            Read(target, name, insert, loaded, std::move(out));
         };
         std::string refusal;
-        if (!read_.Start(window_, "The load", work, done, &refusal)) {
+        if (!read_.Start(window_, insert ? "The insert" : "The load", work, done, &refusal)) {
             AppDialogs().ShowMessage(refusal);
             return false;
         }
         delete panel_;
-        panel_ = new RunPanel(window_, editor, "Loading the file");
+        panel_ = new RunPanel(window_, editor, insert ? "Inserting the file" : "Loading the file");
         progressTimer_.start();
         return true;
     }
 
   private:
-    void Read(QPointer<QWidget> editor, const std::string& name, std::function<void(const Status&)> loaded,
-              RunOutcome<LoadedDocument>&& out) {
+    void Read(QPointer<QWidget> editor, const std::string& name, bool insert,
+              std::function<void(const Status&)> loaded, RunOutcome<LoadedDocument>&& out) {
         if (out.closing || !editor) return Finish();
+        const std::string what = insert ? "The insert" : "The load";
         Status st = Status::Ok();
         if (!out.failure.empty())
             st = Status::Error(out.failure);
         else if (out.cancelled || out.givenUp)
-            st = Status::Error("The load of " + name + " was cancelled: the editor is as it was.");
+            st = Status::Error(what + " of " + name + " was cancelled: the editor is as it was.");
         else
             st = out.result.status;
         if (!st.ok()) {
@@ -238,7 +252,7 @@ class DocumentLoader : public QObject {
         // The text goes in on the window's thread, in steps, under a run of its own.
         std::string refusal;
         insert_ = window_.TryBeginRun(
-            "The load", [this] { stopInsert_ = true; }, &refusal);
+            what, [this] { stopInsert_ = true; }, &refusal);
         if (!insert_) {
             Finish();
             if (loaded) loaded(Status::Error(refusal));
@@ -248,12 +262,21 @@ class DocumentLoader : public QObject {
         stopInsert_ = false;
         editor_ = editor;
         name_ = name;
+        inserting_ = insert;
         loaded_ = std::move(loaded);
         text_ = std::move(out.result);
         at_ = 0;
         SetReadOnly(true);
         QTextDocument* doc = DocumentOf(editor);
-        if (text_.rich) {
+        if (inserting_) {
+            // Before the caret's line, as one step of the editor's undo.
+            if (auto* e = qobject_cast<QTextEdit*>(editor.data())) cursor_ = e->textCursor();
+            if (auto* p = qobject_cast<QPlainTextEdit*>(editor.data())) cursor_ = p->textCursor();
+            cursor_.clearSelection();
+            cursor_.movePosition(QTextCursor::StartOfBlock);
+            from_ = cursor_.position();
+            firstStep_ = true;
+        } else if (text_.rich) {
             SetDocumentParagraphs(doc, text_.paragraphs);
             at_ = text_.text.size();
         } else {
@@ -267,6 +290,17 @@ class DocumentLoader : public QObject {
     void Step() {
         QTextDocument* doc = editor_ ? DocumentOf(editor_) : nullptr;
         if (!doc) return EndInsert(Status::Error("The editor went before the file was in."));
+        if (stopInsert_ && inserting_) {
+            // The lines in so far go again, within the insert's own undo step: the editor is as it was.
+            if (!firstStep_) {
+                cursor_.joinPreviousEditBlock();
+                cursor_.setPosition(from_, QTextCursor::KeepAnchor);
+                cursor_.removeSelectedText();
+                cursor_.endEditBlock();
+            }
+            return EndInsert(
+                Status::Error("The insert of " + name_ + " was cancelled: the editor is as it was."));
+        }
         if (stopInsert_) {
             // Half a file is no file: the editor is left empty, naming no file, so no Save writes the
             // half over the file it came from.
@@ -287,15 +321,27 @@ class DocumentLoader : public QObject {
                 const qsizetype lf = text.indexOf(u'\n', end);
                 end = lf < 0 ? text.size() : lf + 1;
             }
-            QTextCursor c(doc);
-            c.movePosition(QTextCursor::End);
-            InsertLinesKeepingSeparators(c, QStringView(text).mid(at_, end - at_).toString());
+            const QString piece = QStringView(text).mid(at_, end - at_).toString();
+            if (inserting_) {
+                if (firstStep_)
+                    cursor_.beginEditBlock();
+                else
+                    cursor_.joinPreviousEditBlock();
+                firstStep_ = false;
+                InsertLinesKeepingSeparators(cursor_, piece);
+                cursor_.endEditBlock();
+            } else {
+                QTextCursor c(doc);
+                c.movePosition(QTextCursor::End);
+                InsertLinesKeepingSeparators(c, piece);
+            }
             at_ = end;
             if (panel_)
                 panel_->SetPermille(500 +
                                     static_cast<int>(500.0 * at_ / std::max<qsizetype>(text.size(), 1)));
             if (at_ < text.size()) return;
         }
+        if (inserting_) return EndInsert(Status::Ok());
         doc->setUndoRedoEnabled(true);
         // The caret at the start, as a text set at once leaves it.
         if (auto* e = qobject_cast<QTextEdit*>(editor_.data())) e->setTextCursor(QTextCursor(doc));
@@ -306,7 +352,9 @@ class DocumentLoader : public QObject {
 
     void EndInsert(const Status& st) {
         stepTimer_.stop();
-        if (QTextDocument* doc = editor_ ? DocumentOf(editor_) : nullptr) doc->setUndoRedoEnabled(true);
+        QTextDocument* doc = editor_ ? DocumentOf(editor_) : nullptr;
+        if (doc && !inserting_) doc->setUndoRedoEnabled(true);
+        cursor_ = QTextCursor();
         SetReadOnly(false);
         const bool closing = ModuleWindowsClosing() || window_.ClosePending();
         std::function<void(const Status&)> loaded = std::move(loaded_);
@@ -340,6 +388,10 @@ class DocumentLoader : public QObject {
     RunGuard insert_;
     bool stopInsert_ = false;
     bool wasReadOnly_ = false;
+    bool inserting_ = false;  // the lines go in at the caret's line, not in place of the text
+    QTextCursor cursor_;      // where they go
+    int from_ = 0;            // where the first went
+    bool firstStep_ = true;
     QPointer<QWidget> editor_;
     std::string name_;
     std::function<void(const Status&)> loaded_;
@@ -364,7 +416,14 @@ bool StartDocumentLoad(ModuleWindow& window, QWidget* editor, const std::string&
                        std::function<void(const Status&)> loaded) {
     DocumentLoader* loader = FindLoader(window);
     if (!loader) loader = new DocumentLoader(window);
-    return loader->Start(editor, path, name, richAllowed, std::move(loaded));
+    return loader->Start(editor, path, name, richAllowed, false, std::move(loaded));
+}
+
+bool StartInsertAtCaret(ModuleWindow& window, QWidget* editor, const std::string& path, bool richAllowed,
+                        std::function<void(const Status&)> inserted) {
+    DocumentLoader* loader = FindLoader(window);
+    if (!loader) loader = new DocumentLoader(window);
+    return loader->Start(editor, path, path, richAllowed, true, std::move(inserted));
 }
 
 bool DocumentLoading(const ModuleWindow& window) {
@@ -387,18 +446,5 @@ Status DecodeInsertedText(const std::string& name, const std::string& bytes, boo
     if (LooksBinary(bytes)) return Status::Error(name + " is no text file: nothing was inserted.");
     TextFormat format;
     lines = DecodeTextLines(bytes, format);
-    return Status::Ok();
-}
-
-Status InsertFileAtCaret(QTextEdit* editor, const std::string& path, bool richAllowed) {
-    std::string bytes;
-    if (Status read = ReadFileText(path, bytes); !read.ok()) return read;
-    std::vector<std::string> lines;
-    if (Status decoded = DecodeInsertedText(path, bytes, richAllowed, lines); !decoded.ok()) return decoded;
-    QTextCursor cursor = editor->textCursor();
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    QString text;
-    for (const std::string& l : lines) text += QString::fromStdString(l) + "\n";
-    cursor.insertText(text);
     return Status::Ok();
 }

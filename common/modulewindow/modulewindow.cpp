@@ -282,6 +282,11 @@ void ModuleWindow::CancelRun() {
     });
 }
 
+void ModuleWindow::CancelOrClose() {
+    if (RunActive()) return CancelRun();
+    CloseFrame();
+}
+
 void ModuleWindow::GiveUpRun() {
     std::shared_ptr<RunSlot> slot = run_;
     if (!slot || !slot->giveUp || slot->nestedWaits > 0) return;

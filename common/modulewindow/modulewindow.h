@@ -160,6 +160,9 @@ class ModuleWindow : public QWidget {
     bool ClosePending() const { return closeAfterRun_; }
     // Asks the run to stop (the window's Cancel); the guard stays held until the run returns.
     void CancelRun();
+    // A window's Cancel button: while any run of the window lasts (its own, a sort of its grid, a
+    // file loading into its editor) it stops that run and the window stays; otherwise it closes.
+    void CancelOrClose();
     // The editor whose typed text a close would drop; none by default. A close by the user asks
     // before that text goes (usertext.h), before the window's own close handling runs.
     virtual QWidget* TypedTextEditor() const { return nullptr; }

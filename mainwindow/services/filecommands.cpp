@@ -11,6 +11,7 @@
 #include "common/export/exportrun.h"
 #include "common/install/installfiles.h"
 #include "common/modulewindow/documentfile.h"
+#include "common/modulewindow/gridbuild.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/usertext.h"
 #include "mainwindow/services/editorcommands.h"
@@ -275,7 +276,8 @@ void OpenDocument(const FileTarget& t) {
     if (!AppDialogs().AskFile(request, files) || files.empty()) return;
     const std::string name = files[0];
     auto* module = qobject_cast<ModuleWindow*>(t.window);
-    if (loads && module) {
+    if (loads) {
+        if (!module) return;
         // Read and decoded off the window's thread, the text put in step by step.
         QPointer<QWidget> window(t.window);
         const bool sql = kind == WindowKind::Sql;
@@ -289,25 +291,27 @@ void OpenDocument(const FileTarget& t) {
         });
         return;
     }
-    std::string text;
-    const Status read = ReadFileText(name, text);
-    if (!read.ok()) {
+    if (auto* grid = qobject_cast<StringGridView*>(target)) {
+        if (!module) return;
+        // Read and parsed off the window's thread; the grid takes the rows whole.
+        auto build = [name](StringGrid& built, WorkerStop& stop, RunProgress& progress) {
+            return ImportDelimitedFile(name, built, &stop.flag, [&progress](int p) { progress.Set(p); });
+        };
+        QPointer<QWidget> window(t.window);
+        StartGridBuild(*module, *grid, "The import of " + name, "Reading the file", build,
+                       [window, name](const Status& st) {
+                           if (!st.ok()) return AppDialogs().ShowMessage("Error9: " + st.message());
+                           if (window) SetWindowFileName(window, name);
+                       });
+        return;
+    }
+    // Any other control loads nothing: the file's first bytes only show that it can be read.
+    std::string head;
+    if (const Status read = ReadFileHead(name, 5, head); !read.ok()) {
         AppDialogs().ShowMessage("Error9: " + read.message());
         return;
     }
     SetWindowFileName(t.window, name);
-    if (ClassifyControl(target) == ControlKind::RichEdit) {
-        if (kind == WindowKind::Sql) {
-            LoadDocument(t.window, target, name, text, false);
-            SetStatusPanel(t.window, 5, name);
-        } else if (kind == WindowKind::BrisaEdit) {
-            SetStatusPanel(t.window, 0, name);
-            LoadDocument(t.window, target, name, text, true);
-        }
-    } else if (auto* grid = qobject_cast<StringGridView*>(target)) {
-        const Status imported = ImportDelimitedText(text, name, grid->Grid());
-        if (!imported.ok()) AppDialogs().ShowMessage("Error9: " + imported.message());
-    }
 }
 
 void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const ResultInfo& info) {

@@ -261,7 +261,8 @@ char ImportSeparatorOf(const std::string& fileName) {
     return ' ';
 }
 
-Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid) {
+Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid,
+                           const std::atomic<bool>* stop, const std::function<void(int)>& step) {
     const char sep = ImportSeparatorOf(fileName);
     const std::string extension = ExtensionOf(fileName);
     const bool xls = extension == ".xls";
@@ -276,7 +277,12 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
     DelimitedRecords reader(separator, quoting, quoting);
     size_t width = 0;  // the fields of the titles
     std::string broken;
+    bool stopped = false;
     auto add = [&](std::vector<std::string>& fields) {
+        if (stop && stop->load()) {
+            stopped = true;
+            return false;
+        }
         if (reader.Broken()) {
             broken = reader.BrokenText(fileName);
             return false;
@@ -291,7 +297,16 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
         }
         return true;
     };
-    if (reader.Feed(text, add)) reader.Finish(add);
+    // Fed in pieces, so a stop and the progress are looked at as the text is read.
+    constexpr size_t kPiece = 1 << 20;
+    bool fed = true;
+    for (size_t at = 0; fed && at < text.size(); at += kPiece) {
+        fed = reader.Feed(std::string_view(text).substr(at, kPiece), add);
+        if (step) step(static_cast<int>(900.0 * std::min(text.size(), at + kPiece) / text.size()));
+    }
+    if (fed) reader.Finish(add);
+    if (stopped || (stop && stop->load()))
+        return Status::Error("The import of " + fileName + " was stopped.");
     if (!reader.EncodingError().empty())
         return Status::Error(fileName + " cannot be read: " + reader.EncodingError() + ".");
     // The lines an unclosed or stray quote swallowed would be one value made of other records.
@@ -319,6 +334,13 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
     std::vector<CellMark> marks;
     std::string number;
     for (size_t i = 0; i < records.size(); ++i) {
+        if (i % 4096 == 0 && i > 0) {
+            if (stop && stop->load()) {
+                grid.EndUpdate();
+                return Status::Error("The import of " + fileName + " was stopped.");
+            }
+            if (step) step(900 + static_cast<int>(100.0 * i / records.size()));
+        }
         const int row = static_cast<int>(i);
         number = IntToStr(row + 1);
         cells.assign(1, number);
@@ -333,5 +355,16 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
         grid.SetRowCells(row, cells.data(), static_cast<int>(cells.size()), marks.data());
     }
     grid.EndUpdate();
+    if (step) step(1000);
     return Status::Ok();
+}
+
+Status ImportDelimitedFile(const std::string& path, StringGrid& grid, const std::atomic<bool>* stop,
+                           const std::function<void(int)>& step) {
+    std::string text;
+    if (Status read = ReadFileText(path, text); !read.ok()) return read;
+    if (step) step(100);
+    return ImportDelimitedText(text, path, grid, stop, [&](int p) {
+        if (step) step(100 + p * 9 / 10);
+    });
 }

@@ -8,6 +8,8 @@
 // Threading: any thread, one grid per caller.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,5 +99,12 @@ char ImportSeparatorOf(const std::string& fileName);
 // empty (the writer once put one after every record) reads without them. In a file of one column an
 // empty line is a NULL, as the writer writes one. A UTF-8 byte order mark is no part of the first
 // title. A text that ends inside a quoted field is refused, naming the line the field began on, and
-// the grid is left as it was.
-Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid);
+// the grid is left as it was. `stop` is looked at between records: a stop ends the import with an
+// error, the grid then partly filled (a worker's own, dropped). `step` is told how far it is, per mille.
+Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid,
+                           const std::atomic<bool>* stop = nullptr,
+                           const std::function<void(int permille)>& step = {});
+// Reads the file at `path` and imports it into `grid` (ImportDelimitedText, its separator by the
+// path's name); `step` told per mille of the read and the import. Any thread, the grid its own.
+Status ImportDelimitedFile(const std::string& path, StringGrid& grid, const std::atomic<bool>* stop = nullptr,
+                           const std::function<void(int permille)>& step = {});

@@ -18,6 +18,7 @@
 #include "mainwindow/services/helpviewer.h"
 #include "platform/files/files.h"
 #include "platform/text/textformat.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 
@@ -116,11 +117,13 @@ SqlRunStandIn::SqlRunStandIn(const std::string& key, const std::string& installD
 
 void SqlRunStandIn::Timer11Timer() {
     const std::string request = InDir(installDir_, "childinsert9");
-    if (!FileExists(request)) return;
+    if (!FileExists(request) || RunActive()) return;
     StringList lines;
     lines.LoadFromFile(request);
     DeleteFileIfExists(request);
-    InsertFileAtCaret(RichEdit1, lines.LineOrEmpty(0), false);
+    StartInsertAtCaret(*this, RichEdit1, lines.LineOrEmpty(0), false, [](const Status& inserted) {
+        if (!inserted.ok()) AppDialogs().ShowMessage(inserted.message());
+    });
 }
 
 std::vector<std::string> ServiceWindowKinds() {

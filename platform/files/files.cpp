@@ -256,6 +256,30 @@ Status ReadFileText(const std::string& path, std::string& text) {
     return err == 0 ? Status::Ok() : Status::Error(SysError(path, err));
 }
 
+Status ReadFileHead(const std::string& path, size_t count, std::string& head) {
+    head.assign(count, '\0');
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        head.clear();
+        return Status::Error(SysError(path, errno));
+    }
+    size_t got = 0;
+    int err = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, head.data() + got, count - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    head.resize(got);
+    return err == 0 ? Status::Ok() : Status::Error(SysError(path, err));
+}
+
 Status ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
     std::string text;
     Status st = ReadFileText(path, text);

@@ -65,6 +65,8 @@ std::string JoinCrLf(const std::vector<std::string>& lines);
 
 // Reads a whole file as bytes.
 Status ReadFileText(const std::string& path, std::string& text);
+// Reads at most `count` bytes from the start of a file: enough to tell it can be read, and its kind.
+Status ReadFileHead(const std::string& path, size_t count, std::string& head);
 
 // Reads a text file into lines accepting LF, CR LF and CR.
 Status ReadTextLines(const std::string& path, std::vector<std::string>& lines);

@@ -14,3 +14,8 @@ bool CountedKeyEqual::operator()(std::string_view a, std::string_view b) const {
     comparisons.fetch_add(1, std::memory_order_relaxed);
     return a == b;
 }
+
+bool CountedKeyEqual::operator()(long long a, long long b) const {
+    comparisons.fetch_add(1, std::memory_order_relaxed);
+    return a == b;
+}

@@ -16,8 +16,13 @@ long long KeyComparisons();
 
 struct CountedKeyEqual {
     bool operator()(std::string_view a, std::string_view b) const;
+    bool operator()(long long a, long long b) const;
 };
 
 template <class Value>
 using KeyIndex = std::unordered_map<std::string, Value, std::hash<std::string>, CountedKeyEqual>;
 using KeySet = std::unordered_set<std::string, std::hash<std::string>, CountedKeyEqual>;
+// The same for numeric ids (the agent's pending history rows).
+template <class Value>
+using IdIndex = std::unordered_map<long long, Value, std::hash<long long>, CountedKeyEqual>;
+using IdSet = std::unordered_set<long long, std::hash<long long>, CountedKeyEqual>;

@@ -843,10 +843,8 @@ void TFSchema::FinishRun(RunOutcome<SchemaRunOutcome>&& ran) {
 }
 
 void TFSchema::SBCancelClick() {
-    if (!running_) {
-        CloseFrame();
-        return;
-    }
+    // No query of the window runs: a sort of its grid is stopped without a question, else it closes.
+    if (!running_) return CancelOrClose();
     if (listing_) {
         // A list's query: nothing to lose, so no question.
         CancelRun();

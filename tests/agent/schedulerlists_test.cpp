@@ -202,6 +202,33 @@ TEST_F(SchedulerLists, AStartWithoutTheDataSourceListRunsWhatNeedsNone) {
 
 namespace {
 
+// A cost test's scheduler settings: the lists read from memory, every change the repository takes.
+SchedulerSettings CostSettings(const std::string& dir, const Lines& procs, const Lines& schedules,
+                               DelayedRunner& runner, FinishedQueue& finished) {
+    SchedulerSettings s;
+    s.dir = dir;
+    s.passwordAlphabet = kDefaultPwdAlphabet;
+    s.repo = [&procs, &schedules](const Lines& batch, bool select) {
+        RepoAnswer a;
+        a.status = Status::Ok();
+        const std::string sql = batch.empty() ? std::string() : batch[0];
+        if (!select) {
+            a.lines = {"Rows Affected: 1"};
+        } else if (sql.find("qj_procs") != std::string::npos) {
+            a.lines = procs;
+        } else if (sql.find("qj_schs") != std::string::npos) {
+            a.lines = schedules;
+        } else {
+            a.lines = {"header"};
+        }
+        return a;
+    };
+    s.log = [](const std::string&) {};
+    s.runner = &runner;
+    s.finished = &finished;
+    return s;
+}
+
 // A scheduler over `jobs` active jobs, each with a daily schedule due every minute from 08:00 on; the
 // repository answers the list reads from memory. Runs the first read at 09:59:58, the tick at 10:00:01
 // that queues every job, and a tick after a change saved in the job window that reads the lists again
@@ -220,29 +247,9 @@ std::pair<long long, size_t> TicksOverJobs(int jobs) {
     DelayedRunner runner(finished, dir.path());
     DateTime now{2024, 5, 15, 9, 59, 58, 0};
     long long monotonic = 0;
-    SchedulerSettings s;
-    s.dir = dir.path();
-    s.passwordAlphabet = kDefaultPwdAlphabet;
-    s.repo = [&](const Lines& batch, bool select) {
-        RepoAnswer a;
-        a.status = Status::Ok();
-        const std::string sql = batch.empty() ? std::string() : batch[0];
-        if (!select) {
-            a.lines = {"Rows Affected: 1"};
-        } else if (sql.find("qj_procs") != std::string::npos) {
-            a.lines = procs;
-        } else if (sql.find("qj_schs") != std::string::npos) {
-            a.lines = schedules;
-        } else {
-            a.lines = {"header"};
-        }
-        return a;
-    };
-    s.log = [](const std::string&) {};
+    SchedulerSettings s = CostSettings(dir.path(), procs, schedules, runner, finished);
     s.clock = [&] { return now; };
     s.monotonicMs = [&] { return monotonic; };
-    s.runner = &runner;
-    s.finished = &finished;
     AgentScheduler scheduler(s);
     EXPECT_TRUE(scheduler.Tick());
     EXPECT_EQ(scheduler.Today().size(), static_cast<size_t>(jobs));
@@ -277,4 +284,133 @@ TEST(SchedulerCost, TodaysListAndTheQueuedRunsGrowWithTheJobs) {
     EXPECT_EQ(largeQueue, 1000u - 6);
     EXPECT_GT(small, 0);
     EXPECT_LE(large, small * 5) << small << " comparisons at 250 jobs, " << large << " at 1000";
+}
+
+namespace {
+
+struct Resumed {
+    long long compared = 0, writes = 0;
+    size_t queued = 0, waitingToday = 0, waitingBefore = 0, rowsKept = 0;
+};
+
+// A restarted agent over `jobs` active jobs (due from noon on), whose last agent ended with a run of
+// each waiting for a slot: the odd jobs' runs due this morning, the even jobs' due yesterday. Gives
+// the key comparisons and the record's writes of its first tick, the queue it left, and what the
+// record holds after it: the runs still waiting by day, and the history rows kept (written or not).
+Resumed ResumeOverRuns(int jobs) {
+    TempDir dir("agentresume");
+    EXPECT_TRUE(WriteTextLines(dir / "dsn9.dat", {"ase1~ASE1~sa~x~P~N~N~N~SYBASE~12.5.1~h~5000"}).ok());
+    Lines procs = {"jobid~server_type~dsn_name~proctype~jobname~savehist~param1~param2~outfmt"};
+    Lines schedules = {"jobid~poccurs~weekdays~starttime~endtime~frequency~x~y"};
+    const long long today = LocalInstant(DateTime{2024, 5, 15, 9, 0, 0, 0});
+    const long long yesterday = LocalInstant(DateTime{2024, 5, 14, 9, 0, 0, 0});
+    std::map<std::string, DispatchedRun> left;
+    for (int i = 1; i <= jobs; ++i) {
+        const std::string id = std::to_string(i);
+        procs.push_back(id + "~SYBASE~ASE1~SQL_SCRIPT~job" + id + "~Y~" + id + ".sql~~.htm");
+        schedules.push_back(id + "~D~0 1 2 3 4 5 6~12:00:00~20:00:00~1~x~*");
+        DispatchedRun run;
+        run.instant = yesterday - 86400;
+        run.result = "Successful";
+        run.saveHist = "Y";
+        run.waiting = i % 2 ? today : yesterday;
+        left[id] = run;
+    }
+    EXPECT_TRUE(WriteTextLines(dir / kDispatchedRunsFile, DispatchedRunLines(left)).ok());
+    FinishedQueue finished;
+    DelayedRunner runner(finished, dir.path());
+    DateTime now{2024, 5, 15, 9, 59, 58, 0};
+    SchedulerSettings s = CostSettings(dir.path(), procs, schedules, runner, finished);
+    s.clock = [&] { return now; };
+    s.monotonicMs = [] { return 0LL; };
+    AgentScheduler scheduler(s);
+    Resumed r;
+    const long long before = KeyComparisons();
+    EXPECT_TRUE(scheduler.Tick());
+    r.compared = KeyComparisons() - before;
+    r.writes = scheduler.RecordWrites();
+    r.queued = scheduler.Queue().size();
+    Lines record;
+    EXPECT_TRUE(ReadTextLines(dir / kDispatchedRunsFile, record).ok());
+    for (const auto& [id, run] : ReadDispatchedRuns(record)) {
+        r.waitingToday += run.waiting == today;
+        r.waitingBefore += run.waiting.has_value() && *run.waiting < today;
+    }
+    r.rowsKept = ReadPendingHistories(record).size();
+    runner.ReleaseAndJoin({});
+    scheduler.TakeFinished();
+    SweepAgentFiles(dir.path());
+    return r;
+}
+
+}  // namespace
+
+// A restart after a day of waiting runs: each run the last agent left waiting is queued again or
+// recorded as not run through a look-up, not a search of the queue, and the record takes them all in
+// one write, not one write (of the whole record) a run. Four times the runs cost at most about five
+// times the comparisons and the same writes.
+TEST(SchedulerCost, RunsLeftWaitingAreTakenUpInOneWrite) {
+    const Resumed small = ResumeOverRuns(500);
+    const Resumed large = ResumeOverRuns(2000);
+    for (const auto& [r, jobs] : {std::pair{small, size_t{500}}, std::pair{large, size_t{2000}}}) {
+        SCOPED_TRACE(jobs);
+        // The three slots take a run each; this morning's others wait on, yesterday's are recorded.
+        EXPECT_EQ(r.queued, jobs / 2 - 3);
+        EXPECT_EQ(r.waitingToday, jobs / 2 - 3);
+        EXPECT_EQ(r.waitingBefore, 0u);
+        // Each of yesterday's runs left its row; a write the repository does not take keeps them all.
+        EXPECT_GE(r.rowsKept, jobs / 2);
+    }
+    EXPECT_EQ(large.rowsKept - small.rowsKept, size_t{750});
+    EXPECT_GT(small.compared, 0);
+    EXPECT_LE(large.compared, small.compared * 5) << small.compared << " comparisons at 500 runs, "
+                                                  << large.compared << " at 2000";
+    EXPECT_EQ(large.writes, small.writes);
+}
+
+// The pending history rows a write updates and then drops are found by id: four times the rows cost
+// at most about five times the comparisons, and each row is updated or dropped exactly.
+TEST(DispatchedCost, PendingRowsAreUpdatedAndDroppedByLookUp) {
+    TempDir dir("pendingcost");
+    auto measure = [&](int n) {
+        DispatchedRuns record(dir / ("runs" + std::to_string(n)));
+        EXPECT_TRUE(record.Load().ok());
+        record.Hold();
+        for (int i = 0; i < n; ++i) {
+            PendingHistory h;
+            h.run.jobId = std::to_string(i);
+            h.run.result = "Error";
+            EXPECT_TRUE(record.NotWaiting(h.run.jobId, h).ok());
+        }
+        EXPECT_TRUE(record.Release().ok());
+        // Every second row written, every fourth stored.
+        std::vector<PendingHistory> written;
+        std::vector<long long> stored;
+        for (const PendingHistory& h : record.PendingHistories()) {
+            const int i = std::stoi(h.run.jobId);
+            if (i % 2 == 0) {
+                written.push_back(h);
+                written.back().written = true;
+                written.back().rowsBefore = i;
+            }
+            if (i % 4 == 0) stored.push_back(h.id);
+        }
+        const long long before = KeyComparisons();
+        EXPECT_TRUE(record.UpdatePending(written).ok());
+        EXPECT_TRUE(record.DropPending(stored).ok());
+        const long long compared = KeyComparisons() - before;
+        const std::vector<PendingHistory>& left = record.PendingHistories();
+        EXPECT_EQ(left.size(), static_cast<size_t>(n - n / 4));
+        for (const PendingHistory& h : left) {
+            const int i = std::stoi(h.run.jobId);
+            EXPECT_NE(i % 4, 0);
+            EXPECT_EQ(h.written, i % 2 == 0) << i;
+            EXPECT_EQ(h.rowsBefore.value_or(-1), i % 2 == 0 ? i : -1) << i;
+        }
+        return compared;
+    };
+    const long long small = measure(1000);
+    const long long large = measure(4000);
+    EXPECT_GT(small, 0);
+    EXPECT_LE(large, small * 5) << small << " comparisons at 1000 rows, " << large << " at 4000";
 }

@@ -29,6 +29,7 @@
 #include "tests/configuration/configfixture.h"
 #include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/heldcancel.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
@@ -496,6 +497,28 @@ TEST_F(ConfigWindowTest, ARunMeetsCancelCloseAndExit) {
             SetModuleWindowsClosing(false);
         }
     }
+}
+
+// The window's own Cancel during a sort stops the sort, asking nothing: the window stays with its rows
+// as they were, and the next Cancel closes it.
+TEST_F(ConfigWindowTest, TheWindowsCancelStopsASortAndTheWindowStays) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseRows);
+    Session("SYB125", stub.ConnectionString("Server=SYB1;UID=sa;PWD=sesspw"));
+    TFConfig w("Config1");
+    w.show();
+    Wait(w);
+    std::vector<Lines> before;
+    for (int r = 0; r < w.SG1->Grid().RowCount(); ++r) before.push_back(Row(w, r));
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(before[1][1], "max memory");
+    w.GridState.SelectedCol = 1;
+    w.GridState.SelectedRow = 0;
+    ASSERT_TRUE(CancelHeldRun(
+        w, HeldRun::Sort, [&w] { w.SG1DblClick(); }, *w.SBCancel, dialogs_));
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(Row(w, r), before[r]) << r;
+    w.SBCancel->click();
+    EXPECT_FALSE(w.isVisible());
 }
 
 }  // namespace

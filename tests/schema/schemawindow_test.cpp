@@ -31,6 +31,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/heldcancel.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rescue.h"
 #include "tests/support/sortwait.h"
@@ -759,6 +760,28 @@ TEST_F(SchemaWindowTest, AStopTheServerIgnoresEndsAfterTheGrace) {
         }
     }
     SetRunGiveUpGrace(kRunGiveUpGrace);
+}
+
+// The window's own Cancel during a sort of its grid, no query running: the sort stops without a
+// question and the window stays, its rows as they were.
+TEST_F(SchemaWindowTest, TheWindowsCancelStopsASortAndTheWindowStays) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    Settle(*w);
+    dialogs_.Reset();
+    StringGrid& g = w->SGCmp->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(4);
+    const std::vector<Lines> rows = {{"", "Source: SYB1", "Target: SYB2"},
+                                     {"1", "dbo.titles", "dbo.titles"},
+                                     {"2", "dbo.authors", ""},
+                                     {"3", "dbo.sales", "dbo.sales"}};
+    for (int r = 0; r < 4; ++r) g.SetRows(r, rows[r]);
+    w->GridState.SelectedCol = 1;
+    w->GridState.SelectedRow = 0;
+    ASSERT_TRUE(CancelHeldRun(
+        *w, HeldRun::Sort, [w] { emit w->SGCmp->DblClick(); }, *w->SBCancel, dialogs_));
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(g.Rows(r), rows[r]) << r;
 }
 
 }  // namespace

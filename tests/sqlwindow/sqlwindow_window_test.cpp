@@ -44,6 +44,7 @@
 
 #include "common/client/clientrunner.h"
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/usertext.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/sqltext.h"
@@ -545,6 +546,7 @@ TEST_F(SqlWindowTest, HandOffFilesOfTheTwoSecondTimer) {
     std::ofstream(Path("childinsert9")) << Path("three.sql") << "\n";
     std::ofstream(Path("openfile9")) << "report.txt\n";
     w->Timer11Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*w); }));
     EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "l1\nl2\nl3\nl4\na\nb\nc\nl5\nl6");
     EXPECT_FALSE(FileExists(Path("childinsert9")));
     EXPECT_EQ(w->StatusText(4), "report.txt");
@@ -555,6 +557,7 @@ TEST_F(SqlWindowTest, HandOffFilesOfTheTwoSecondTimer) {
     // A request naming a file that cannot be read is reported once and consumed.
     std::ofstream(Path("childinsert9")) << Path("missing.sql") << "\n";
     w->Timer11Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*w); }));
     w->Timer11Timer();
     EXPECT_EQ(scripted_.Messages().size(), 1u);
     EXPECT_FALSE(FileExists(Path("childinsert9")));
@@ -570,10 +573,12 @@ TEST_F(SqlWindowTest, AnInsertedFileIsDecodedAsOpenDecodesIt) {
     ASSERT_TRUE(WriteFileAtomic(Path("latin.sql"), "select 'M\xFCller'\r\nfrom t\r\n").ok());
     std::ofstream(Path("childinsert9")) << Path("latin.sql") << "\n";
     w->Timer11Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*w); }));
     EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select 'M\u00FCller'\nfrom t\ngo");
     ASSERT_TRUE(WriteFileAtomic(Path("blob.sql"), std::string("ab\0\x01", 4)).ok());
     std::ofstream(Path("childinsert9")) << Path("blob.sql") << "\n";
     w->Timer11Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*w); }));
     EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select 'M\u00FCller'\nfrom t\ngo");
     ASSERT_FALSE(scripted_.Messages().empty());
     EXPECT_NE(scripted_.Messages().back().find("blob.sql is no text file"), std::string::npos);

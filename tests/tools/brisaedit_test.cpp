@@ -20,6 +20,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/heldcancel.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
 
@@ -141,6 +142,86 @@ TEST_F(BrisaEditTest, CaretUntitledAndTheHistoryFile) {
     EXPECT_FALSE(FileExists(install_ + "/Untitled"));
 }
 
+// An insert at the caret reads its file on a worker of the window's run. Held there, the editor shows
+// its text as it was and a second request waits in its file; the window's Cancel stops the insert, the
+// text as it was and the window open, and the waiting request is served next, as one step of Undo. A
+// file that goes in over several turns of the event loop, stopped half-way, takes its lines out again.
+// A close while the file is read lets the window go once the read stopped.
+TEST_F(BrisaEditTest, AnInsertAtTheCaretRunsOffTheWindowsThread) {
+    TFBrisaEdit* w = Open();
+    QTextEdit* editor = w->RichEdit1;
+    editor->setPlainText("first\nsecond");
+    editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(1)));
+    const QString before = editor->toPlainText();
+    std::vector<std::string> big;
+    for (int i = 0; i < 60000; ++i) big.push_back("insert into t values (" + std::to_string(i) + ", 'x')");
+    ASSERT_TRUE(WriteTextLines(install_ + "/data/big.sql", big).ok());
+    ASSERT_TRUE(WriteTextLines(install_ + "/data/small.sql", {"small"}).ok());
+    const std::string handoff = install_ + "/childinsert91";
+    auto request = [&](const std::string& name) {
+        ASSERT_TRUE(WriteTextLines(handoff, {name}, kSecretFileMode).ok());
+        w->Timer1Timer();
+    };
+    auto inserting = [w] { return DocumentLoading(*w); };
+    struct Unhook {
+        ~Unhook() { SetDocumentLoadHook({}); }
+    } unhook;
+
+    auto gate = std::make_shared<StepGate>();
+    SetDocumentLoadHook([gate] { gate->Hold(); });
+    Rescue rescue([gate] { gate->Open(); });
+    request("data/big.sql");
+    ASSERT_TRUE(PumpUntil([&] { return gate->Reached(); }));
+    ASSERT_TRUE(inserting());
+    EXPECT_EQ(editor->toPlainText(), before);
+    request("data/small.sql");
+    EXPECT_TRUE(FileExists(handoff));
+    w->SBCancel->click();
+    EXPECT_FALSE(w->ClosePending());
+    gate->Open();
+    ASSERT_TRUE(PumpUntil([&] { return !inserting(); }));
+    EXPECT_TRUE(rescue.Done());
+    SetDocumentLoadHook({});
+    EXPECT_EQ(editor->toPlainText(), before);
+    EXPECT_NE(dialogs_.Messages().back().find("was cancelled"), std::string::npos);
+
+    w->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !inserting(); }));
+    EXPECT_FALSE(FileExists(handoff));
+    EXPECT_EQ(editor->toPlainText(), "first\nsmall\nsecond");
+    editor->undo();
+    EXPECT_EQ(editor->toPlainText(), before);
+
+    request("data/big.sql");
+    ASSERT_TRUE(PumpUntil([&] {
+        const int blocks = editor->document()->blockCount();
+        return !inserting() || (blocks > 2 && blocks < 60002);
+    }));
+    ASSERT_TRUE(inserting());
+    EXPECT_TRUE(editor->isReadOnly());
+    w->CancelRun();
+    ASSERT_TRUE(PumpUntil([&] { return !inserting(); }));
+    EXPECT_EQ(editor->toPlainText(), before);
+    EXPECT_FALSE(editor->isReadOnly());
+
+    auto closing = std::make_shared<StepGate>();
+    SetDocumentLoadHook([closing] { closing->Hold(); });
+    Rescue rescueClose([closing] { closing->Open(); });
+    request("data/big.sql");
+    ASSERT_TRUE(PumpUntil([&] { return closing->Reached(); }));
+    editor->document()->setModified(false);
+    QPointer<TFBrisaEdit> alive(w);
+    const size_t shown = dialogs_.Messages().size();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->CloseFrame();
+    closing->Open();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+    EXPECT_TRUE(rescueClose.Done());
+    // The question, and no box after it.
+    EXPECT_EQ(dialogs_.Messages().size(), shown + 1);
+    EXPECT_NE(dialogs_.Messages().back().find("Stop it and close the window?"), std::string::npos);
+}
+
 TEST_F(BrisaEditTest, AnInsertIsServedOnceWithTwoEditorsAndATickDuringItsBox) {
     TFBrisaEdit* first = Open();
     TFBrisaEdit* second = Open();
@@ -157,6 +238,7 @@ TEST_F(BrisaEditTest, AnInsertIsServedOnceWithTwoEditorsAndATickDuringItsBox) {
     first->Timer1Timer();
     dialogs_.whileAsked = nullptr;
     second->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*first); }));
     EXPECT_FALSE(FileExists(install_ + "/childinsert91"));
     EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"...."});
     const QTextDocument* d = first->RichEdit1->document();
@@ -276,10 +358,12 @@ TEST_F(BrisaEditTest, EveryFileReachesTheEditorDecoded) {
     TFBrisaEdit* e = Open();
     dialogs_.Reset();
     e->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*e); }));
     EXPECT_EQ(Text(e), "-- M\u00FCller\n");
     ASSERT_TRUE(WriteFileAtomic(install_ + "/data/blob.sql", binary).ok());
     ASSERT_TRUE(WriteTextLines(install_ + "/childinsert91", {"data/blob.sql"}, kSecretFileMode).ok());
     e->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*e); }));
     EXPECT_EQ(Text(e), "-- M\u00FCller\n");
     EXPECT_NE(dialogs_.Messages().back().find("is no text file"), std::string::npos);
     ASSERT_TRUE(WriteTextLines(install_ + "/histfile9", {"HistFile", install_ + "/data/latin.sql"}).ok());
@@ -317,6 +401,25 @@ TEST_F(BrisaEditTest, AFetchTheServerIgnoresEndsWithTheWindow) {
     QPointer<TFBrisaEdit> still(next);
     CloseModuleWindowsForExit(*area_);
     EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(60)));
+}
+
+// The window's own Cancel while a file loads into the editor stops the load, asking nothing: the
+// window stays with its text as it was; the next Cancel closes it.
+TEST_F(BrisaEditTest, TheWindowsCancelStopsALoadAndTheWindowStays) {
+    ASSERT_TRUE(WriteFileAtomic(install_ + "/data/big.sql", "select 2\ngo\n").ok());
+    TFBrisaEdit* w = Open();
+    w->RichEdit1->setPlainText("select 1");
+    w->RichEdit1->document()->setModified(false);
+    dialogs_.Reset();
+    const auto load = [&] {
+        StartDocumentLoad(*w, w->RichEdit1, install_ + "/data/big.sql", "big.sql", true, {});
+    };
+    ASSERT_TRUE(CancelHeldRun(*w, HeldRun::Load, load, *w->SBCancel, dialogs_));
+    EXPECT_EQ(Text(w), "select 1");
+    EXPECT_EQ(WindowFileName(w), "");
+    QPointer<TFBrisaEdit> alive(w);
+    w->SBCancel->click();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/mainwindow/formfixture.h"
+#include "tests/support/heldcancel.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/rescue.h"
 #include "tests/support/stepgate.h"
@@ -96,14 +97,18 @@ class DiffCmpTest : public MainFormFixture {
         w->SBFile2Click();
         EXPECT_EQ(dialogs_.Asked().size(), asked);
     }
-    // Open File1, Open File2 and Do Compare as the user clicks them, each step waited for.
-    void CompareFiles(TFDiffCmp* w, const std::string& first, const std::string& second) {
+    // Open File1 and Open File2 as the user clicks them, each read waited for.
+    void ReadFiles(TFDiffCmp* w, const std::string& first, const std::string& second) {
         dialogs_.Answer(DialogAnswer::Accept(dir_ + "/" + first));
         w->SBFile1Click();
         ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
         dialogs_.Answer(DialogAnswer::Accept(dir_ + "/" + second));
         w->SBFile2Click();
         ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    }
+    // Then Do Compare, waited for.
+    void CompareFiles(TFDiffCmp* w, const std::string& first, const std::string& second) {
+        ReadFiles(w, first, second);
         w->SBGoClick();
         ASSERT_TRUE(PumpUntil([&] { return !w->Comparing(); }));
     }
@@ -441,12 +446,7 @@ TEST_F(DiffCmpTest, ASortRunsOffTheWindowsThreadAndACancelLeavesTheRows) {
     }
     TFDiffCmp* w = OpenWindow("~", "Vertical");
     ASSERT_NE(w, nullptr);
-    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/a.txt"));
-    w->SBFile1Click();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
-    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/b.txt"));
-    w->SBFile2Click();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    ReadFiles(w, "a.txt", "b.txt");
     const StringGrid& g = w->SG1->Grid();
     ASSERT_EQ(g.RowCount(), 40001);
     std::vector<std::string> before;
@@ -484,4 +484,30 @@ TEST_F(DiffCmpTest, ASortRunsOffTheWindowsThreadAndACancelLeavesTheRows) {
             EXPECT_EQ(g.Cells(0, 40000), "40000");
         }
     }
+}
+
+// The window's own Cancel during a sort stops the sort, as the panel's does: the window stays, asking
+// nothing, its rows as they were; the next Cancel closes it.
+TEST_F(DiffCmpTest, TheWindowsCancelStopsASortAndTheWindowStays) {
+    Write("a.txt", {"~3~c~", "~1~a~", "~2~b~"});
+    Write("b.txt", {"~2~b~", "~3~c~", "~1~x~"});
+    TFDiffCmp* w = OpenWindow("~", "Vertical");
+    ASSERT_NE(w, nullptr);
+    ReadFiles(w, "a.txt", "b.txt");
+    const StringGrid& g = w->SG1->Grid();
+    std::vector<std::string> before;
+    for (int r = 1; r < g.RowCount(); ++r) before.push_back(g.Cells(3, r));
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_FALSE(SortedBy(g, 3));
+    const auto sort = [w] {
+        bool canSelect = true;
+        w->SG1->OnSelectCell(3, 0, canSelect);
+        w->SG1DblClick();
+    };
+    ASSERT_TRUE(CancelHeldRun(*w, HeldRun::Sort, sort, *w->SBCancel, dialogs_));
+    for (int r = 1; r < g.RowCount(); ++r) EXPECT_EQ(g.Cells(3, r), before[r - 1]) << r;
+
+    QPointer<TFDiffCmp> alive(w);
+    w->SBCancel->click();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
 }

@@ -284,6 +284,87 @@ TEST_F(CommandsTest, OpenImportsADelimitedFileIntoAGridWithItsLastField) {
     EXPECT_EQ(WindowFileName(sql), Path("data/r.dlm"));
 }
 
+// A result file opened into a grid is read on a worker of the window's run. Held there, the window
+// answers with its rows as they were and a panel offers Cancel; a second Open is refused and changes
+// nothing; the Cancel leaves the rows and the window's file as they were. Left to run, every row comes
+// in and the window names the file. A close while it reads waits for the read to stop, then the window
+// goes, with no box after its question.
+TEST_F(CommandsTest, AResultFileOpensIntoTheGridOffTheWindowsThread) {
+    const int rows = 60000;
+    {
+        std::ofstream out(Path("data/big.tab"));
+        for (int i = 0; i < rows; ++i) out << "id" << i << "\tname \"" << i << "\"\tlast\n";
+    }
+    Write("data/small.dlm", {"x;y"});
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetCells(1, 0, "kept");
+    const int before = g.RowCount();
+    auto building = [sql] { return GridBuilding(*sql); };
+    auto open = [&](const std::string& name) {
+        sql->SG1->setFocus();
+        dialogs_.Answer(DialogAnswer::Accept(Path(name)));
+        services_->Open1Click();
+    };
+    auto hold = [](const std::shared_ptr<StepGate>& gate) {
+        SetGridBuildStepHook([gate](int) { gate->Hold(); });
+    };
+    struct Unhook {
+        ~Unhook() { SetGridBuildStepHook({}); }
+    } unhook;
+
+    auto gate = std::make_shared<StepGate>();
+    hold(gate);
+    Rescue rescue([gate] { gate->Open(); });
+    open("data/big.tab");
+    ASSERT_TRUE(PumpUntil([&] { return gate->Reached(); }));
+    ASSERT_TRUE(building());
+    EXPECT_EQ(g.Cells(1, 0), "kept");
+    auto* cancel = sql->findChild<QPushButton*>("SBRunCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isVisible());
+    open("data/small.dlm");
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("is still running"), std::string::npos);
+    EXPECT_EQ(g.Cells(1, 0), "kept");
+    cancel->click();
+    gate->Open();
+    ASSERT_TRUE(PumpUntil([&] { return !building(); }));
+    EXPECT_TRUE(rescue.Done());
+    EXPECT_EQ(g.Cells(1, 0), "kept");
+    EXPECT_EQ(g.RowCount(), before);
+    EXPECT_NE(dialogs_.Messages().back().find("was cancelled"), std::string::npos);
+    EXPECT_EQ(WindowFileName(sql), "");
+    EXPECT_FALSE(sql->RunActive());
+
+    SetGridBuildStepHook({});
+    open("data/big.tab");
+    ASSERT_TRUE(PumpUntil([&] { return !building(); }));
+    EXPECT_EQ(g.Cells(0, rows - 1), std::to_string(rows));
+    EXPECT_EQ(g.Cells(1, rows - 1), "id" + std::to_string(rows - 1));
+    EXPECT_EQ(g.Cells(2, rows - 1), "name \"" + std::to_string(rows - 1) + "\"");
+    EXPECT_EQ(g.Cells(3, rows - 1), "last");
+    EXPECT_EQ(g.Cells(1, 0), "id0");
+    EXPECT_EQ(WindowFileName(sql), Path("data/big.tab"));
+
+    auto closing = std::make_shared<StepGate>();
+    hold(closing);
+    Rescue rescueClose([closing] { closing->Open(); });
+    open("data/small.dlm");
+    ASSERT_TRUE(PumpUntil([&] { return closing->Reached(); }));
+    QPointer<SqlRunStandIn> alive(sql);
+    const size_t shown = dialogs_.Messages().size();
+    dialogs_.Answer(DialogAnswer::Yes());
+    sql->CloseFrame();
+    EXPECT_TRUE(alive);
+    closing->Open();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+    EXPECT_TRUE(rescueClose.Done());
+    // The question, and no box after it.
+    EXPECT_EQ(dialogs_.Messages().size(), shown + 1);
+    EXPECT_NE(dialogs_.Messages().back().find("Stop it and close the window?"), std::string::npos);
+}
+
 // Not .csv, .dlm, .tab or .xls: split on blanks, one row of 500,000 fields in the shown grid.
 TEST_F(CommandsTest, AOneMegabyteOneLineDumpAndAWidePasteIntoAShownGrid) {
     SqlRunStandIn* sql = OpenSql();
@@ -1559,6 +1640,7 @@ TEST_F(FtpTest, FetchesIntoDataAndHandsTheFileToTheEditor) {
     host_->factories[kBrisaEditKind] = CreateBrisaEdit;
     auto* edit = qobject_cast<TFBrisaEdit*>(host_->OpenModuleWindow("BEdit", true));
     edit->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !DocumentLoading(*edit); }));
     EXPECT_FALSE(FileExists(Path("childinsert91")));
     EXPECT_EQ(edit->RichEdit1->toPlainText(), "select 1\ngo\n");
 

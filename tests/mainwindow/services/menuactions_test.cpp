@@ -52,6 +52,8 @@
 #include "tools/diffcmp.h"
 #include "tools/ftpwindow.h"
 #include "tests/mainwindow/formfixture.h"
+#include "common/modulewindow/gridbuild.h"
+#include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
@@ -280,6 +282,12 @@ TEST_F(MenuActionsTest, EveryMenuItemAndButtonRunsInEveryFocusSituation) {
                 QApplication::processEvents();
                 form_->Timer1Timer();
             }
+            // A result file read into the grid ends first, as the user waits for it.
+            EXPECT_TRUE(PumpUntil([] {
+                for (QWidget* w : QApplication::allWidgets())
+                    if (auto* m = qobject_cast<ModuleWindow*>(w); m && GridBuilding(*m)) return false;
+                return true;
+            })) << s.name << ": " << name;
             // With no window open, a launcher's item or button opens its own window.
             if (&s == &situations[0]) {
                 if (const LauncherItem* item = FindLauncher(name); item && *item->kind) {

@@ -23,6 +23,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/scripteddialogs.h"
+#include "tests/support/filereads.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/testpaths.h"
 
@@ -137,11 +138,7 @@ class ServicesTest : public ::testing::Test {
     // File > Open loads the file off the window's thread: returns once no window loads a file.
     void OpenAndWait() {
         services_->Open1Click();
-        EXPECT_TRUE(PumpUntil([] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* m = qobject_cast<ModuleWindow*>(w); m && DocumentLoading(*m)) return false;
-            return true;
-        }));
+        EXPECT_TRUE(PumpUntil([] { return !FileReadLasts(); }));
     }
     void Write(const std::string& name, const std::vector<std::string>& lines) {
         ASSERT_TRUE(WriteTextLines(Path(name), lines).ok());
