@@ -755,10 +755,11 @@ ProcessResult RunProcess(const ProcessLaunch& what, const WaitOptions& options) 
 
 namespace {
 
-// The fields of /proc/<pid>/stat from field 3 (the state) on; empty when there is no such process.
-std::vector<std::string> StatFields(const std::string& pid) {
+// The fields of a /proc/<pid>/stat (or a thread's task/<tid>/stat) from field 3 (the state) on;
+// empty when there is no such process.
+std::vector<std::string> StatFieldsAt(const std::string& path) {
     std::string stat;
-    if (FILE* f = std::fopen(("/proc/" + pid + "/stat").c_str(), "r")) {
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
         char buffer[1024];
         const size_t n = std::fread(buffer, 1, sizeof buffer, f);
         std::fclose(f);
@@ -773,6 +774,26 @@ std::vector<std::string> StatFields(const std::string& pid) {
     return fields;
 }
 
+std::vector<std::string> StatFields(const std::string& pid) {
+    return StatFieldsAt("/proc/" + pid + "/stat");
+}
+
+bool Ended(const std::vector<std::string>& fields) {
+    return fields.empty() || fields[0] == "Z" || fields[0] == "X";
+}
+
+// Some thread of the process has not ended. Its first thread shows the process as a zombie as soon as
+// it ends, while the others may still be ending (a SIGKILL reaches each in turn) with the process's
+// files and locks still theirs.
+bool SomeThreadRuns(const std::string& pid, const std::vector<std::string>& fields) {
+    if (!Ended(fields)) return true;
+    if (fields.empty()) return false;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec))
+        if (!Ended(StatFieldsAt(task.path().string() + "/stat"))) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<unsigned long long> ProcessStartTicks(pid_t pid) {
@@ -781,6 +802,12 @@ std::optional<unsigned long long> ProcessStartTicks(pid_t pid) {
     if (f.size() < 20 || f[19].empty() || f[19].find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     return std::stoull(f[19]);
+}
+
+bool ProcessRuns(pid_t pid) {
+    if (pid <= 0) return false;
+    const std::string id = std::to_string(pid);
+    return SomeThreadRuns(id, StatFields(id));
 }
 
 bool ProcessGroupRuns(pid_t group) {
@@ -793,7 +820,7 @@ bool ProcessGroupRuns(pid_t group) {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::vector<std::string> f = StatFields(name);
         // Field 3 is the state, field 5 the process group.
-        if (f.size() > 2 && f[2] == id && f[0] != "Z" && f[0] != "X") return true;
+        if (f.size() > 2 && f[2] == id && SomeThreadRuns(name, f)) return true;
     }
     return false;
 }

@@ -156,7 +156,10 @@ Status StartDetached(const ProcessLaunch& what);
 // When the process started, as the kernel counts it (ticks after boot): with the pid it tells one
 // process from a later one that got the same pid. None when no such process runs.
 std::optional<unsigned long long> ProcessStartTicks(pid_t pid);
-// Whether any process of the group still runs.
+// Whether the process still runs: until every thread of it has ended, since the last one ending
+// gives its files and locks up. A zombie waiting to be collected has ended.
+bool ProcessRuns(pid_t pid);
+// Whether any process of the group still runs (as ProcessRuns).
 bool ProcessGroupRuns(pid_t group);
 // Ends a process group that is not our child's Process (a released client, one a killed run of
 // ours left): SIGTERM, then SIGKILL after `grace` to what is left. True once none of it runs; false

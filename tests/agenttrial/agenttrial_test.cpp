@@ -408,11 +408,11 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
                 createdRead = ReadTextLines(Path("create2.sql"), created).ok();
             if (!reportRead && std::find(ids.begin(), ids.end(), "1") != ids.end())
                 reportRead = ReadTextLines(Path("report1.dlm"), reportLines).ok();
-            return ids.size() == 7 || !ChildRunning(agent);
+            return ids.size() == 7 || !ProcessRuns(agent);
         },
         std::chrono::seconds(120)))
         << ::testing::PrintToString(hists);
-    ASSERT_TRUE(ChildRunning(agent)) << "the agent ended by itself: " << ::testing::PrintToString(hists);
+    ASSERT_TRUE(ProcessRuns(agent)) << "the agent ended by itself: " << ::testing::PrintToString(hists);
     // The first run of each job, by job id: start, end, status, message.
     std::map<std::string, Lines> first;
     for (const std::string& h : hists) {
@@ -445,7 +445,7 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     // The stop: the agent item again, the process gone.
     ClickAgentItem();
     const auto stopAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpUntil([&] { return !ChildRunning(agent) || AgentsIn(home_).empty(); },
+    ASSERT_TRUE(PumpUntil([&] { return !ProcessRuns(agent) || AgentsIn(home_).empty(); },
                           std::chrono::seconds(30)));
     const auto stopMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt)
@@ -823,7 +823,7 @@ TEST_F(WizardInstallTrialTest, AnInstallMadeByTheWizardRunsADueJobEndToEnd) {
     ASSERT_TRUE(PumpUntil(
         [&] {
             hists = Histories();
-            return !hists.empty() || !ChildRunning(agent);
+            return !hists.empty() || !ProcessRuns(agent);
         },
         std::chrono::seconds(150)))
         << ::testing::PrintToString(hists);
@@ -836,6 +836,6 @@ TEST_F(WizardInstallTrialTest, AnInstallMadeByTheWizardRunsADueJobEndToEnd) {
     ASSERT_TRUE(ReadTextLines(Path("report1.dlm"), report).ok());
     EXPECT_EQ(report, (Lines{"name;id;", "O'Brien ^;1;"}));
     ClickAgentItem();
-    ASSERT_TRUE(PumpUntil([&] { return !ChildRunning(agent) || AgentsIn(home_).empty(); },
+    ASSERT_TRUE(PumpUntil([&] { return !ProcessRuns(agent) || AgentsIn(home_).empty(); },
                           std::chrono::seconds(30)));
 }

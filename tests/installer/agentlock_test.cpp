@@ -36,28 +36,21 @@ class AgentLock : public InstallSource {
     // holding its lock, its stderr in NAME.err. With `pause`, its take of the lock waits for Go().
     pid_t StartAgent(const std::string& name, bool pause = false) {
         const std::string err = tmp_ / (name + ".err");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            ::setpgid(0, 0);
+        return StartInOwnGroup([&] {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             if (pause) ::setenv("VELMORA_TEST_LOCK_PAUSE", ("velmoraagent.lock:" + pause_).c_str(), 1);
             if (!freopen(err.c_str(), "w", stderr)) _exit(126);
             const std::string program = std::string(VELMORA_BIN) + "/velmoraagent";
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        return pid;
+        });
     }
     // The workbench's look (the Tools menu's agent item), in a process of its own held between its
     // open and its look until Go(); its exit code 0 when it saw the agent run.
     pid_t StartLook() {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            ::setpgid(0, 0);
+        return StartInOwnGroup([&] {
             ::setenv("VELMORA_TEST_LOCK_PAUSE", ("velmoraagent.lock:" + pause_).c_str(), 1);
             _exit(FileLock::Held(lock_) ? 0 : 1);
-        }
-        return pid;
+        });
     }
     bool Reached() { return WaitFor([&] { return fs::exists(pause_ + "/reached"); }, kBound); }
     void Go() { Put(pause_ + "/go", "", 0600); }
@@ -65,16 +58,10 @@ class AgentLock : public InstallSource {
         fs::remove_all(pause_);
         fs::create_directories(pause_);
     }
-    // The exit code once the child ended within the bound, else -1.
-    static int ExitOf(pid_t pid) {
-        int status = 0;
-        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kBound)) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
     // Whether the agent runs on with its lock, or ended (refused) first.
     bool RunsWithTheLock(pid_t pid) {
-        EXPECT_TRUE(WaitFor([&] { return !ChildRunning(pid) || FileLock::Held(lock_); }, kBound));
-        return ChildRunning(pid) && FileLock::Held(lock_);
+        EXPECT_TRUE(WaitFor([&] { return !ProcessRuns(pid) || FileLock::Held(lock_); }, kBound));
+        return ProcessRuns(pid) && FileLock::Held(lock_);
     }
 
     std::string lock_;
@@ -87,28 +74,27 @@ class AgentLock : public InstallSource {
 // file) takes the lock on the file that has the name, not on the removed one: a second agent then
 // refuses, and so does the installer.
 TEST_F(AgentLock, OneAgentRunsWhenItsTakeMeetsTheInstallersRelease) {
-    pid_t first = -1;
+    ReleasedChild first;
     {
         FileLock::Attempt installer = FileLock::TryTake(lock_);
         ASSERT_EQ(installer.outcome, FileLock::Outcome::Taken);
-        first = StartAgent("first", true);
+        first.pid = StartAgent("first", true);
         ASSERT_TRUE(Reached());
     }
-    const ReleasedChild firstAgent(first);
+    const pid_t firstPid = first.pid;
     Go();
-    ASSERT_TRUE(RunsWithTheLock(first)) << Slurp(tmp_ / "first.err");
-    const pid_t second = StartAgent("second");
-    const ReleasedChild secondAgent(second);
-    EXPECT_EQ(ExitOf(second), 1);
+    ASSERT_TRUE(RunsWithTheLock(firstPid)) << Slurp(tmp_ / "first.err");
+    ReleasedChild second(StartAgent("second"));
+    EXPECT_EQ(second.Exit(kBound), 1);
     EXPECT_NE(Slurp(tmp_ / "second.err").find("Another agent runs in " + request_.installDir), std::string::npos)
         << Slurp(tmp_ / "second.err");
-    EXPECT_TRUE(ChildRunning(first));
+    EXPECT_TRUE(ProcessRuns(firstPid));
     const Status install = RunInstall(request_);
     EXPECT_FALSE(install.ok());
     EXPECT_NE(install.message().find("The job agent runs in"), std::string::npos) << install.message();
     // Stopped, the agent gives the lock up and its file goes; the installer goes ahead.
-    ASSERT_EQ(::kill(first, SIGTERM), 0);
-    EXPECT_EQ(ExitOf(first), 0);
+    ASSERT_EQ(::kill(firstPid, SIGTERM), 0);
+    EXPECT_EQ(first.Exit(kBound), 0);
     EXPECT_FALSE(FileLock::Held(lock_));
     EXPECT_FALSE(fs::exists(lock_));
     EXPECT_TRUE(RunInstall(request_).ok());
@@ -117,21 +103,19 @@ TEST_F(AgentLock, OneAgentRunsWhenItsTakeMeetsTheInstallersRelease) {
 // The Tools menu looks at the lock while an agent starts (the file a killed agent left is there): the
 // agent runs, and the look sees it.
 TEST_F(AgentLock, ALookWhileAnAgentStartsMakesItRefuseNothing) {
-    const pid_t killed = StartAgent("killed");
     {
-        const ReleasedChild agent(killed);
-        ASSERT_TRUE(RunsWithTheLock(killed));
+        const ReleasedChild killed(StartAgent("killed"));
+        ASSERT_TRUE(RunsWithTheLock(killed.pid));
     }
+    // Killed, the agent left its file, its lock gone with the last of its threads.
     ASSERT_TRUE(fs::exists(lock_));
     ASSERT_FALSE(FileLock::Held(lock_));
     Reset();
-    const pid_t look = StartLook();
-    const ReleasedChild looking(look);
+    ReleasedChild look(StartLook());
     ASSERT_TRUE(Reached());
-    const pid_t agent = StartAgent("agent");
-    const ReleasedChild running(agent);
-    EXPECT_TRUE(RunsWithTheLock(agent)) << Slurp(tmp_ / "agent.err");
+    const ReleasedChild agent(StartAgent("agent"));
+    EXPECT_TRUE(RunsWithTheLock(agent.pid)) << Slurp(tmp_ / "agent.err");
     Go();
-    EXPECT_EQ(ExitOf(look), 0) << "the look saw no agent";
-    EXPECT_TRUE(ChildRunning(agent));
+    EXPECT_EQ(look.Exit(kBound), 0) << "the look saw no agent";
+    EXPECT_TRUE(ProcessRuns(agent.pid));
 }

@@ -1,58 +1,46 @@
-// For tests of children left running on purpose: whether one still runs (a zombie does not), and
-// ending it with its process group once the test is done, whichever way it ends.
-// Threading: any thread; only /proc and signals are touched.
+// For tests of children left running on purpose: starting one that leads a process group of its own,
+// collecting its exit, and ending it with its group once the test is done, whichever way it ends.
+// Whether a child still runs is the platform's ProcessRuns: a zombie does not, a process whose first
+// thread ended while the others still end (its files and locks still theirs) does.
+// Threading: any thread; only /proc, signals and waitpid are touched.
 #pragma once
 
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include <functional>
 #include <thread>
 
-// The child exists and is not a zombie (its state in /proc/PID/stat is not "Z").
-inline bool ChildRunning(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string stat = ss.str();
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
+#include "platform/process/process.h"
+#include "tests/support/waitfor.h"
 
-// Some process of the group runs (zombies left to a reaper that never comes do not count).
-inline bool GroupRunning(pid_t group) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string stat = ss.str();
-        const size_t close = stat.rfind(')');
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        if (close == std::string::npos ||
-            std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3)
-            continue;
-        if (pgrp == group && state != 'Z') return true;
+// Forks a child that runs `child` (which execs or _exits; a return ends it with 127) as the leader of
+// a group of its own. Both sides set the group, so the group is the child's before either goes on: a
+// kill of it at once cannot miss a child that has not yet got that far.
+inline pid_t StartInOwnGroup(const std::function<void()>& child) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        child();
+        ::_exit(127);
     }
-    return false;
+    if (pid > 0) ::setpgid(pid, pid);
+    return pid;
 }
 
-// SIGKILL to the child's group (it leads one of its own); true once nothing of the group runs, the
-// children it started included.
+// SIGKILL to the child and its group (it leads one of its own); true once nothing of the group runs,
+// the children it started included. The bound only turns a kill that never lands into a false.
 inline bool EndReleasedChild(pid_t pid) {
     if (pid <= 0) return true;
     ::kill(-pid, SIGKILL);
-    for (int i = 0; i < 500 && (ChildRunning(pid) || GroupRunning(pid)); ++i)
+    ::kill(pid, SIGKILL);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((ProcessRuns(pid) || ProcessGroupRuns(pid)) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return !ChildRunning(pid) && !GroupRunning(pid);
+    return !ProcessRuns(pid) && !ProcessGroupRuns(pid);
 }
 
 // A child a test released (or left running on purpose), ended with its group however the test
@@ -64,4 +52,14 @@ struct ReleasedChild {
     ReleasedChild(const ReleasedChild&) = delete;
     ReleasedChild& operator=(const ReleasedChild&) = delete;
     ~ReleasedChild() { EndReleasedChild(pid); }
+
+    // Collects the child (one of ours) once it ends within `bound`: its exit code, 128 + the signal
+    // that ended it, or -1 when it runs on. Once collected its number may go to another process at
+    // any time, so nothing here signals it after; what it started is left to the test.
+    int Exit(std::chrono::milliseconds bound) {
+        int status = 0;
+        if (pid <= 0 || !WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, bound)) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
 };

@@ -683,7 +683,7 @@ TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
                 pid = std::stoi(line.substr(38));
     }
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(ChildRunning(pid));  // still running (a zombie is not) after its worker has gone
+    EXPECT_TRUE(ProcessRuns(pid));  // still running (a zombie is not) after its worker has gone
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
 }
@@ -2747,18 +2747,6 @@ match load database pubs2
     }
 }
 
-namespace {
-
-// Running, not a zombie waiting for a parent that may never reap it.
-bool Alive(pid_t pid) {
-    std::string stat;
-    if (!ReadFileText("/proc/" + std::to_string(pid) + "/stat", stat).ok()) return false;
-    const size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-}
-
-}  // namespace
-
 TEST_F(SlotWorkerTest, WithoutASettingTheDefaultBoundEndsAHungProgramWithItsGroup) {
     TempDir registry("velmora-worker-registry-");
     ScopedEnv noSetting("VELMORA_REGISTRY", registry / "registry.ini");
@@ -2786,7 +2774,7 @@ TEST_F(SlotWorkerTest, WithoutASettingTheDefaultBoundEndsAHungProgramWithItsGrou
     const Lines pids = File(standin_.Path("71.pids"));
     ASSERT_EQ(pids.size(), 2u);
     for (const std::string& pid : pids)
-        EXPECT_TRUE(WaitFor([&] { return !Alive(std::stoi(pid)); }, std::chrono::seconds(30))) << pid;
+        EXPECT_TRUE(WaitFor([&] { return !ProcessRuns(std::stoi(pid)); }, std::chrono::seconds(30))) << pid;
 }
 
 // The agent makes its own files private, but a job's external program writes its report as the user

@@ -18,6 +18,7 @@
 #include "tests/support/releasedchild.h"
 #include "tests/support/rescue.h"
 #include "tests/support/scopedenv.h"
+#include "tests/support/waitfor.h"
 
 using clientstandin::StandinFixture;
 using clientstandin::ToolPath;
@@ -749,11 +750,11 @@ TEST(ClientRunnerTest, AReleasedClientRunsOnAndWritesItsConsoleFile) {
     ASSERT_GT(r.pid, 0);
     EXPECT_FALSE(r.error);
     // The runner has returned and its Process is gone: the client still runs, and had its password.
-    EXPECT_TRUE(ChildRunning(r.pid));
-    for (int i = 0; i < 500 && Slurp(fx.Path("console.txt")).find("second") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessRuns(r.pid));
+    WaitFor([&] { return Slurp(fx.Path("console.txt")).find("second") != std::string::npos; },
+            std::chrono::seconds(60));
     EXPECT_NE(Slurp(fx.Path("console.txt")).find("second"), std::string::npos);
-    EXPECT_TRUE(ChildRunning(r.pid));
+    EXPECT_TRUE(ProcessRuns(r.pid));
     EXPECT_EQ(fx.Log().at(0).passwordFrom, "stdin");
     EXPECT_TRUE(EndReleasedChild(std::exchange(child.pid, -1)));
 }

@@ -1,10 +1,12 @@
 #include "platform/process/process.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,10 +60,6 @@ ProcessLaunch Shell(const std::string& script) {
     return run;
 }
 
-// A killed orphan stays a zombie until init collects it, which may take seconds or never come: it
-// has ended all the same.
-bool Alive(pid_t pid) { return ChildRunning(pid); }
-
 // The "Name:\tvalue" lines of a /proc/<pid>/status text.
 std::map<std::string, std::string> StatusFields(const std::string& text) {
     std::map<std::string, std::string> fields;
@@ -77,6 +75,43 @@ std::map<std::string, std::string> StatusFields(const std::string& text) {
 }
 
 unsigned long long SignalBit(int sig) { return 1ULL << (sig - 1); }
+
+// This test program run as the child of AProcessRunsUntilItsLastThreadHasEnded: it locks the file the
+// variable names, starts a thread that waits for a signal, and ends its first thread alone.
+constexpr char kFirstThreadEnds[] = "VELMORA_TEST_FIRST_THREAD_ENDS";
+const bool kRunAsFirstThreadEnds = [] {
+    const char* lock = std::getenv(kFirstThreadEnds);
+    if (!lock) return false;
+    const int fd = ::open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &range) != 0) ::_exit(126);
+    std::thread([] {
+        for (;;) ::pause();
+    }).detach();
+    ::syscall(SYS_exit, 0);
+    return true;
+}();
+
+// Whether some process holds a lock on the file (a look that takes none).
+bool LockHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// The state letter of /proc/PID/stat: its first thread's, 'Z' once that one has ended.
+char ShownState(pid_t pid) {
+    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
 
 std::atomic<pid_t> g_ownPid{0};
 std::atomic<int> g_foreignRuns{0};
@@ -285,7 +320,7 @@ TEST(ProcessTest, CancelEndsTheWholeProcessGroup) {
     EXPECT_TRUE(r.cancelled);
     pid_t grandchild = std::stoi(Slurp(dir / "pid"));
     // The kernel ends it once it is scheduled.
-    EXPECT_TRUE(WaitFor([&] { return !Alive(grandchild); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(WaitFor([&] { return !ProcessRuns(grandchild); }, std::chrono::seconds(60)));
 }
 
 TEST(ProcessTest, CrashIsReported) {
@@ -307,7 +342,7 @@ TEST(ProcessTest, DestroyingARunningProcessLeavesNoChild) {
         pid = p.Pid();
         EXPECT_TRUE(p.Running());
     }
-    EXPECT_FALSE(Alive(pid));
+    EXPECT_FALSE(ProcessRuns(pid));
 }
 
 TEST(ProcessTest, AReleasedChildRunsOnAfterItsProcessIsGone) {
@@ -332,12 +367,35 @@ TEST(ProcessTest, AReleasedChildRunsOnAfterItsProcessIsGone) {
     EXPECT_TRUE(r.released);
     EXPECT_TRUE(r.status.ok()) << r.status.message();
     ASSERT_GT(r.pid, 0);
-    EXPECT_TRUE(ChildRunning(r.pid));
+    EXPECT_TRUE(ProcessRuns(r.pid));
     // Its input was written before the release.
-    for (int i = 0; i < 500 && Slurp(dir / "console").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitFor([&] { return !Slurp(dir / "console").empty(); }, std::chrono::seconds(60));
     EXPECT_EQ(Slurp(dir / "console"), "fed first\n");
     EXPECT_TRUE(EndReleasedChild(std::exchange(child.pid, -1)));
+}
+
+// A SIGKILL reaches a process's threads one after another: its first thread may show it as a zombie
+// while the others still end, its files and locks still theirs. It has ended once the last one has.
+TEST(ProcessTest, AProcessRunsUntilItsLastThreadHasEnded) {
+    TempDir dir{kTempPrefix};
+    const std::string lock = dir / "held.lock";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    ReleasedChild child(StartInOwnGroup([&] {
+        ::setenv(kFirstThreadEnds, lock.c_str(), 1);
+        ::execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));
+    }));
+    const pid_t pid = child.pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return ShownState(pid) == 'Z' && LockHeld(lock); }, std::chrono::seconds(60)))
+        << ShownState(pid);
+    EXPECT_TRUE(ProcessRuns(pid));
+    EXPECT_TRUE(ProcessGroupRuns(pid));
+    // Ended with its group, the process has given its lock up.
+    EXPECT_TRUE(EndProcessGroup(pid, std::chrono::seconds(60)));
+    EXPECT_FALSE(LockHeld(lock));
+    EXPECT_FALSE(ProcessRuns(pid));
+    EXPECT_FALSE(ProcessGroupRuns(pid));
+    EXPECT_EQ(child.Exit(std::chrono::seconds(60)), 128 + SIGTERM);
 }
 
 TEST(ProcessTest, TerminateAndKill) {
@@ -361,9 +419,7 @@ TEST(ProcessTest, DetachedChildRunsOnAfterUs) {
     run.workingDir = dir.path();
     run.stdinText = "from stdin\n";
     ASSERT_TRUE(StartDetached(run).ok());
-    for (int i = 0; i < 500 && !fs::exists(dir / "got"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitFor([&] { return fs::exists(dir / "got"); }, std::chrono::seconds(60));
     EXPECT_EQ(Slurp(dir / "got"), "from stdin\n");
 
     ProcessLaunch missing;
@@ -519,8 +575,8 @@ TEST(ProcessTest, KillRunningChildrenEndsWhatIsStillBeingStoppedButNotAReleasedC
     ASSERT_TRUE(beingStopped);
     EXPECT_FALSE(stubborn.Running());
     // The group went with it.
-    EXPECT_TRUE(WaitFor([&] { return !Alive(grandchild); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(Alive(releasedPid));
+    EXPECT_TRUE(WaitFor([&] { return !ProcessRuns(grandchild); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(ProcessRuns(releasedPid));
     EXPECT_TRUE(EndReleasedChild(std::exchange(releasedGroup.pid, -1)));
 }
 
