@@ -56,6 +56,18 @@ class CountingHost : public DiagramQueryHost {
     DiagramQueryHost& inner_;
 };
 
+// The diagram of `objects` of `owner`, read from the stub's ASE.
+DiagramBuild BuildOnAse(const odbcstub::StubFixture& stub, const std::string& owner,
+                        const std::vector<std::string>& objects) {
+    DiagramRequest request;
+    request.server = kAse;
+    request.owner = owner;
+    request.objects = objects;
+    OdbcDiagramHost host(
+        kAse, DiagramConnectionString(stub.ConnectionString("SERVER=ase1;UID=sa;PWD=pw"), kAse), 5);
+    return BuildDiagram(request, host);
+}
+
 std::vector<std::string> Names(const DiagramModel& model) {
     std::vector<std::string> out;
     for (const DiagramBox& b : model.boxes) out.push_back(b.name);
@@ -334,13 +346,7 @@ TEST(DiagramBuild, NamesSpellingNullAreKept) {
         KeyRules("dbo\\.t", 2, {"NULL"}, 31) +
         "match regex syskeys where type\n  columns VARCHAR(30)\nend\n"
         "match regex select s1i.name,N?'P'\n  columns VARCHAR(255) | CHAR(1)\nend\n");
-    DiagramRequest request;
-    request.server = kAse;
-    request.owner = "dbo";
-    request.objects = {"t"};
-    OdbcDiagramHost host(
-        kAse, DiagramConnectionString(stub.ConnectionString("SERVER=ase1;UID=sa;PWD=pw"), kAse), 5);
-    DiagramBuild build = BuildDiagram(request, host);
+    const DiagramBuild build = BuildOnAse(stub, "dbo", {"t"});
     ASSERT_TRUE(build.status.ok()) << build.status.message();
     EXPECT_EQ(build.model.markers,
               (std::vector<KeyMarker>{{"t", "b", "D"}, {"t", "b", "R"}, {"t", "NULL", "I1"}}));
