@@ -121,7 +121,7 @@ class Builder {
     void MarkIndexKeys(const std::string& table, const std::vector<std::string>& names,
                        const std::string& kind) {
         for (size_t i = 0; i < names.size(); ++i) {
-            if (names[i].empty() || UpperCase(names[i]) == "NULL") continue;
+            if (names[i].empty()) continue;
             if (!kind.empty()) {
                 Mark(table, names[i], kind);
             } else if (!HasMarker(table, names[i])) {
@@ -178,10 +178,9 @@ void Builder::AddColumnBox(const std::string& object, bool attributes) {
         if (attributes && !Oracle()) {
             std::string table = CellTrim(row, 0);
             if (CellInt(row, 7) > 0 || (CellInt(row, 6) & 128)) Mark(table, r.name, "T");
-            if (!CellTrim(row, 8).empty() && !CellIsNull(row, 8) && UpperCase(CellTrim(row, 8)) != "NULL")
-                Mark(table, r.name, "D");
-            if (!CellTrim(row, 9).empty() && !CellIsNull(row, 9) && UpperCase(CellTrim(row, 9)) != "NULL")
-                Mark(table, r.name, "R");
+            // A default or rule named NULL is one all the same: only the driver's NULL is none.
+            if (!CellTrim(row, 8).empty()) Mark(table, r.name, "D");
+            if (!CellTrim(row, 9).empty()) Mark(table, r.name, "R");
         }
     }
     model.boxes.push_back(std::move(box));

@@ -42,6 +42,21 @@ std::vector<std::vector<std::string>> ListRows(const DbeResultList& list) {
     return rows;
 }
 
+std::vector<std::vector<bool>> ListNulls(const DbeResultList& list) {
+    std::vector<std::vector<bool>> marks;
+    for (const DbeResultSet& s : list.sets) {
+        if (s.titled) marks.emplace_back(TitleCells(s).size(), false);
+        for (const OdbcRow& r : s.rows) {
+            std::vector<bool> row;
+            row.reserve(r.size());
+            for (const OdbcValue& v : r) row.push_back(!v);
+            marks.push_back(std::move(row));
+        }
+    }
+    for (size_t i = 0; i < list.lines.size(); ++i) marks.push_back({false});
+    return marks;
+}
+
 bool CellList::HasCell(int col, int row) const {
     auto it = rows_.find(row);
     return it != rows_.end() && it->second.count(col) != 0;

@@ -119,6 +119,9 @@ std::vector<std::string> TitleCells(const DbeResultSet& set);
 std::vector<std::string> RowCells(const DbeResultSet& set, const OdbcRow& row);
 // Every row of a list in order, each titled set led by its title row; client lines as one cell.
 std::vector<std::vector<std::string>> ListRows(const DbeResultList& list);
+// ListRows' NULL marks, row for row and cell for cell: true where the driver gave a NULL (shown
+// "NULL"); a title row and a client line hold none.
+std::vector<std::vector<bool>> ListNulls(const DbeResultList& list);
 
 struct GridCell {
     int col = 0;

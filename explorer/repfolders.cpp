@@ -627,8 +627,12 @@ std::vector<std::vector<std::string>> RsClientRows(const std::vector<std::string
     return rows;
 }
 
+std::string RsShownCell(const std::string& value, bool null, bool secret) {
+    return secret && !null && !Trim(value).empty() ? "********" : value;
+}
+
 RsGridRows RsGridFill(const std::vector<std::vector<std::string>>& rows, const RsFolderPlan& plan,
-                      const std::string& folder) {
+                      const std::string& folder, const std::vector<std::vector<bool>>& nulls) {
     RsGridRows out;
     if (folder == "ObjectSummary") {
         static const char* names[] = {"rssd_name", "log_name", "time", "version", "pid", "site_version"};
@@ -650,6 +654,7 @@ RsGridRows RsGridFill(const std::vector<std::vector<std::string>>& rows, const R
             return out;
         }
         out.rows.push_back(c);
+        out.nulls.push_back(k < nulls.size() ? nulls[k] : std::vector<bool>{});
         if (k == 0 || !plan.collectPairs) continue;
         std::string pair;
         if (serverPairs && c.size() >= 2) {

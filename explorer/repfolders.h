@@ -108,6 +108,9 @@ bool IsDigits(const std::string& text);
 
 struct RsGridRows {
     std::vector<std::vector<std::string>> rows;  // row 0 the headings
+    // The NULL marks of `rows`, row for row (true: the driver's NULL, shown "NULL"); a row without
+    // marks (client output, which prints a NULL as its text) has an empty one.
+    std::vector<std::vector<bool>> nulls;
     std::vector<std::string> pairs;              // "server.database", each once (case ignored)
     bool unableToConnect = false;                // a detail answered with an error text
     std::string lastLine;
@@ -121,6 +124,9 @@ std::vector<std::vector<std::string>> RsClientRows(const std::vector<std::string
                                                    bool titled = false);
 
 // Grid rows from output rows (row 0 the headings): the ObjectSummary layout, the pairs of the
-// list views, and the short-line check of the data-server details.
+// list views, and the short-line check of the data-server details. `nulls`: the rows' NULL marks
+// where the route has them (ListNulls), carried to the grid rows.
 RsGridRows RsGridFill(const std::vector<std::vector<std::string>>& rows, const RsFolderPlan& plan,
-                      const std::string& folder);
+                      const std::string& folder, const std::vector<std::vector<bool>>& nulls = {});
+// A cell as the grid shows it: a password (`secret`) masked whole, unless empty or the driver's NULL.
+std::string RsShownCell(const std::string& value, bool null, bool secret);

@@ -15,6 +15,8 @@ using Rows = std::vector<RsResultLine>;
 
 std::string Cell(const RsGenInput& in, size_t k) { return k < in.row.size() ? in.row[k] : std::string(); }
 std::string G(const RsGenInput& in, size_t k) { return Trim(Cell(in, k)); }
+// The selected row's cell is the driver's NULL.
+bool CellNull(const RsGenInput& in, size_t k) { return k < in.nulls.size() && in.nulls[k]; }
 std::string T(const RsResultLine& l, size_t k) {
     return k < l.cells.size() ? Trim(l.cells[k]) : std::string();
 }
@@ -37,6 +39,12 @@ std::string R(const RsGenInput& in, const std::string& table) { return in.rssd +
 
 bool Contains(const std::string& s, const std::string& w) { return s.find(w) != std::string::npos; }
 bool IsCharType(const std::string& type) { return Contains(LowerCase(type), "char"); }
+// A stored password as its statement writes it; the RSSD's NULL (a password it keeps encrypted)
+// as NULL, in a statement that is then commented out.
+std::string PasswordText(const std::string& value, bool null) {
+    return null ? "NULL" : RsPasswordValue(value);
+}
+
 // Flag cells are compared as text with "0", as the RSSD's bit values come back as numbers.
 bool FlagSet(const std::string& cell) { return Trim(cell) > "0"; }
 
@@ -130,7 +138,7 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
     Lines with;
     if (!users->empty()) {
         const RsResultLine& l = users->front();
-        const std::string password = RsPasswordValue(T(l, 3));
+        const std::string password = PasswordText(T(l, 3), Null(l, 3));
         Lines login = {"set username to " + T(l, 2), "set password to " + password};
         login = Null(l, 3) ? UnreadablePassword(login) : RsPasswordStatement(login, password);
         out.lines.insert(out.lines.end(), login.begin(), login.end());
@@ -386,7 +394,7 @@ void LogicalConnections(const RsGenInput& in, RsQueries&, RsScript& out) {
 
 void MaintenanceUsers(const RsGenInput& in, RsQueries&, RsScript& out) {
     const Lines statement = {"sp_addlogin " + QuotedStr(G(in, 1)) + "," + QuotedStr(Cell(in, 2))};
-    out.lines = Cell(in, 2) == "NULL" ? UnreadablePassword(statement) : statement;
+    out.lines = CellNull(in, 2) ? UnreadablePassword(statement) : statement;
 }
 
 void Publications(const RsGenInput& in, RsQueries&, RsScript& out) {
@@ -445,7 +453,7 @@ void Routes(const RsGenInput& in, RsQueries& q, RsScript& out) {
         if (T(l, 0) != T(l, 1) && !T(l, 1).empty() && !Null(l, 1))
             statement.push_back("set next site to " + T(l, 1));
         const bool user = !T(l, 2).empty() && !Null(l, 2);
-        const std::string password = RsPasswordValue(T(l, 3));
+        const std::string password = PasswordText(T(l, 3), Null(l, 3));
         if (user) {
             statement.push_back("set username to " + T(l, 2));
             statement.push_back("set password to " + password);
@@ -511,10 +519,10 @@ void StableDevices(const RsGenInput& in, RsQueries&, RsScript& out) {
 
 void Users(const RsGenInput& in, RsQueries& q, RsScript& out) {
     const std::string user = G(in, 1);
-    const std::string password = RsPasswordValue(G(in, 2));
+    const std::string password = PasswordText(G(in, 2), CellNull(in, 2));
     const Lines statement = {"create user " + user, "set password " + password};
     const Lines written =
-        G(in, 2) == "NULL" ? UnreadablePassword(statement) : RsPasswordStatement(statement, password);
+        CellNull(in, 2) ? UnreadablePassword(statement) : RsPasswordStatement(statement, password);
     out.lines.insert(out.lines.end(), written.begin(), written.end());
     out.lines.push_back("go");
     // A user holds the sum of its permissions: every USR value whose bits it has.

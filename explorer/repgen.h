@@ -4,8 +4,9 @@
 // from tables) and stops when one fails; the lines written until then stay.
 //
 // Values we put between quotes have their quotes doubled; stored passwords are written as they are
-// (that is what the script is for), but one the RSSD keeps only encrypted ("NULL") turns its
-// statement into comment lines.
+// (that is what the script is for), but one the RSSD keeps only encrypted (its NULL, told by the
+// cell's mark, never by the text "NULL", which is a password like any other) turns its statement
+// into comment lines.
 //
 // Threading: pure; any thread.
 #pragma once
@@ -43,6 +44,8 @@ struct RsGenInput {
     // The selected row as the folder fetched it, column 0 the row number ("Sr#"); passwords in
     // clear.
     std::vector<std::string> row;
+    // The NULL marks of `row` (true: the driver's NULL, shown "NULL"); none: no cell is a NULL.
+    std::vector<bool> nulls;
     int gridCols = 0;     // columns of SG1 (column 0 included)
     std::string subItem;  // the folder's sub-node filter (Exception Log detail: the transaction)
     // Queues: every row of the grid (row 0 the headings), passwords in clear.

@@ -169,26 +169,33 @@ bool RepServerFolders::RunOnClient(ExplorerHost& host, const Login& target, bool
     return host.Marks().RunState != 1;
 }
 
-std::vector<std::string> RepServerFolders::KeptRow(ExplorerHost& host, int gridRow) const {
+size_t RepServerFolders::KeptIndex(ExplorerHost& host, int gridRow) const {
     const StringGrid& grid = host.Grid();
-    if (gridRow <= 0 || gridRow >= grid.RowCount()) return {};
+    if (gridRow <= 0 || gridRow >= grid.RowCount()) return 0;
     // The grid renumbers its rows when sorted: the kept row is the one that shows as this row.
     const std::vector<int> secret = RsPasswordColumns(folder_);
-    auto shows = [&](const std::vector<std::string>& kept) {
+    auto shows = [&](size_t k) {
+        const std::vector<std::string>& kept = fetched_[k];
+        const std::vector<bool>& nulls = fetchedNulls_[k];
         for (size_t c = 1; c < kept.size(); ++c) {
-            std::string expected = Trim(kept[c]);
-            if (std::find(secret.begin(), secret.end(), static_cast<int>(c)) != secret.end() &&
-                !expected.empty() && expected != "NULL")
-                expected = "********";
+            const bool masked =
+                std::find(secret.begin(), secret.end(), static_cast<int>(c)) != secret.end();
+            const std::string expected = RsShownCell(Trim(kept[c]), c < nulls.size() && nulls[c], masked);
             if (Trim(grid.Cells(static_cast<int>(c), gridRow)) != expected) return false;
         }
         return true;
     };
     const int n = StrToIntDef(Trim(grid.Cells(0, gridRow)), -1);
-    if (n > 0 && n < static_cast<int>(fetched_.size()) && shows(fetched_[n])) return fetched_[n];
+    if (n > 0 && n < static_cast<int>(fetched_.size()) && shows(static_cast<size_t>(n)))
+        return static_cast<size_t>(n);
     for (size_t k = 1; k < fetched_.size(); ++k)
-        if (shows(fetched_[k])) return fetched_[k];
-    return {};
+        if (shows(k)) return k;
+    return 0;
+}
+
+std::vector<std::string> RepServerFolders::KeptRow(ExplorerHost& host, int gridRow) const {
+    const size_t k = KeptIndex(host, gridRow);
+    return k == 0 ? std::vector<std::string>{} : fetched_[k];
 }
 
 void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folder,
@@ -246,6 +253,7 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
     }
 
     Rows rows;
+    std::vector<std::vector<bool>> nulls;
     Login target;
     const bool needsRssd = plan.route == RsRoute::Odbc || plan.route == RsRoute::RssdClient;
     if (needsRssd && !rssdOk_) {
@@ -256,6 +264,7 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
         marks.ColumnTitleMode = 1;
         host.RunDbeOdbcQuery("", 0);
         rows = ListRows(host.ResultList(0));
+        nulls = ListNulls(host.ResultList(0));
         // Numbers come right-aligned; the kept rows and the grid take the values themselves.
         for (auto& r : rows)
             for (std::string& c : r) c = Trim(c);
@@ -282,9 +291,10 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
     }
 
     if (mode == "Show") {
-        const RsGridRows fill = RsGridFill(rows, plan, folder);
+        const RsGridRows fill = RsGridFill(rows, plan, folder, nulls);
         if (fill.unableToConnect) AppDialogs().ShowMessage("Unable to Connect DSN " + plan.lookupServer);
         fetched_.clear();
+        fetchedNulls_.clear();
         Rows shown;
         size_t width = 0;
         for (const auto& r : fill.rows) width = std::max(width, r.size());
@@ -293,12 +303,16 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
             std::vector<std::string> kept = fill.rows[k];
             kept.insert(kept.begin(), k == 0 ? "Sr#" : std::to_string(k));
             fetched_.push_back(kept);
+            std::vector<bool> marks = k < fill.nulls.size() ? fill.nulls[k] : std::vector<bool>{};
+            if (!marks.empty()) marks.insert(marks.begin(), false);
             std::vector<std::string> row = fill.rows[k];
             if (k == 0) row.resize(width);
-            for (int c : secret)
-                if (k > 0 && c - 1 < static_cast<int>(row.size()) && !row[c - 1].empty() &&
-                    row[c - 1] != "NULL")
-                    row[c - 1] = "********";
+            for (int c : secret) {
+                const size_t at = static_cast<size_t>(c);
+                if (k > 0 && at - 1 < row.size())
+                    row[at - 1] = RsShownCell(row[at - 1], at < marks.size() && marks[at], true);
+            }
+            fetchedNulls_.push_back(std::move(marks));
             shown.push_back(std::move(row));
         }
         explorer::GridFillOptions o{ctx.ListKind, ctx.TypePrefix, folder, 9};
@@ -324,7 +338,11 @@ bool RepServerFolders::ExtractRows(ExplorerHost& host, const StringList& rows, S
             RsGenInput in;
             in.rssd = Trim(host.Context().RssdDatabase);
             in.server = host.Context().DsnName;
-            in.row = KeptRow(host, gridRow);
+            const size_t kept = KeptIndex(host, gridRow);
+            if (kept > 0) {
+                in.row = fetched_[kept];
+                in.nulls = fetchedNulls_[kept];
+            }
             in.gridCols = host.Grid().ColCount();
             in.subItem = host.Context().RsSubItem;
             if (folder == "Queues") in.allRows = fetched_;

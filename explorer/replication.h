@@ -39,7 +39,10 @@ class RepServerFolders : public ReplicationFolders {
 
   private:
     void ClearRssd(ExplorerHost& host);
-    // The kept row shown in grid row `gridRow` (found by its row number); empty when none.
+    // The place in fetched_ of the kept row shown in grid row `gridRow` (found by its row number);
+    // 0 (the headings) when none.
+    size_t KeptIndex(ExplorerHost& host, int gridRow) const;
+    // The kept row shown in grid row `gridRow`; empty when none.
     std::vector<std::string> KeptRow(ExplorerHost& host, int gridRow) const;
     bool RunOnClient(ExplorerHost& host, const Login& target, bool headings, const std::string& database,
                      std::vector<std::string> script) const;
@@ -57,6 +60,8 @@ class RepServerFolders : public ReplicationFolders {
     std::string folder_;
     QueueDump dump_;
     std::vector<std::vector<std::string>> fetched_;
+    // fetched_'s NULL marks, row for row, column 0 included; empty where the route has none.
+    std::vector<std::vector<bool>> fetchedNulls_;
     bool rssdOk_ = false;
     std::string connString_;
 };

@@ -26,11 +26,15 @@ void MonitorLinesSink::BeginResultSet(const std::vector<ColumnInfo>& columns) {
     std::vector<std::string> names;
     for (const ColumnInfo& c : columns) names.push_back(c.name);
     lines.push_back(Join(names, "^"));
+    nulls.emplace_back(names.size(), false);
     cells.push_back(std::move(names));
 }
 
 bool MonitorLinesSink::Row(const OdbcRow& row) {
     std::vector<std::string> row_;
+    std::vector<bool> marks;
+    for (const OdbcValue& v : row) marks.push_back(!v);
+    nulls.push_back(std::move(marks));
     for (size_t i = 0; i < row.size(); ++i)
         row_.push_back(headings_ && i < columns_.size() ? FormatCell(columns_[i], row[i])
                                                          : (row[i] ? *row[i] : std::string("NULL")));
@@ -45,6 +49,7 @@ void MonitorLinesSink::Message(const Diagnostic& message) {
     if (keepMessages_) {
         lines.push_back(text);
         cells.push_back({text});
+        nulls.push_back({false});
     }
 }
 
@@ -60,6 +65,7 @@ MonitorRunResult Finish(MonitorLinesSink& sink, const OdbcRunResult& run) {
     out.cancelled = run.cancelled;
     out.lines = std::move(sink.lines);
     out.cells = std::move(sink.cells);
+    out.nulls = std::move(sink.nulls);
     out.errors = std::move(sink.errors);
     if (!run.status.ok()) {
         bool shown = false;

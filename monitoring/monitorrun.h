@@ -23,6 +23,8 @@ struct MonitorRunResult {
     // The cells of each line as it shows them, kept apart: a value holding "^" (a host name) stays
     // one cell. ODBC runs only (empty otherwise); a message line is one cell.
     std::vector<std::vector<std::string>> cells;
+    // Beside `cells`, true where the cell is the driver's NULL (shown "NULL"); ODBC runs only.
+    std::vector<std::vector<bool>> nulls;
     std::vector<std::string> errors;  // what the window shows ("Connection Error: ...", "Error:2 > ...")
     bool cancelled = false;
     bool connectionLost = false;  // an 08xxx state: the connection is to be opened again
@@ -40,6 +42,7 @@ class MonitorLinesSink : public OdbcSink {
 
     std::vector<std::string> lines;
     std::vector<std::vector<std::string>> cells;  // each line's (MonitorRunResult::cells)
+    std::vector<std::vector<bool>> nulls;         // MonitorRunResult::nulls
     std::vector<std::string> messages;  // the informational texts, also when not kept as lines
     std::vector<std::string> errors;
     bool sawResult = false;

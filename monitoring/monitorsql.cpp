@@ -415,12 +415,15 @@ std::vector<std::string> ChoiceListQuery(const MonitorServer& s, const std::stri
 }
 
 std::vector<std::string> ChoiceListItems(const MonitorServer& s, const std::string& view,
-                                         const std::vector<std::string>& rows) {
+                                         const std::vector<std::string>& rows,
+                                         const std::vector<std::vector<bool>>& nulls) {
     std::vector<std::string> items;
     const bool queues = IsKind(s, "REP") && (view == "sqmDB" || view == "sqtDB");
-    for (const std::string& row : rows) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const std::string& row = rows[k];
         if (!queues) {
-            if (UpperCase(Trim(row)) != "NULL" && !Trim(row).empty()) items.push_back(TrimRight(row));
+            const bool null = k < nulls.size() && !nulls[k].empty() && nulls[k][0];
+            if (!null && !Trim(row).empty()) items.push_back(TrimRight(row));
             continue;
         }
         const std::vector<std::string> fields = MonitorFields(row);

@@ -51,10 +51,12 @@ ViewQuery BuildViewQuery(const MonitorServer& server, const std::string& view, c
 // Server's queue list for "sqmDB"/"sqtDB". Empty when the view has none for the kind.
 std::vector<std::string> ChoiceListQuery(const MonitorServer& server, const std::string& view);
 
-// The items a choice list offers from its rows: NULL left out; for the queue lists the connection
-// names (field 3 after its first blank) that hold a ".", each once.
+// The items a choice list offers from its rows: a NULL (by its mark in `nulls`, the run's marks row
+// for row: a database or login may be named NULL) and a blank left out; for the queue lists the
+// connection names (field 3 after its first blank) that hold a ".", each once.
 std::vector<std::string> ChoiceListItems(const MonitorServer& server, const std::string& view,
-                                         const std::vector<std::string>& rows);
+                                         const std::vector<std::string>& rows,
+                                         const std::vector<std::vector<bool>>& nulls = {});
 
 // The query of the server's connection limit, read when the window opens; empty when the kind has
 // none (Oracle before 10, Replication Server, whose limit comes from its RSSD: RssdLimitQuery).

@@ -442,7 +442,7 @@ void TFProcessMon::FillChoices(const std::string& view) {
         // A list for a view no longer chosen is dropped.
         if (CBProcess->currentText().toStdString() != view) return;
         ShowErrors(o.result.errors);
-        AddItems(CBUser, ChoiceListItems(server, view, o.result.lines));
+        AddItems(CBUser, ChoiceListItems(server, view, o.result.lines, o.result.nulls));
         CBUser->setCurrentIndex(-1);
     };
     std::string refusal;

@@ -187,8 +187,8 @@ UserDatatype UserDatatypeOf(const OdbcRow& row) {
     t.precision = CellInt(row, 4);
     t.scale = CellInt(row, 5);
     t.allowsNulls = CellInt(row, 6) != 0;
+    // No default reads as NULL, which CellTrim gives as empty: a default may be named NULL.
     t.defaultName = CellTrim(row, 7);
-    if (UpperCase(t.defaultName) == "NULL") t.defaultName.clear();
     if (CellInt(row, 8) > 0) t.ncharSize = static_cast<int>(CellInt(row, 8));
     if (CellInt(row, 9) > 0) t.unicharSize = static_cast<int>(CellInt(row, 9));
     t.defaultOwner = CellTrim(row, 10);
@@ -256,7 +256,7 @@ Status ScriptDatatype(DdlHost& host) {
             run.CheckStop();
             host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
             const UserDatatype type = UserDatatypeOf(rows[i]);
-            if (type.name.empty() || UpperCase(type.name) == "NULL") continue;
+            if (type.name.empty()) continue;
             if (selection.mode == "CREATE") {
                 run.Out({AddTypeLine(run.server, type, false), "go"});
                 run.Out(TypeBindings(run.server, type));

@@ -91,7 +91,8 @@ std::vector<std::string> KeyNamesOf(const DdlResult& result) {
     std::vector<std::string> names;
     for (const OdbcRow& answer : Answers(result)) {
         std::string name = CellRight(answer, 0);
-        if (CellIsNull(answer, 0) || name.empty() || UpperCase(name) == "NULL") break;
+        // Only the driver's NULL ends the list: a column may be named NULL.
+        if (CellIsNull(answer, 0) || name.empty()) break;
         names.push_back(name);
     }
     return names;

@@ -71,7 +71,8 @@ std::string RsPasswordValue(const std::string& password) {
         if (u <= ' ' || u == 0x7f || c == '"' || c == '\'' || c == ',' || c == ';' || c == '(' || c == ')')
             bare = false;
     }
-    if (bare) return password;
+    // A bare null is the command's keyword (no password), not a password of that text.
+    if (bare && !SameText(password, "null")) return password;
     return "\"" + StringReplace(password, "\"", "\"\"", ReplaceAll) + "\"";
 }
 

@@ -35,7 +35,8 @@ std::string RsTableNamedClause(const std::string& kind, const std::string& owner
 
 // A password of a Replication Server command ("set password [to] X"): bare where it is one word the
 // command reads whole, else in double quotes ('"' doubled), so a password holding blanks or
-// punctuation ("night shift") is read back whole and hidden whole by the log's mask. Empty when no
+// punctuation ("night shift") is read back whole and hidden whole by the log's mask, and one that
+// spells null is not taken for the keyword null. Empty when no
 // form carries it: a line break would make a line of its own of the client's script.
 std::string RsPasswordValue(const std::string& password);
 // `statement` (lines naming the password) as it may be written: as it is when `written` is the

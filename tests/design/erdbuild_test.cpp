@@ -56,6 +56,18 @@ class CountingHost : public DiagramQueryHost {
     DiagramQueryHost& inner_;
 };
 
+// The diagram of `objects` of `owner`, read from the stub's ASE.
+DiagramBuild BuildOnAse(const odbcstub::StubFixture& stub, const std::string& owner,
+                        const std::vector<std::string>& objects) {
+    DiagramRequest request;
+    request.server = kAse;
+    request.owner = owner;
+    request.objects = objects;
+    OdbcDiagramHost host(
+        kAse, DiagramConnectionString(stub.ConnectionString("SERVER=ase1;UID=sa;PWD=pw"), kAse), 5);
+    return BuildDiagram(request, host);
+}
+
 std::vector<std::string> Names(const DiagramModel& model) {
     std::vector<std::string> out;
     for (const DiagramBox& b : model.boxes) out.push_back(b.name);
@@ -318,6 +330,26 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
     int connects = 0;
     for (const odbcstub::LogEntry& e : stub.Log()) connects += e.kind == "CONNECT";
     EXPECT_EQ(connects, 1);
+}
+
+// A column, default or rule named NULL is one like any other: only the catalogue's NULL is none.
+TEST(DiagramBuild, NamesSpellingNullAreKept) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        "match regex c\\.name = N?'t'\n"
+        "  columns tbl VARCHAR(255) | column VARCHAR(255) | datatype CHAR(30) | length INT | prec INT | "
+        "scale INT | nulltype INT | identity BIT | default VARCHAR(255) | rule VARCHAR(255) | colid INT\n"
+        "  row t | NULL | int | 4 | \\N | \\N | 8 | 0 | \\N | \\N | 1\n"
+        "  row t | b | int | 4 | \\N | \\N | 8 | 0 | NULL | NULL | 2\n"
+        "end\n"
+        "match regex select dj.name,di.indid\n  columns VARCHAR(255) | INT\n  row t | 2\nend\n" +
+        KeyRules("dbo\\.t", 2, {"NULL"}, 31) +
+        "match regex syskeys where type\n  columns VARCHAR(30)\nend\n"
+        "match regex select s1i.name,N?'P'\n  columns VARCHAR(255) | CHAR(1)\nend\n");
+    const DiagramBuild build = BuildOnAse(stub, "dbo", {"t"});
+    ASSERT_TRUE(build.status.ok()) << build.status.message();
+    EXPECT_EQ(build.model.markers,
+              (std::vector<KeyMarker>{{"t", "b", "D"}, {"t", "b", "R"}, {"t", "NULL", "I1"}}));
 }
 
 // A "SQL20080" session takes the SQL Server forms: statistics rows filtered, no syskeys reads.

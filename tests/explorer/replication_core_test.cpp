@@ -38,7 +38,7 @@ end
 match regex rssd1\.\.rs_maintusers m,rssd1\.\.rs_databases d
   columns username VARCHAR | password VARCHAR | enc_password VARCHAR | dsname VARCHAR | dbname VARCHAR
   row db1_maint | maintpw | \N | DS1 | db1
-  row db2_maint | NULL | 0x01 | DS2 | db2
+  row db2_maint | \N | 0x01 | DS2 | db2
 end
 match regex ^select min\(logical_seg\) from rssd1\.\.rs_segments[^]*logical_seg >= 0$
   columns INTEGER
@@ -228,6 +228,54 @@ TEST_F(ReplicationCoreTest, PasswordsAreMaskedInTheGridAndKeptForTheScript) {
     EXPECT_EQ(Core().Memo1.Lines(),
               (Lines{"sp_addlogin 'db1_maint','maintpw'", "go", "-- sp_addlogin 'db2_maint','NULL'",
                      "-- the password is kept encrypted in the RSSD and cannot be read", "go"}));
+}
+
+// A password that is the text NULL is a password like any other: masked in the grid and written
+// (quoted where a bare null is the command's keyword); only the RSSD's NULL, a password it keeps
+// encrypted, shows as NULL and is scripted as unreadable.
+TEST_F(ReplicationCoreTest, APasswordSpellingNullIsNotTheRssdsNull) {
+    struct Case {
+        std::string folder, answer;
+        Lines row1, row2, script;
+    };
+    const std::vector<Case> cases = {
+        {"Maintenance Users",
+         "match regex rssd1\\.\\.rs_maintusers m,\n"
+         "  columns username VARCHAR | password VARCHAR | enc_password VARCHAR | dsname VARCHAR"
+         " | dbname VARCHAR\n"
+         "  row m_null | \\N | 0x01 | DS1 | db1\n"
+         "  row m_text | NULL | \\N | DS1 | db1\n"
+         "end\n",
+         {"1", "m_null", "NULL", "********", "DS1", "db1"},
+         {"2", "m_text", "********", "NULL", "DS1", "db1"},
+         {"-- sp_addlogin 'm_null','NULL'",
+          "-- the password is kept encrypted in the RSSD and cannot be read", "go",
+          "sp_addlogin 'm_text','NULL'", "go"}},
+        {"Users",
+         "match regex select username,password,enc_password\n"
+         "  columns username VARCHAR | password VARCHAR | enc_password VARCHAR\n"
+         "  row u_null | \\N | 0x03\n"
+         "  row u_text | NULL | \\N\n"
+         "end\n",
+         {"1", "u_null", "NULL", "********"},
+         {"2", "u_text", "********", "NULL"},
+         {"-- create user u_null", "-- set password NULL",
+          "-- the password is kept encrypted in the RSSD and cannot be read", "go", "create user u_text",
+          "set password \"NULL\"", "go"}},
+    };
+    Core().BuildRootsFromDataSources();
+    Open({"REPSYBASE", "REP1"});
+    for (const Case& c : cases) {
+        stub_->WriteScript(c.answer + kRssdScript);
+        Expand({"REPSYBASE", "REP1", c.folder});
+        EXPECT_EQ(Core().Grid().Rows(1), c.row1) << c.folder;
+        EXPECT_EQ(Core().Grid().Rows(2), c.row2) << c.folder;
+        SelectRows({1, 2});
+        Core().Memo1.Clear();
+        Core().ShowInWindow = true;
+        Core().SBExtractClick();
+        EXPECT_EQ(Core().Memo1.Lines(), c.script) << c.folder;
+    }
 }
 
 TEST_F(ReplicationCoreTest, ASortedGridStillNamesTheRowsObjects) {

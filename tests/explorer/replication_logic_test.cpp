@@ -246,7 +246,7 @@ class CannedQueries : public RsQueries {
 struct GenCase {
     std::string name;
     std::string folder;
-    Lines row;  // column 0 first
+    std::vector<std::optional<std::string>> row;  // column 0 first; none the driver's NULL
     std::vector<Lines> answers;
     Lines expected;
     bool failed = false;
@@ -256,9 +256,11 @@ RsScript Generate(const GenCase& c, CannedQueries& q) {
     RsGenInput in;
     in.rssd = "rssd1";
     in.server = "RS1";
-    in.row = c.row;
+    const RsResultLine kept = RsLineOf(c.row);
+    in.row = kept.cells;
+    in.nulls = kept.nulls;
     in.gridCols = static_cast<int>(c.row.size());
-    if (c.folder == "Queues") in.allRows = {Lines(21, "h"), c.row};
+    if (c.folder == "Queues") in.allRows = {Lines(21, "h"), kept.cells};
     RsScript out;
     q.answers = c.answers;
     FindRsGenerator(c.folder)(in, q, out);
@@ -309,6 +311,9 @@ TEST(RsGenerators, PasswordsAreOneDelimitedValue) {
     EXPECT_EQ(generated("Users", "night shift")[1], "set password \"night shift\"");
     EXPECT_EQ(generated("Users", "Ab\"c")[1], "set password \"Ab\"\"c\"");
     EXPECT_EQ(generated("Users", "1Buiopr89")[1], "set password 1Buiopr89");
+    // A bare null is the command's keyword: a password of that text is quoted.
+    EXPECT_EQ(generated("Users", "null")[1], "set password \"null\"");
+    EXPECT_EQ(generated("Connections", "Null")[4], "set password to \"Null\"");
     EXPECT_EQ(generated("Routes", "night shift").back(), "set password to \"night shift\"");
     EXPECT_EQ(generated("Connections", "night shift")[4], "set password to \"night shift\"");
     const std::vector<std::string> broken = generated("Routes", "x\ngo\nshutdown");
@@ -458,10 +463,15 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
          {"sp_addlogin 'maint','pw''1'"}},
         {"maintenance user with unreadable password",
          "Maintenance Users",
-         {"1", "maint", "NULL"},
+         {"1", "maint", std::nullopt},
          {},
          {"-- sp_addlogin 'maint','NULL'",
           "-- the password is kept encrypted in the RSSD and cannot be read"}},
+        {"maintenance user whose password is the text NULL",
+         "Maintenance Users",
+         {"1", "maint", "NULL"},
+         {},
+         {"sp_addlogin 'maint','NULL'"}},
         {"publication",
          "Publications",
          {"1", "pub", "DS1", "db1"},
@@ -491,6 +501,17 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
          {{"^sa^", "^create object^"}},
          {"create user ru", "set password pw", "go", "grant sa to ru", "go", "grant create object to ru",
           "go"}},
+        {"user with unreadable password",
+         "Users",
+         {"1", "ru", std::nullopt},
+         {{}},
+         {"-- create user ru", "-- set password NULL",
+          "-- the password is kept encrypted in the RSSD and cannot be read", "go"}},
+        {"user whose password is the text NULL",
+         "Users",
+         {"1", "ru", "NULL"},
+         {{}},
+         {"create user ru", "set password \"NULL\"", "go"}},
         {"a short result line fails the run",
          "Subscriptions",
          {"1", "s", "", "", "", "R", "d"},

@@ -415,7 +415,10 @@ TEST(ChoiceLists, QueriesAndItems) {
               (Lines{"select distinct loginame from master..sysprocesses ", "order by 1"}));
     EXPECT_EQ(ChoiceListQuery({"REP", 0}, "sqmDB"), Lines{"admin who,sqm "});
     EXPECT_TRUE(ChoiceListQuery({"ORA", 92}, "DBProcesses").empty());
-    EXPECT_EQ(ChoiceListItems({"SYB", 125}, "UserProcesses", {"sa", "NULL", "probe  "}), (Lines{"sa", "probe"}));
+    // Only the driver's NULL is left out: a login or database may be named NULL.
+    EXPECT_EQ(ChoiceListItems({"SYB", 125}, "UserProcesses", {"sa", "NULL", "NULL", "probe  "},
+                              {{false}, {true}, {false}, {false}}),
+              (Lines{"sa", "NULL", "probe"}));
     const Lines sqm = {"10^SQM^Awaiting Message^101:0 SYB1.pubs2^x", "11^SQM^Awaiting Message^102:1 SYB1.pubs2^x",
                        "12^SQM^Awaiting Message^16777318:0 RSSD^x", "13^SQM^Active^103:0 SYB2.db_2^y"};
     EXPECT_EQ(ChoiceListItems({"REP", 0}, "sqmDB", sqm), (Lines{"SYB1.pubs2", "SYB2.db_2"}));

@@ -31,6 +31,7 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
 #include "monitoring/monitorrun.h"
+#include "monitoring/monitorsql.h"
 #include "platform/text/strings.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
@@ -753,6 +754,27 @@ TEST(MonitorOdbcRun, ErrorsHoldingNoticeWordsAreErrors) {
     EXPECT_EQ(r.errors, (std::vector<std::string>{"Error:2 > nosuch not found."}));
     stub.WriteScript("match any\n  columns n INT\n  row 1\n  info 01000 2528 [Stub]DBCC execution completed.\nend\n");
     EXPECT_EQ(RunMonitorOdbc(conn, 5, "dbcc x", false).status, 0);
+}
+
+// A value that is the text NULL is told from the driver's NULL by the run's marks, cell for cell.
+TEST(MonitorOdbcRun, NullsAreMarkedApartFromTheirText) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    const std::string conn = stub.ConnectionString("SERVER=MSS1;UID=sa;PWD=pw");
+    stub.WriteScript("match any\n  columns name VARCHAR(30)\n  row NULL\n  row \\N\n  row sales\nend\n");
+    for (const bool headings : {false, true}) {
+        const MonitorRunResult r = RunMonitorOdbc(conn, 5, "select distinct db_name(dbid)", headings);
+        const size_t first = headings ? 1 : 0;
+        ASSERT_EQ(r.nulls.size(), r.lines.size());
+        ASSERT_EQ(r.lines.size(), first + 3);
+        EXPECT_EQ(r.lines[first], "NULL");
+        EXPECT_EQ(r.lines[first + 1], "NULL");
+        EXPECT_EQ(r.nulls[first], std::vector<bool>{false});
+        EXPECT_EQ(r.nulls[first + 1], std::vector<bool>{true});
+        // The choice lists read without headings: a database named NULL is offered, the NULL not.
+        if (!headings)
+            EXPECT_EQ(ChoiceListItems({"SQL", 20050}, "DBProcesses", r.lines, r.nulls),
+                      (std::vector<std::string>{"NULL", "sales"}));
+    }
 }
 
 // A host name holding "^" stays one cell from the read to the kill: the session is asked about and

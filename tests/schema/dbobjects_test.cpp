@@ -326,3 +326,27 @@ TEST(DbObjectScripts, RoleOutsideLatin1IsAUnicodeLiteralOnSqlServer) {
             << mode;
     }
 }
+
+// A user datatype or a default named NULL is one like any other: only the catalogue's NULL (no
+// default bound) is none.
+TEST(DbObjectScripts, ADatatypeOrDefaultNamedNullIsScripted) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    const std::vector<std::string> columns = {
+        "name VARCHAR(255)",  "owner VARCHAR(30)",  "base VARCHAR(30)",  "length INT", "prec INT",
+        "scale INT",          "allownulls INT",     "dflt VARCHAR(255)", "nchar INT",  "unichar INT",
+        "downer VARCHAR(30)", "rname VARCHAR(255)", "rowner VARCHAR(30)"};
+    stub.WriteScript(StubRule("from systypes t, master\\.\\.spt_values v",
+                              {{columns,
+                                {{"NULL", "dbo", "int", "4", "10", "0", "0", std::nullopt, "1", "2",
+                                  std::nullopt, std::nullopt, std::nullopt},
+                                 {"t2", "dbo", "int", "4", "10", "0", "1", "NULL", "1", "2", "dbo",
+                                  std::nullopt, std::nullopt}}}}) +
+                     StubOkRest());
+    TestHost host(ServerOf("SYB150"), DdlSettings::Schema("t1"));
+    host.selection.kind = "DATATYPE";
+    host.selection.mode = "CREATE";
+    ASSERT_TRUE(ScriptDatatype(host).ok());
+    EXPECT_EQ(host.output,
+              (Lines{"exec sp_addtype 'NULL','int','NOT NULL'", "go", "exec sp_addtype t2,'int','NULL'",
+                     "go", "exec sp_bindefault 'dbo.NULL','t2'", "go"}));
+}

@@ -240,6 +240,9 @@ TEST(SchemaKeyColumns, BatchesAnswersAndText) {
     DdlResult names;
     names.resultSets = {{RowOf({"a "})}, {RowOf({"b c"})}, {RowOf({std::nullopt})}, {RowOf({"ghost"})}};
     EXPECT_EQ(KeyNamesOf(names), (std::vector<std::string>{"a", "b c"}));
+    // A column named NULL is a key column like any other: only the driver's NULL ends the list.
+    names.resultSets = {{RowOf({"NULL"})}, {RowOf({"null"})}, {RowOf({std::nullopt})}};
+    EXPECT_EQ(KeyNamesOf(names), (std::vector<std::string>{"NULL", "null"}));
     DdlResult orders;
     orders.resultSets = {{RowOf({"ASC"})}, {RowOf({" DESC "})}};
     KeyColumns keys{Status::Ok(), {"a", "b c"}, DescendingOf(kAse150, orders, 2)};
