@@ -329,7 +329,7 @@ TEST(RsGenerators, ANameHoldingABatchEndIsLeftOutSaid) {
     const std::string name = "ru\ngo\nshutdown\ngo\n--";
     const struct {
         std::string folder;
-        Lines row;
+        std::vector<std::optional<std::string>> row;
         std::vector<Lines> answers;
     } cases[] = {
         {"Users", {"1", name, "pw"}, {{}}},
