@@ -1,6 +1,7 @@
 #include "explorer/repgen.h"
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
 #include <map>
 
@@ -43,6 +44,17 @@ bool IsCharType(const std::string& type) { return Contains(LowerCase(type), "cha
 // as NULL, in a statement that is then commented out.
 std::string PasswordText(const std::string& value, bool null) {
     return null ? "NULL" : RsPasswordValue(value);
+}
+
+void Append(Lines& to, const Lines& lines) { to.insert(to.end(), lines.begin(), lines.end()); }
+
+// The leading word of a line, in capitals.
+std::string FirstWord(const std::string& line) {
+    const std::string upper = UpperCase(line);
+    const size_t start = std::min(upper.size(), upper.find_first_not_of(" \t"));
+    size_t end = start;
+    while (end < upper.size() && std::isalpha(static_cast<unsigned char>(upper[end]))) ++end;
+    return upper.substr(start, end - start);
 }
 
 // Flag cells are compared as text with "0", as the RSSD's bit values come back as numbers.
@@ -93,10 +105,10 @@ void Articles(const RsGenInput& in, RsQueries& q, RsScript& out) {
     for (size_t j = 0; j < rows->size(); ++j) {
         const RsResultLine& l = (*rows)[j];
         if (j == 0) {
-            out.lines.push_back("create article " + T(l, 0));
-            out.lines.push_back("for " + T(l, 1));
-            out.lines.push_back("with primary at " + T(l, 2) + "." + T(l, 3));
-            out.lines.push_back("with replication definition " + T(l, 4));
+            out.lines.push_back("create article " + RsName(T(l, 0)));
+            out.lines.push_back("for " + RsName(T(l, 1)));
+            out.lines.push_back("with primary at " + RsAt(T(l, 2), T(l, 3)));
+            out.lines.push_back("with replication definition " + RsName(T(l, 4)));
         }
         if (Null(l, 7)) continue;
         if (!Null(l, 8)) where.Add(T(l, 12), T(l, 5), T(l, 6), T(l, 8), Bound(l, 10), out.lines);
@@ -106,18 +118,18 @@ void Articles(const RsGenInput& in, RsQueries& q, RsScript& out) {
 
 void Classes(const RsGenInput& in, RsQueries&, RsScript& out) {
     if (G(in, 2) == "Error") {
-        out.lines.push_back("create error class " + Cell(in, 1));
+        out.lines.push_back("create error class " + RsName(G(in, 1)));
     } else if (Cell(in, 2) == "Function String") {
-        out.lines.push_back("create function string class " + Cell(in, 1));
+        out.lines.push_back("create function string class " + RsName(G(in, 1)));
     }
 }
 
 // The documented order: the classes, the maintenance user, the database parameters (each value a
 // quoted string), the state of log transfer and the DSI, and for a warm standby database its role.
 void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
-    out.lines.push_back("create connection to " + G(in, 1) + "." + Cell(in, 2));
-    out.lines.push_back("set error class to " + Cell(in, 4));
-    out.lines.push_back("set function string class to " + Cell(in, 3));
+    out.lines.push_back("create connection to " + RsAt(G(in, 1), G(in, 2)));
+    out.lines.push_back("set error class to " + RsName(G(in, 4)));
+    out.lines.push_back("set function string class to " + RsName(G(in, 3)));
     const std::string match =
         "where d1.dsname=" + QuotedStr(G(in, 1)) + " and d1.dbname=" + QuotedStr(G(in, 2));
     auto options = Query(
@@ -139,7 +151,7 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
     if (!users->empty()) {
         const RsResultLine& l = users->front();
         const std::string password = PasswordText(T(l, 3), Null(l, 3));
-        Lines login = {"set username to " + T(l, 2), "set password to " + password};
+        Lines login = {"set username to " + RsName(T(l, 2)), "set password to " + password};
         login = Null(l, 3) ? UnreadablePassword(login) : RsPasswordStatement(login, password);
         out.lines.insert(out.lines.end(), login.begin(), login.end());
         if (T(l, 0) == "1" || T(l, 0) == "2") with.push_back("log transfer on");
@@ -151,10 +163,9 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
         out.lines.push_back("with " + (with.size() == 2 ? with[0] + ", " + with[1] : with[0]));
     if (!users->empty()) {
         const RsResultLine& l = users->front();
-        const std::string logical = T(l, 4) + "." + T(l, 5);
-        if (!SameText(logical, G(in, 1) + "." + G(in, 2)))
+        if (!SameText(T(l, 4) + "." + T(l, 5), G(in, 1) + "." + G(in, 2)))
             out.lines.push_back((Cell(in, 5) == "Standby" ? "as standby for " : "as active for ") +
-                                logical);
+                                RsAt(T(l, 4), T(l, 5)));
     }
 }
 
@@ -172,8 +183,8 @@ void DatabaseRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
         10, out);
     if (!rows || rows->empty()) return;
     const RsResultLine& first = rows->front();
-    out.lines.push_back("create database replication definition " + T(first, 0));
-    out.lines.push_back("with primary at " + T(first, 1) + "." + T(first, 2));
+    out.lines.push_back("create database replication definition " + RsName(T(first, 0)));
+    out.lines.push_back("with primary at " + RsAt(T(first, 1), T(first, 2)));
     if (T(first, 4) == "0") out.lines.push_back("replicate DDL");
     // Each subset goes to the list of its own kind (F functions, X transactions, P system procedures,
     // T tables); a set without subsets keeps its status setting.
@@ -187,7 +198,7 @@ void DatabaseRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
         std::string names;
         for (const RsResultLine& row : *rows)
             if (T(row, 3) != "zzzz" && !T(row, 3).empty() && UpperCase(T(row, 9)) == set.type)
-                names += (names.empty() ? "" : ",") + T(row, 3);
+                names += (names.empty() ? "" : ",") + RsName(T(row, 3));
         if (!names.empty())
             out.lines.push_back("replicate " + std::string(set.set) + " in (" + names + ")");
         else if (T(first, set.status) == "2")
@@ -225,10 +236,10 @@ void DatabaseSubscriptions(const RsGenInput& in, RsQueries& q, RsScript& out) {
                       9, out);
     if (!rows || rows->empty()) return;
     const RsResultLine& l = rows->front();
-    out.lines.push_back("create subscription " + T(l, 0));
-    out.lines.push_back("for database replication definition " + T(l, 4));
-    out.lines.push_back("with primary at " + T(l, 5) + "." + T(l, 6));
-    out.lines.push_back("with replicate at " + T(l, 1) + "." + T(l, 2));
+    out.lines.push_back("create subscription " + RsName(T(l, 0)));
+    out.lines.push_back("for database replication definition " + RsName(T(l, 4)));
+    out.lines.push_back("with primary at " + RsAt(T(l, 5), T(l, 6)));
+    out.lines.push_back("with replicate at " + RsAt(T(l, 1), T(l, 2)));
     if (T(l, 8) == "Bulk Create") out.lines.push_back("without materialization");
     if (T(l, 7) == "Yes") out.lines.push_back("subscribe to truncate table ");
 }
@@ -248,11 +259,14 @@ void ExceptionLog(const RsGenInput& in, RsQueries& q, RsScript& out) {
                "order by cmd.src_cmd_line,cmd.output_cmd_index,sequence"},
               1, out);
     if (!rows) return;
+    Lines transaction;
     for (const RsResultLine& l : *rows) {
         if (IsTransactionControlLine(l.text, false)) continue;
         if (l.text.size() >= 3 && l.text[2] == ':') continue;
-        out.lines.push_back(l.text);
+        transaction.push_back(l.text);
     }
+    // The logged transaction is one unit: a stored line that would end the batch leaves it all out.
+    Append(out.lines, RsStoredText(transaction));
 }
 
 void FunctionStrings(const RsGenInput& in, RsQueries& q, RsScript& out) {
@@ -268,22 +282,27 @@ void FunctionStrings(const RsGenInput& in, RsQueries& q, RsScript& out) {
          "and c.classname=" + QuotedStr(G(in, 2)), "order by t.sequence"},
         4, out);
     if (!rows || rows->empty()) return;
+    const size_t start = out.lines.size();
     Lines pieces;
     for (size_t j = 0; j < rows->size(); ++j) {
         const RsResultLine& l = (*rows)[j];
         const std::string piece = Trim(Rest(l, 3));
         if (j == 0) {
             out.lines.push_back("create function string " + T(l, 0));
-            out.lines.push_back("for " + T(l, 1));
+            out.lines.push_back("for " + RsName(T(l, 1)));
             if (!piece.empty()) pieces.push_back("'" + piece);
         } else if (!piece.empty()) {
             pieces.push_back(piece);
         }
     }
     if (pieces.empty()) return;
-    out.lines.push_back("output language");
-    out.lines.insert(out.lines.end(), pieces.begin(), pieces.end());
-    out.lines.push_back("'");
+    // The template's lines are the server's: one isql would read as a command leaves the string out.
+    Lines statement(out.lines.begin() + static_cast<std::ptrdiff_t>(start), out.lines.end());
+    out.lines.resize(start);
+    statement.push_back("output language");
+    statement.insert(statement.end(), pieces.begin(), pieces.end());
+    statement.push_back("'");
+    Append(out.lines, RsStoredText(statement));
 }
 
 std::string ParameterText(const RsResultLine& l) {
@@ -307,8 +326,8 @@ void FunctionRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
     for (size_t i = 0; i < rows->size(); ++i) {
         const RsResultLine& l = (*rows)[i];
         if (i == 0) {
-            out.lines.push_back("create function replication definition " + T(l, 2));
-            out.lines.push_back("with primary at " + T(l, 0) + "." + T(l, 1));
+            out.lines.push_back("create function replication definition " + RsName(T(l, 2)));
+            out.lines.push_back("with primary at " + RsAt(T(l, 0), T(l, 1)));
             if (U(l, 4) != U(l, 6)) out.lines.push_back("deliver as " + QuotedStr(T(l, 6)));
             out.lines.push_back("( @" + ParameterText(l));
         }
@@ -346,8 +365,8 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
         const std::string nullMarker =
             (Contains(type, "text") || Contains(type, "image")) && T(l, 18) == "16" ? " null " : "";
         if (i == 0) {
-            out.lines.push_back("create replication definition " + T(l, 2));
-            out.lines.push_back("with primary at " + T(l, 0) + "." + T(l, 1));
+            out.lines.push_back("create replication definition " + RsName(T(l, 2)));
+            out.lines.push_back("with primary at " + RsAt(T(l, 0), T(l, 1)));
             if (U(l, 5) == U(l, 3) && U(l, 6) == U(l, 4)) {
                 out.lines.push_back(RsTableNamedClause("all tables", U(l, 3), Trim(U(l, 4))));
             } else if (U(l, 3).empty() && U(l, 6).empty()) {
@@ -358,25 +377,24 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
                 twoTables = true;
             }
         }
-        if (FlagSet(U(l, 8))) grow(key, "primary key (", T(l, 7));
-        if (FlagSet(U(l, 16))) grow(searchable, "searchable columns (", T(l, 7));
+        const std::string column = RsName(T(l, 7));
+        if (FlagSet(U(l, 8))) grow(key, "primary key (", column);
+        if (FlagSet(U(l, 16))) grow(searchable, "searchable columns (", column);
         if (FlagSet(U(l, 11))) minimal = "replicate minimal columns";
         if (FlagSet(U(l, 12)))
             standby = T(l, 13) == "0" ? "send standby all columns"
                                       : "send standby replication definition columns";
-        if (FlagSet(U(l, 14))) grow(changed, "replicate_if_changed (", T(l, 7));
+        if (FlagSet(U(l, 14))) grow(changed, "replicate_if_changed (", column);
         // A column delivered under another name keeps it wherever the RSSD holds one ("id as cust_id
         // int"): without it the replicate would be written to the primary's column name.
         const std::string delivered = T(l, 17);
         const bool renamed = !delivered.empty() && !Null(l, 17) && delivered != T(l, 7);
+        const std::string as = renamed ? " as " + RsName(delivered) : "";
         std::string text;
         if (!twoTables) {
-            text = U(l, 7) + (renamed ? " as " + delivered : "") + " " + T(l, 9) +
-                   (IsCharType(T(l, 9)) ? "(" + T(l, 10) + ")" : nullMarker);
-        } else if (!renamed) {
-            text = U(l, 7) + nullMarker;
+            text = column + as + " " + T(l, 9) + (IsCharType(T(l, 9)) ? "(" + T(l, 10) + ")" : nullMarker);
         } else {
-            text = (i == 0 ? U(l, 7) : T(l, 7)) + " as " + delivered + nullMarker;
+            text = column + as + nullMarker;
         }
         out.lines.push_back((i == 0 ? "( " : ",") + text);
     }
@@ -389,7 +407,7 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
 }
 
 void LogicalConnections(const RsGenInput& in, RsQueries&, RsScript& out) {
-    out.lines.push_back("create logical connection to " + G(in, 1) + "." + Cell(in, 2));
+    out.lines.push_back("create logical connection to " + RsAt(G(in, 1), G(in, 2)));
 }
 
 void MaintenanceUsers(const RsGenInput& in, RsQueries&, RsScript& out) {
@@ -398,8 +416,8 @@ void MaintenanceUsers(const RsGenInput& in, RsQueries&, RsScript& out) {
 }
 
 void Publications(const RsGenInput& in, RsQueries&, RsScript& out) {
-    out.lines.push_back("create publication " + G(in, 1));
-    out.lines.push_back("with primary at " + G(in, 2) + "." + G(in, 3));
+    out.lines.push_back("create publication " + RsName(G(in, 1)));
+    out.lines.push_back("with primary at " + RsAt(G(in, 2), G(in, 3)));
 }
 
 // The text of the literal whose opening quote stands at `quote`, its doubled quotes one: what follows
@@ -421,9 +439,18 @@ std::string QuotedText(const std::string& line, size_t quote) {
 }
 
 void Queues(const RsGenInput& in, RsQueries&, RsScript& out) {
+    // Each transaction of the queue is one unit of stored text: a line of it that would end the
+    // batch leaves that transaction out, not the rest of the dump.
+    Lines transaction;
+    const auto flush = [&] {
+        Append(out.lines, RsStoredText(transaction));
+        transaction.clear();
+    };
     for (size_t r = 1; r < in.allRows.size(); ++r) {
         const std::vector<std::string>& row = in.allRows[r];
         std::string text = row.size() > 19 ? row[19] : std::string();
+        const std::string first = FirstWord(text);
+        if (first == "BEGIN" || first == "COMMIT" || first == "ROLLBACK") flush();
         if (IsTransactionControlLine(text, true)) continue;
         const std::string upper = UpperCase(TrimLeft(text));
         if (upper.compare(0, 7, "SQLDDL ") == 0) {
@@ -431,8 +458,9 @@ void Queues(const RsGenInput& in, RsQueries&, RsScript& out) {
             if (quote == std::string::npos) continue;
             text = QuotedText(text, quote);
         }
-        out.lines.push_back(text);
+        transaction.push_back(text);
     }
+    flush();
 }
 
 void Routes(const RsGenInput& in, RsQueries& q, RsScript& out) {
@@ -449,13 +477,13 @@ void Routes(const RsGenInput& in, RsQueries& q, RsScript& out) {
                       4, out);
     if (!rows) return;
     for (const RsResultLine& l : *rows) {
-        Lines statement = {"create route to " + T(l, 0)};
+        Lines statement = {"create route to " + RsName(T(l, 0))};
         if (T(l, 0) != T(l, 1) && !T(l, 1).empty() && !Null(l, 1))
-            statement.push_back("set next site to " + T(l, 1));
+            statement.push_back("set next site to " + RsName(T(l, 1)));
         const bool user = !T(l, 2).empty() && !Null(l, 2);
         const std::string password = PasswordText(T(l, 3), Null(l, 3));
         if (user) {
-            statement.push_back("set username to " + T(l, 2));
+            statement.push_back("set username to " + RsName(T(l, 2)));
             statement.push_back("set password to " + password);
             statement = Null(l, 3) ? UnreadablePassword(statement) : RsPasswordStatement(statement, password);
         }
@@ -505,22 +533,22 @@ void Subscriptions(const RsGenInput& in, RsQueries& q, RsScript& out) {
     if (!rows || rows->empty()) return;
     const RsResultLine& first = rows->front();
     out.lines.push_back((T(first, 6) == "2" ? "define subscription " : "create subscription ") +
-                        T(first, 0));
-    out.lines.push_back("for " + T(first, 1));
-    out.lines.push_back("with replicate at " + T(first, 4) + "." + T(first, 5));
+                        RsName(T(first, 0)));
+    out.lines.push_back("for " + RsName(T(first, 1)));
+    out.lines.push_back("with replicate at " + RsAt(T(first, 4), T(first, 5)));
     RuleLines(*rows, out);
     if (T(first, 15) == "Yes") out.lines.push_back("subscribe to truncate table");
 }
 
 void StableDevices(const RsGenInput& in, RsQueries&, RsScript& out) {
-    out.lines.push_back("add partition " + G(in, 2) + " on " + QuotedStr(G(in, 1)));
+    out.lines.push_back("add partition " + RsName(G(in, 2)) + " on " + QuotedStr(G(in, 1)));
     out.lines.push_back("with size " + G(in, 3));
 }
 
 void Users(const RsGenInput& in, RsQueries& q, RsScript& out) {
     const std::string user = G(in, 1);
     const std::string password = PasswordText(G(in, 2), CellNull(in, 2));
-    const Lines statement = {"create user " + user, "set password " + password};
+    const Lines statement = {"create user " + RsName(user), "set password " + password};
     const Lines written =
         CellNull(in, 2) ? UnreadablePassword(statement) : RsPasswordStatement(statement, password);
     out.lines.insert(out.lines.end(), written.begin(), written.end());
@@ -536,7 +564,7 @@ void Users(const RsGenInput& in, RsQueries& q, RsScript& out) {
         return;
     }
     for (const RsResultLine& l : *rows) {
-        out.lines.push_back("grant " + T(l, 0) + " to " + user);
+        out.lines.push_back("grant " + T(l, 0) + " to " + RsName(user));
         out.lines.push_back("go");
     }
 }
@@ -608,16 +636,13 @@ void RuleConditionWriter::Add(const std::string& clause, const std::string& colu
     first_ = false;
     clause_ = clause;
     const bool quoted = IsCharType(type) || !IsNumber(value);
-    out.push_back(keyword + column + " " + op + " " + (quoted ? QuotedStr(value) : value));
+    out.push_back(keyword + RsName(column) + " " + op + " " + (quoted ? QuotedStr(value) : value));
 }
 
 bool IsTransactionControlLine(const std::string& line, bool queue) {
+    if (Trim(line).empty()) return true;
     const std::string upper = UpperCase(line);
-    const size_t start = upper.find_first_not_of(" \t");
-    if (start == std::string::npos) return true;
-    size_t end = start;
-    while (end < upper.size() && std::isalpha(static_cast<unsigned char>(upper[end]))) ++end;
-    const std::string first = upper.substr(start, end - start);
+    const std::string first = FirstWord(line);
     if (first == "BEGIN" || first == "COMMIT" || first == "ROLLBACK" || (queue && first == "PURGE"))
         return true;
     for (size_t p = upper.find("RS_"); p != std::string::npos; p = upper.find("RS_", p + 1)) {

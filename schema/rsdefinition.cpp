@@ -1,5 +1,7 @@
 #include "schema/rsdefinition.h"
 
+#include <set>
+
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -56,10 +58,48 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
     return q;
 }
 
+namespace {
+
+// Words of the commands written by the window and Extract that their parser reads as its own.
+bool RclKeyword(const std::string& word) {
+    static const std::set<std::string> words = {
+        "ACTIVATE",   "ADD",        "ALL",        "ALTER",       "ALWAYS_REPLICATE",
+        "AND",        "ARTICLE",    "AS",         "AT",          "CLASS",
+        "COLUMNS",    "CONNECTION", "CREATE",     "DATABASE",    "DDL",
+        "DEFINE",     "DEFINITION", "DELIVER",    "DROP",        "ERROR",
+        "FOR",        "FUNCTION",   "FUNCTIONS",  "GRANT",       "IN",
+        "KEY",        "LANGUAGE",   "LOGICAL",    "MATERIALIZATION", "MINIMAL",
+        "NAMED",      "NEXT",       "NOT",        "NULL",        "ON",
+        "OR",         "OUTPUT",     "PARAMETERS", "PARTITION",   "PASSWORD",
+        "PRIMARY",    "PROCEDURES", "PUBLICATION", "PURGE",      "REPLICATE",
+        "REPLICATE_IF_CHANGED",     "REPLICATION", "ROUTE",      "SEARCHABLE",
+        "SEND",       "SET",        "SITE",       "SIZE",        "STANDBY",
+        "STRING",     "SUBSCRIBE",  "SUBSCRIPTION", "SYSTEM",    "TABLE",
+        "TABLES",     "TO",         "TRANSACTIONS", "TRUNCATE",  "USER",
+        "USERNAME",   "VALIDATE",   "WHERE",      "WITH",        "WITHOUT"};
+    return words.count(UpperCase(word)) > 0;
+}
+
+}  // namespace
+
+std::string RsQuotedName(const std::string& name) {
+    return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
+}
+
+std::string RsName(const std::string& name) {
+    if (name.empty()) return name;
+    if (QuoteIdentifier("SYB", name) == name && !RclKeyword(name)) return name;
+    return RsQuotedName(name);
+}
+
+std::string RsAt(const std::string& server, const std::string& database) {
+    return RsName(server) + "." + RsName(database);
+}
+
 std::string RsTableNamedClause(const std::string& kind, const std::string& owner,
                                const std::string& table) {
     const std::string o = Trim(owner);
-    return "with " + kind + " named " + (o.empty() ? "" : o + ".") + QuotedStr(table);
+    return "with " + kind + " named " + (o.empty() ? "" : RsName(o) + ".") + QuotedStr(table);
 }
 
 std::string RsPasswordValue(const std::string& password) {
@@ -92,4 +132,16 @@ std::vector<std::string> RsCheckedStatement(const std::vector<std::string>& stat
     std::vector<std::string> out = CommentLines(statement);
     out.push_back(LineComment("left out: " + st.message()));
     return out;
+}
+
+std::vector<std::string> RsStoredText(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!ClientReadsAsCommand(SqlDialect::TransactSql, lines[i])) continue;
+        std::vector<std::string> out = CommentLines(lines);
+        out.push_back(LineComment("left out: stored line " + std::to_string(i + 1) + " (\"" + Trim(lines[i]) +
+                                  "\") is one isql reads as a command of its own, which would end the "
+                                  "batch and run the rest apart"));
+        return out;
+    }
+    return RsCheckedStatement(lines);
 }

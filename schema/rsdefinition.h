@@ -28,9 +28,20 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
 
 // ---- RCL written by the administration window and the explorer's Extract -----------------------
 
+// A name in a Replication Server command (a user, route, data server, database, connection, class,
+// definition, subscription, publication, article, partition or column): bare when it is a plain
+// identifier and no keyword of the data server or of the commands, so today's scripts keep their
+// plain names; else in double quotes with '"' doubled, as the command grammar delimits identifiers.
+// Never cut. An empty name stays empty. A line break is left to RsCheckedStatement.
+std::string RsName(const std::string& name);
+// The name always in double quotes ('"' doubled), where a writer delimits every name of a list.
+std::string RsQuotedName(const std::string& name);
+// "server.database", each part an RsName.
+std::string RsAt(const std::string& server, const std::string& database);
+
 // "with <kind> named [owner.]'table'" ("primary table", "replicate table", "all tables"): the table
-// as a literal (quotes doubled), after `owner` and "." only when there is one, since the command takes
-// no empty owner. `owner` is written as given (a name of the command, delimited by the caller).
+// as a literal (quotes doubled), after `owner` (an RsName) and "." only when there is one, since the
+// command takes no empty owner.
 std::string RsTableNamedClause(const std::string& kind, const std::string& owner, const std::string& table);
 
 // A password of a Replication Server command ("set password [to] X"): bare where it is one word the
@@ -50,3 +61,10 @@ std::vector<std::string> RsPasswordStatement(const std::vector<std::string>& sta
 // "reset", "!!": CheckComposedLines), every line commented out and a line saying which and why, since
 // that line would end the batch and send the rest as a batch of its own.
 std::vector<std::string> RsCheckedStatement(const std::vector<std::string>& statement);
+
+// Lines of one unit of text the server stores (a logged transaction, a queue's transaction, a
+// function string's template), one stored line an element, as a script may carry them: as they are,
+// or, where one of them is a line isql reads as a command of its own ("go", "reset", "!!": it would
+// end the batch and run the rest apart), every line commented out and a "-- left out:" line naming
+// it. Lines holding a line break are read as RsCheckedStatement reads them.
+std::vector<std::string> RsStoredText(const std::vector<std::string>& lines);

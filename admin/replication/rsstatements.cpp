@@ -1,39 +1,10 @@
 #include "admin/replication/rsstatements.h"
 
-#include <set>
-
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/rsdefinition.h"
 
 namespace {
-
-// Words of the commands written here that the command parser would read as its own.
-bool RclKeyword(const std::string& word) {
-    static const std::set<std::string> words = {
-        "ACTIVATE",     "ALL",       "ALWAYS_REPLICATE", "ARTICLE",
-        "AT",           "COLUMNS",   "CONNECTION",       "DATABASE",
-        "DDL",          "DEFINE",    "DEFINITION",       "MATERIALIZATION",
-        "MINIMAL",      "NAMED",     "PRIMARY",          "PUBLICATION",
-        "PURGE",        "REPLICATE", "REPLICATION",      "ROUTE",
-        "SEARCHABLE",   "SEND",      "STANDBY",          "SUBSCRIBE",
-        "SUBSCRIPTION", "TABLE",     "TABLES",           "TRUNCATE",
-        "VALIDATE",     "WITH",      "WITHOUT",          "REPLICATE_IF_CHANGED"};
-    return words.count(UpperCase(word)) > 0;
-}
-
-// A name in a command: bare when it is a plain identifier and no keyword of the server or of the
-// command, else in double quotes ('"' doubled), as the command grammar delimits identifiers. An
-// empty box stays empty.
-std::string RsName(const std::string& name) {
-    if (name.empty()) return name;
-    if (QuoteIdentifier("SYB", name) == name && !RclKeyword(name)) return name;
-    return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
-}
-
-std::string RsAt(const std::string& server, const std::string& database) {
-    return RsName(server) + "." + RsName(database);
-}
 
 std::vector<std::string> RsNames(const std::vector<std::string>& names) {
     std::vector<std::string> out;
@@ -477,14 +448,14 @@ RsLines RepDefCreateText(const RepDefInput& in, const RsGrid& grid, bool create)
             (owner.empty() || UpperCase(owner) == "DBO")) {
             out.push_back(RsTableNamedClause("all tables", "", in.table));
         } else {
-            out.push_back(RsTableNamedClause("primary table", RsName(in.owner), in.table));
-            out.push_back(RsTableNamedClause("replicate table", RsName(in.rowner), in.rtable));
+            out.push_back(RsTableNamedClause("primary table", in.owner, in.table));
+            out.push_back(RsTableNamedClause("replicate table", in.rowner, in.rtable));
         }
         for (size_t r = 1; r < grid.size(); ++r) {
             const std::string tc = Cell(grid, r, kTableCol);
             if (Trim(tc).empty()) break;
             const std::string rc = Cell(grid, r, kRepDefCol), dt = Cell(grid, r, kDataType);
-            std::string line = std::string(r == 1 ? "(\t" : "\t,") + "\"" + tc + "\"";
+            std::string line = std::string(r == 1 ? "(\t" : "\t,") + RsQuotedName(tc);
             line += tc == rc ? "  " : "  as " + RsName(rc) + " ";
             line += dt;
             if (CharKind(dt))

@@ -11,6 +11,7 @@
 #include "explorer/repfolders.h"
 #include "explorer/repgen.h"
 #include "schema/rsdefinition.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/passwordtable.h"
 
 namespace {
@@ -435,9 +436,19 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
         {"function string in order, equal pieces kept",
          "Function Strings",
          {"1", "rs_insert", "cls"},
-         {{"^rs_insert^cls^1^insert t values (?a!new?)^", "^rs_insert^cls^2^go^", "^rs_insert^cls^3^go^"}},
+         {{"^rs_insert^cls^1^insert t values (?a!new?)^", "^rs_insert^cls^2^select 1^",
+           "^rs_insert^cls^3^select 1^"}},
          {"create function string rs_insert", "for cls", "output language", "'insert t values (?a!new?)",
-          "go", "go", "'"}},
+          "select 1", "select 1", "'"}},
+        // A stored "go" line of the template would end isql's batch inside the literal.
+        {"function string whose template holds a go line",
+         "Function Strings",
+         {"1", "rs_insert", "cls"},
+         {{"^rs_insert^cls^1^insert t values (?a!new?)^", "^rs_insert^cls^2^go^", "^rs_insert^cls^3^go^"}},
+         {"-- create function string rs_insert", "-- for cls", "-- output language",
+          "-- 'insert t values (?a!new?)", "-- go", "-- go", "-- '",
+          "-- left out: stored line 5 (\"go\") is one isql reads as a command of its own, which would end "
+          "the batch and run the rest apart"}},
         {"function repdef without parameters",
          "Function Replication Definitions",
          {"1", "frd", "", "", "", "DS1", "db1"},
@@ -455,7 +466,7 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
          "Logical Connections",
          {"1", " LDS ", "ldb "},
          {},
-         {"create logical connection to LDS.ldb "}},
+         {"create logical connection to LDS.ldb"}},
         {"maintenance user",
          "Maintenance Users",
          {"1", "maint", "pw'1"},
@@ -536,7 +547,7 @@ TEST(RsGenerators, TableReplicationDefinitions) {
            "^DS1^db1^rd1^dbo^titles^dbo^titles^notes^0^text^16^4^128^256^0^0^0^notes^16^",
            "^DS1^db1^rd1^dbo^titles^dbo^titles^id^1^identity^4^4^128^256^0^0^NULL^id^0^"}},
          {"create replication definition rd1", "with primary at DS1.db1",
-          "with all tables named dbo.'titles'", "( title_id  varchar(6)", ",notes text null ",
+          "with all tables named dbo.'titles'", "( title_id varchar(6)", ",notes text null ",
           ",id identity", ")", "primary key (title_id,id)", "searchable columns (title_id,id)",
           "send standby replication definition columns", "replicate minimal columns",
           "replicate_if_changed (title_id)"}},
@@ -565,6 +576,165 @@ TEST(RsGenerators, TableReplicationDefinitions) {
     for (const GenCase& c : cases) {
         CannedQueries q;
         EXPECT_EQ(Generate(c, q).lines, c.expected) << c.name;
+    }
+}
+
+// Every name Extract writes into a command goes in double quotes ('"' doubled) where it is no plain
+// identifier or is a word of the commands or of the data server; a plain name, however long, stays
+// bare and whole.
+TEST(RsGenerators, NamesAreDelimitedInEveryFolder) {
+    const std::string quote = "o\"neil", blank = "night shift", keyword = "route", reserved = "order";
+    const std::string q = "\"o\"\"neil\"", b = "\"night shift\"", k = "\"route\"", r = "\"order\"";
+    const std::string longPlain = hostile::kTable255, longBlank = "a " + std::string(253, 'b');
+    const std::vector<GenCase> cases = {
+        {"user", "Users", {"1", quote, "pw"}, {{"^sa^"}},
+         {"create user " + q, "set password pw", "go", "grant sa to " + q, "go"}},
+        {"user of 255 characters", "Users", {"1", longPlain, "pw"}, {{}},
+         {"create user " + longPlain, "set password pw", "go"}},
+        {"route", "Routes", {"1", blank}, {{"^" + blank + "^" + keyword + "^" + reserved + "^pw^"}},
+         {"create route to " + b, "set next site to " + k, "set username to " + r, "set password to pw"}},
+        {"connection", "Connections", {"1", keyword, blank, quote, reserved, "Active"},
+         {{"^dsi_serialization_method^wait_for_commit^"},
+          {"^1^1^" + longPlain + "^pw^" + keyword + "^" + blank + "^"}},
+         {"create connection to " + k + "." + b, "set error class to " + r,
+          "set function string class to " + q, "set username to " + longPlain, "set password to pw",
+          "set dsi_serialization_method to 'wait_for_commit'", "with log transfer on"}},
+        {"connection of a logical one", "Connections", {"1", "DS1", "db1", "fc", "ec", "Standby"},
+         {{}, {"^1^2^maint^pw^" + blank + "^" + reserved + "^"}},
+         {"create connection to DS1.db1", "set error class to ec", "set function string class to fc",
+          "set username to maint", "set password to pw", "with log transfer on, dsi_suspended",
+          "as standby for " + b + "." + r}},
+        {"logical connection", "Logical Connections", {"1", reserved, blank}, {},
+         {"create logical connection to " + r + "." + b}},
+        {"publication", "Publications", {"1", longBlank, "DS1", keyword}, {},
+         {"create publication \"" + longBlank + "\"", "with primary at DS1." + k}},
+        {"article", "Articles", {"1", "art 1", "", "DS1", "db1"},
+         {{"^art 1^" + quote + "^DS1^db1^" + keyword + "^" + reserved + "^varchar^10^=^NULL^x^NULL^1^"}},
+         {"create article \"art 1\"", "for " + q, "with primary at DS1.db1",
+          "with replication definition " + k, "where " + r + " = 'x'"}},
+        {"subscription", "Subscriptions", {"1", "sub 1", "", "", "", "RDS", quote},
+         {{"^sub 1^" + reserved + "^t^t^RDS^" + quote + "^0^" + keyword + "^int^4^>^NULL^5^NULL^1^No^"}},
+         {"create subscription \"sub 1\"", "for " + r, "with replicate at RDS." + q, "where " + k + " > 5"}},
+        {"database subscription", "Database Subscriptions", {"1", blank, "RDS1", reserved},
+         {{"^" + blank + "^RDS1^" + reserved + "^RRS^" + keyword + "^PDS^pdb^No^Bulk^"}},
+         {"create subscription " + b, "for database replication definition " + k, "with primary at PDS.pdb",
+          "with replicate at RDS1." + r}},
+        {"database replication definition", "Database Replication Definitions", {"1", quote, "DS1"},
+         {{"^" + quote + "^DS1^db1^" + reserved + "^256^2^2^2^1^T^"}},
+         {"create database replication definition " + q, "with primary at DS1.db1",
+          "not replicate functions ", "not replicate transactions ", "not replicate system procedures ",
+          "replicate tables in (" + r + ")"}},
+        {"replication definition", "Replication Definitions", {"1", blank, "", "", "", "DS1", "db1"},
+         {{"^DS1^db1^" + blank + "^" + keyword + "^titles^" + keyword + "^titles^" + quote +
+           "^1^int^4^0^0^0^0^0^1^" + reserved + "^0^"}},
+         {"create replication definition " + b, "with primary at DS1.db1",
+          "with all tables named " + k + ".'titles'", "( " + q + " as " + r + " int", ")",
+          "primary key (" + q + ")", "searchable columns (" + q + ")"}},
+        {"replication definition of two tables", "Replication Definitions",
+         {"1", "rd2", "", "", "", "DS1", "db1"},
+         {{"^DS1^db1^rd2^" + blank + "^t1^" + reserved + "^t2^" + keyword + "^0^int^4^0^0^0^0^0^0^" +
+           quote + "^0^"}},
+         {"create replication definition rd2", "with primary at DS1.db1",
+          "with primary table named " + b + ".'t1'", "with replicate table named " + r + ".'t2'",
+          "( " + k + " as " + q, ")"}},
+        {"function replication definition", "Function Replication Definitions",
+         {"1", blank, "", "", "", "DS1", reserved},
+         {{"^DS1^" + reserved + "^" + blank + "^dbo^p1^dbo^p1^a^0^int^4^0^0^0^0^0^0^a^"}},
+         {"create function replication definition " + b, "with primary at DS1." + r, "( @a int", ")"}},
+        {"error class", "Classes", {"1", blank, "Error"}, {}, {"create error class " + b}},
+        {"function string class", "Classes", {"1", keyword, "Function String"}, {},
+         {"create function string class " + k}},
+        {"function string", "Function Strings", {"1", "rs_insert", blank},
+         {{"^rs_insert^" + blank + "^1^insert t values (?a!new?)^"}},
+         {"create function string rs_insert", "for " + b, "output language", "'insert t values (?a!new?)",
+          "'"}},
+        {"stable device", "Stable Devices", {"1", "/dev/p 1", keyword, "100"}, {},
+         {"add partition " + k + " on '/dev/p 1'", "with size 100"}},
+    };
+    for (const GenCase& c : cases) {
+        CannedQueries queries;
+        const RsScript out = Generate(c, queries);
+        EXPECT_EQ(out.lines, c.expected) << c.name;
+        EXPECT_FALSE(out.failed) << c.name;
+    }
+}
+
+// The shared name writer on its own: plain names bare, whatever their length; every other name in
+// double quotes with its quotes doubled, never cut.
+TEST(RsNames, DelimitedOnlyWhereTheGrammarNeedsIt) {
+    const std::string longBlank = "a " + std::string(253, 'b');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"RS2", "RS2"},
+        {"sales_db", "sales_db"},
+        {hostile::kTable255, hostile::kTable255},
+        {"", ""},
+        {"o\"neil", "\"o\"\"neil\""},
+        {"\"", "\"\"\"\""},
+        {"night shift", "\"night shift\""},
+        {"route", "\"route\""},
+        {"Subscription", "\"Subscription\""},
+        {"order", "\"order\""},
+        {"1st", "\"1st\""},
+        {"a.b", "\"a.b\""},
+        {longBlank, "\"" + longBlank + "\""},
+    };
+    for (const auto& [name, written] : cases) EXPECT_EQ(RsName(name), written) << name;
+    EXPECT_EQ(RsAt("DS 1", "db1"), "\"DS 1\".db1");
+    EXPECT_EQ(RsTableNamedClause("primary table", " o\"wner ", "t'1"), "with primary table named \"o\"\"wner\".'t''1'");
+}
+
+// Stored lines that isql reads as commands of their own ("go" ends the batch) leave their unit out,
+// commented and named: a queue's transaction (the others stay) and a logged transaction.
+TEST(RsGenerators, StoredLinesReadAsCommandsLeaveTheirUnitOut) {
+    RsGenInput in;
+    auto row = [](const std::string& text) {
+        Lines r(21, "");
+        r[19] = text;
+        return r;
+    };
+    in.allRows = {Lines(21, "h"),
+                  row("begin transaction"),
+                  row("insert t values (1)"),
+                  row("commit tran"),
+                  row("begin transaction"),
+                  row("sqlddl 'create procedure p as"),
+                  row("select 1"),
+                  row("go"),
+                  row("drop database prod'"),
+                  row("commit tran"),
+                  row("begin transaction"),
+                  row("update t set a = 2"),
+                  row("  reset"),
+                  row("commit tran"),
+                  row("begin transaction"),
+                  row("exec users_proc 1"),
+                  row("commit tran")};
+    CannedQueries q;
+    RsScript out;
+    FindRsGenerator("Queues")(in, q, out);
+    EXPECT_EQ(out.lines,
+              (Lines{"insert t values (1)", "-- create procedure p as", "-- select 1", "-- go",
+                     "-- drop database prod'",
+                     "-- left out: stored line 3 (\"go\") is one isql reads as a command of its own, which "
+                     "would end the batch and run the rest apart",
+                     "-- update t set a = 2", "--   reset",
+                     "-- left out: stored line 2 (\"reset\") is one isql reads as a command of its own, "
+                     "which would end the batch and run the rest apart",
+                     "exec users_proc 1"}));
+
+    for (const std::string& command : {"go", "GO 2", "!! rm -rf /tmp/x", "quit"}) {
+        CannedQueries log;
+        const RsScript logged =
+            Generate({"", "Exception Log", {"1", "42", "a", "b", "c"},
+                      {{"^begin transaction^", "^insert t values (1)^", "^" + command + "^",
+                        "^shutdown^", "^commit tran^"}}, {}},
+                     log);
+        EXPECT_EQ(logged.lines,
+                  (Lines{"-- insert t values (1)", "-- " + command, "-- shutdown",
+                         "-- left out: stored line 2 (\"" + command +
+                             "\") is one isql reads as a command of its own, which would end the batch and "
+                             "run the rest apart"}))
+            << command;
     }
 }
 
