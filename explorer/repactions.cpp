@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "schema/rsdefinition.h"
+
 namespace {
 
 using Row = std::vector<std::string>;
@@ -21,20 +23,25 @@ struct Builder {
             plan.error = "\"" + v + "\" is not a plain name; the action was not run";
         return v;
     }
+    // Cell k as a name of a Replication Server command: a plain name, delimited where it is a word
+    // of the commands or of the data server.
+    std::string R(const Row& row, size_t k) { return RsName(N(row, k)); }
     // A function string is named [repdef.]function[;name]: each part a plain name.
     std::string FunctionStringName(const Row& row, size_t k) {
         const std::string v = C(row, k);
         bool ok = !v.empty();
+        std::string written;
         size_t start = 0;
         while (ok && start <= v.size()) {
             size_t end = v.find_first_of(".;", start);
             if (end == std::string::npos) end = v.size();
             ok = IsRsName(v.substr(start, end - start));
+            written += RsName(v.substr(start, end - start)) + (end < v.size() ? v.substr(end, 1) : "");
             start = end + 1;
         }
         if (!ok && plan.error.empty())
             plan.error = "\"" + v + "\" is not a plain name; the action was not run";
-        return v;
+        return written;
     }
     std::string Number(const Row& row, size_t k) {
         const std::string v = C(row, k);
@@ -55,46 +62,46 @@ struct Builder {
 
 void Drop(Builder& b, const std::string& f, const Row& r) {
     if (f == "Articles") {
-        b.Add({"drop article " + b.N(r, 1), "for " + b.N(r, 2),
-               "with primary at " + b.N(r, 3) + "." + b.N(r, 4)});
+        b.Add({"drop article " + b.R(r, 1), "for " + b.R(r, 2),
+               "with primary at " + b.R(r, 3) + "." + b.R(r, 4)});
     } else if (f == "Classes") {
-        if (C(r, 2) == "Error") b.Add({"drop error class " + b.N(r, 1)});
-        if (C(r, 2) == "Function String") b.Add({"drop function string class " + b.N(r, 1)});
+        if (C(r, 2) == "Error") b.Add({"drop error class " + b.R(r, 1)});
+        if (C(r, 2) == "Function String") b.Add({"drop function string class " + b.R(r, 1)});
     } else if (f == "Connections") {
-        b.Add({"drop connection to " + b.N(r, 1) + "." + b.N(r, 2)});
+        b.Add({"drop connection to " + b.R(r, 1) + "." + b.R(r, 2)});
     } else if (f == "Database Replication Definitions") {
-        b.Add({"drop database replication definition " + b.N(r, 1),
-               "with primary at " + b.N(r, 2) + "." + b.N(r, 3)});
+        b.Add({"drop database replication definition " + b.R(r, 1),
+               "with primary at " + b.R(r, 2) + "." + b.R(r, 3)});
     } else if (f == "Function Replication Definitions") {
-        b.Add({"drop function replication definition " + b.N(r, 1)});
+        b.Add({"drop function replication definition " + b.R(r, 1)});
     } else if (f == "Function Strings") {
-        b.Add({"drop function string " + b.FunctionStringName(r, 1), "for " + b.N(r, 2)});
+        b.Add({"drop function string " + b.FunctionStringName(r, 1), "for " + b.R(r, 2)});
     } else if (f == "Logical Connections") {
-        b.Add({"drop logical connection to " + b.N(r, 1) + "." + b.N(r, 2)});
+        b.Add({"drop logical connection to " + b.R(r, 1) + "." + b.R(r, 2)});
     } else if (f == "Maintenance Users") {
         const std::string line = "sp_droplogin " + b.N(r, 1);
         b.Run(RsTarget::DataServer, b.N(r, 4), b.N(r, 5)).lines.push_back(line);
     } else if (f == "Publications") {
-        b.Add({"drop publication " + b.N(r, 1), "with primary at " + b.N(r, 2) + "." + b.N(r, 3)});
+        b.Add({"drop publication " + b.R(r, 1), "with primary at " + b.R(r, 2) + "." + b.R(r, 3)});
     } else if (f == "Replication Definitions") {
-        b.Add({"drop replication definition " + b.N(r, 1)});
+        b.Add({"drop replication definition " + b.R(r, 1)});
     } else if (f == "Routes") {
-        b.Add({"drop route to " + b.N(r, 1)});
+        b.Add({"drop route to " + b.R(r, 1)});
     } else if (f == "Stable Devices") {
-        b.Add({"drop partition " + b.N(r, 2)});
+        b.Add({"drop partition " + b.R(r, 2)});
     } else if (f == "Users") {
-        b.Add({"drop user " + b.N(r, 1)});
+        b.Add({"drop user " + b.R(r, 1)});
     }
 }
 
 void DropSubscription(Builder& b, const std::string& f, const Row& r, const std::string& purge) {
     if (f == "Subscriptions") {
-        b.Add({"drop subscription " + b.N(r, 1) + " for " + b.N(r, 3),
-               "with replicate at " + b.N(r, 5) + "." + b.N(r, 6), purge});
+        b.Add({"drop subscription " + b.R(r, 1) + " for " + b.R(r, 3),
+               "with replicate at " + b.R(r, 5) + "." + b.R(r, 6), purge});
     } else if (f == "Database Subscriptions") {
-        b.Add({"drop subscription " + b.N(r, 1), "for database replication definition " + b.N(r, 6),
-               "with primary at " + b.N(r, 7) + "." + b.N(r, 8),
-               "with replicate at " + b.N(r, 2) + "." + b.N(r, 3), purge});
+        b.Add({"drop subscription " + b.R(r, 1), "for database replication definition " + b.R(r, 6),
+               "with primary at " + b.R(r, 7) + "." + b.R(r, 8),
+               "with replicate at " + b.R(r, 2) + "." + b.R(r, 3), purge});
     }
 }
 
@@ -163,8 +170,8 @@ RsActionPlan PlanRsAction(const std::string& f, RsAction action, const std::vect
             case RsAction::Suspend:
             case RsAction::Resume: {
                 const std::string verb = action == RsAction::Suspend ? "suspend" : "resume";
-                if (f == "Routes") b.Add({verb + " route to " + b.N(r, 1)});
-                if (f == "Connections") b.Add({verb + " connection to " + b.N(r, 1) + "." + b.N(r, 2)});
+                if (f == "Routes") b.Add({verb + " route to " + b.R(r, 1)});
+                if (f == "Connections") b.Add({verb + " connection to " + b.R(r, 1) + "." + b.R(r, 2)});
                 break;
             }
             case RsAction::PurgeQueue:

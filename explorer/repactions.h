@@ -3,7 +3,8 @@
 // they go to. Pure: the explorer confirms, runs and refreshes.
 //
 // Every name taken from the grid must be a plain name (letters, digits, "_", "#", "@", "$"), a
-// queue number digits; anything else refuses the whole action, so a cell cannot add a command.
+// queue number digits; anything else refuses the whole action, so a cell cannot add a command. A
+// plain name that is a word of the commands or of the data server is written delimited (RsName).
 //
 // Threading: pure; any thread.
 #pragma once

@@ -4,6 +4,7 @@
 #include "common/text/fields.h"
 #include "monitoring/monitorsql.h"
 #include "platform/text/strings.h"
+#include "schema/rsdefinition.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool SplitServerDatabase(const std::string& text, std::string& server, std::stri
 
 std::string ConnectionCommand(const std::string& caption, const std::string& server,
                               const std::string& db) {
-    const std::string target = " connection to " + server + "." + db;
+    const std::string target = " connection to " + RsAt(server, db);
     if (caption == "resume connection") return "resume" + target;
     if (caption == "resume connection..skip transaction") return "resume" + target + " skip transaction";
     if (caption == "resume connection..execute transaction")
@@ -80,12 +81,12 @@ ReplicationActionPlan PlanReplicationAction(const std::string& caption, const st
         }
     } else if (caption == "resume route" || caption == "suspend route") {
         if (IsPlainIdentifier(info))
-            plan.command = caption + " to " + info;
+            plan.command = caption + " to " + RsName(info);
         else
             plan.error = NotAName(info);
     } else if (caption == "resume distributor" || caption == "suspend distributor") {
         if (SplitServerDatabase(afterBlank, server, database))
-            plan.command = caption + " " + afterBlank;
+            plan.command = caption + " " + RsAt(server, database);
         else
             plan.error = NotAName(afterBlank);
     } else if (caption == "start" || caption == "stop") {

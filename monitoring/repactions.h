@@ -2,7 +2,8 @@
 // (resume or suspend a connection, route or distributor; start or stop a Rep Agent on its data
 // server), the copy of marked rows with their headings, and the text of an ASE session's showplan
 // handed to a SQL window. Pure functions of plain values: they return the text to send or show and
-// never run it. Every name taken from a row reaches a command only as a checked plain identifier, a
+// never run it. Every name taken from a row reaches a command only as a checked plain identifier
+// (delimited in a Replication Server command where it is a word of the commands: RsName), a
 // database id only as a whole number.
 //
 // Threading: pure; any thread.

@@ -963,6 +963,44 @@ TEST(RsActions, CommandsPerFolderAndTarget) {
     EXPECT_FALSE(p.error.empty());
 }
 
+// A plain name that is a word of the commands or of the data server is delimited in every command of
+// the actions; the data server a maintenance user is dropped on is a connection's name, kept as it is.
+TEST(RsActions, KeywordNamesAreDelimited) {
+    struct Case {
+        std::string folder;
+        RsAction action;
+        Lines row, lines;
+    };
+    const std::vector<Case> cases = {
+        {"Users", RsAction::Drop, {"1", "user"}, {"drop user \"user\"", "go"}},
+        {"Routes", RsAction::Drop, {"1", "route"}, {"drop route to \"route\"", "go"}},
+        {"Routes", RsAction::Resume, {"1", "order"}, {"resume route to \"order\"", "go"}},
+        {"Connections", RsAction::Suspend, {"1", "DS1", "key"}, {"suspend connection to DS1.\"key\"", "go"}},
+        {"Articles",
+         RsAction::Drop,
+         {"1", "article", "pub", "DS1", "table"},
+         {"drop article \"article\"", "for pub", "with primary at DS1.\"table\"", "go"}},
+        {"Subscriptions",
+         RsAction::DropWithPurge,
+         {"1", "subscription", "u", "rd1", "t", "RDS", "desc"},
+         {"drop subscription \"subscription\" for rd1", "with replicate at RDS.\"desc\"", "with purge",
+          "go"}},
+        {"Function Strings",
+         RsAction::Drop,
+         {"1", "rd.rs_update;user", "fc1"},
+         {"drop function string rd.rs_update;\"user\"", "for fc1", "go"}},
+        {"Stable Devices", RsAction::Drop, {"1", "/dev/p1", "partition"}, {"drop partition \"partition\"", "go"}},
+    };
+    for (const Case& c : cases) {
+        const RsActionPlan p = PlanRsAction(c.folder, c.action, {c.row});
+        ASSERT_EQ(p.runs.size(), 1u) << c.folder;
+        EXPECT_EQ(p.runs[0].lines, c.lines) << c.folder;
+    }
+    const RsActionPlan p = PlanRsAction("Maintenance Users", RsAction::Drop, {{"1", "m1", "*", "*", "DS1", "order"}});
+    ASSERT_EQ(p.runs.size(), 1u);
+    EXPECT_EQ(p.runs[0].database, "order");
+}
+
 TEST(RsActions, FunctionStringNamesMayNameTheirDefinition) {
     struct Case {
         std::string name;

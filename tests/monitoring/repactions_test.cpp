@@ -51,6 +51,9 @@ TEST(ReplicationAction, CommandsAndRefusals) {
         {"suspend distributor", "101 SYB2.pubs2", "", "suspend distributor SYB2.pubs2", "", ""},
         {"start", "SYB2.pubs2", "", "sp_start_rep_agent pubs2", "SYB2", ""},
         {"stop", "SYB2.pubs2", "", "sp_stop_rep_agent pubs2", "SYB2", ""},
+        // A plain name that is a word of the commands or of the data server is delimited.
+        {"resume route", "route", "", "resume route to \"route\"", "", ""},
+        {"suspend distributor", "101 SYB2.order", "", "suspend distributor SYB2.\"order\"", "", ""},
         // What a row may hold that must never reach a command.
         {"resume connection", "1;shutdown SYB2.pubs2", "", "", "",
          "No database id in '1;shutdown SYB2.pubs2'"},
@@ -92,6 +95,8 @@ TEST(ReplicationAction, ConnectionCommandFromTheRssdAnswer) {
     std::string error;
     EXPECT_EQ(ConnectionCommandFromRssd("resume connection", {"^SYB2 ^pubs2 ^"}, "101", error),
               "resume connection to SYB2.pubs2");
+    EXPECT_EQ(ConnectionCommandFromRssd("suspend connection", {"^user^key^"}, "101", error),
+              "suspend connection to \"user\".\"key\"");
     EXPECT_FALSE(ConnectionCommandFromRssd("resume connection", {"", "(0 rows affected)"}, "101", error));
     EXPECT_EQ(error, "The RSSD has no database with id 101");
     EXPECT_FALSE(ConnectionCommandFromRssd("resume connection", {"^SYB2^pubs 2; shutdown^"}, "101", error));
