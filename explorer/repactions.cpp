@@ -30,18 +30,16 @@ struct Builder {
     std::string FunctionStringName(const Row& row, size_t k) {
         const std::string v = C(row, k);
         bool ok = !v.empty();
-        std::string written;
         size_t start = 0;
         while (ok && start <= v.size()) {
             size_t end = v.find_first_of(".;", start);
             if (end == std::string::npos) end = v.size();
             ok = IsRsName(v.substr(start, end - start));
-            written += RsName(v.substr(start, end - start)) + (end < v.size() ? v.substr(end, 1) : "");
             start = end + 1;
         }
         if (!ok && plan.error.empty())
             plan.error = "\"" + v + "\" is not a plain name; the action was not run";
-        return written;
+        return RsFunctionStringName(v);
     }
     std::string Number(const Row& row, size_t k) {
         const std::string v = C(row, k);

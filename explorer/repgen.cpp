@@ -288,7 +288,7 @@ void FunctionStrings(const RsGenInput& in, RsQueries& q, RsScript& out) {
         const RsResultLine& l = (*rows)[j];
         const std::string piece = Trim(Rest(l, 3));
         if (j == 0) {
-            out.lines.push_back("create function string " + T(l, 0));
+            out.lines.push_back("create function string " + RsFunctionStringName(T(l, 0)));
             out.lines.push_back("for " + RsName(T(l, 1)));
             if (!piece.empty()) pieces.push_back("'" + piece);
         } else if (!piece.empty()) {

@@ -92,6 +92,15 @@ std::string RsName(const std::string& name) {
     return RsQuotedName(name);
 }
 
+std::string RsFunctionStringName(const std::string& name) {
+    std::string written;
+    size_t start = 0;
+    for (size_t end = name.find_first_of(".;"); end != std::string::npos;
+         start = end + 1, end = name.find_first_of(".;", start))
+        written += RsName(name.substr(start, end - start)) + name[end];
+    return written + RsName(name.substr(start));
+}
+
 std::string RsAt(const std::string& server, const std::string& database) {
     return RsName(server) + "." + RsName(database);
 }

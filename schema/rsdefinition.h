@@ -36,6 +36,9 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
 std::string RsName(const std::string& name);
 // The name always in double quotes ('"' doubled), where a writer delimits every name of a list.
 std::string RsQuotedName(const std::string& name);
+// A function string's name, [definition.]function[;string]: each part an RsName, the "." and ";"
+// kept.
+std::string RsFunctionStringName(const std::string& name);
 // "server.database", each part an RsName.
 std::string RsAt(const std::string& server, const std::string& database);
 

@@ -645,8 +645,8 @@ TEST(RsGenerators, NamesAreDelimitedInEveryFolder) {
         {"function string class", "Classes", {"1", keyword, "Function String"}, {},
          {"create function string class " + k}},
         {"function string", "Function Strings", {"1", "rs_insert", blank},
-         {{"^rs_insert^" + blank + "^1^insert t values (?a!new?)^"}},
-         {"create function string rs_insert", "for " + b, "output language", "'insert t values (?a!new?)",
+         {{"^rd 1.rs_update;" + keyword + "^" + blank + "^1^insert t values (?a!new?)^"}},
+         {"create function string \"rd 1\".rs_update;" + k, "for " + b, "output language", "'insert t values (?a!new?)",
           "'"}},
         {"stable device", "Stable Devices", {"1", "/dev/p 1", keyword, "100"}, {},
          {"add partition " + k + " on '/dev/p 1'", "with size 100"}},
@@ -680,6 +680,9 @@ TEST(RsNames, DelimitedOnlyWhereTheGrammarNeedsIt) {
     };
     for (const auto& [name, written] : cases) EXPECT_EQ(RsName(name), written) << name;
     EXPECT_EQ(RsAt("DS 1", "db1"), "\"DS 1\".db1");
+    EXPECT_EQ(RsFunctionStringName("rs_insert"), "rs_insert");
+    EXPECT_EQ(RsFunctionStringName("rd.rs_update;upd 2"), "rd.rs_update;\"upd 2\"");
+    EXPECT_EQ(RsFunctionStringName("o\"rd.user"), "\"o\"\"rd\".\"user\"");
     EXPECT_EQ(RsTableNamedClause("primary table", " o\"wner ", "t'1"), "with primary table named \"o\"\"wner\".'t''1'");
 }
 
