@@ -1,7 +1,7 @@
 #include "explorer/repgen.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <map>
 

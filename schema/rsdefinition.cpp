@@ -62,21 +62,75 @@ namespace {
 
 // Words of the commands written by the window and Extract that their parser reads as its own.
 bool RclKeyword(const std::string& word) {
-    static const std::set<std::string> words = {
-        "ACTIVATE",   "ADD",        "ALL",        "ALTER",       "ALWAYS_REPLICATE",
-        "AND",        "ARTICLE",    "AS",         "AT",          "CLASS",
-        "COLUMNS",    "CONNECTION", "CREATE",     "DATABASE",    "DDL",
-        "DEFINE",     "DEFINITION", "DELIVER",    "DROP",        "ERROR",
-        "FOR",        "FUNCTION",   "FUNCTIONS",  "GRANT",       "IN",
-        "KEY",        "LANGUAGE",   "LOGICAL",    "MATERIALIZATION", "MINIMAL",
-        "NAMED",      "NEXT",       "NOT",        "NULL",        "ON",
-        "OR",         "OUTPUT",     "PARAMETERS", "PARTITION",   "PASSWORD",
-        "PRIMARY",    "PROCEDURES", "PUBLICATION", "PURGE",      "REPLICATE",
-        "REPLICATE_IF_CHANGED",     "REPLICATION", "ROUTE",      "SEARCHABLE",
-        "SEND",       "SET",        "SITE",       "SIZE",        "STANDBY",
-        "STRING",     "SUBSCRIBE",  "SUBSCRIPTION", "SYSTEM",    "TABLE",
-        "TABLES",     "TO",         "TRANSACTIONS", "TRUNCATE",  "USER",
-        "USERNAME",   "VALIDATE",   "WHERE",      "WITH",        "WITHOUT"};
+    static const std::set<std::string> words = {"ACTIVATE",
+                                                "ADD",
+                                                "ALL",
+                                                "ALTER",
+                                                "ALWAYS_REPLICATE",
+                                                "AND",
+                                                "ARTICLE",
+                                                "AS",
+                                                "AT",
+                                                "CLASS",
+                                                "COLUMNS",
+                                                "CONNECTION",
+                                                "CREATE",
+                                                "DATABASE",
+                                                "DDL",
+                                                "DEFINE",
+                                                "DEFINITION",
+                                                "DELIVER",
+                                                "DROP",
+                                                "ERROR",
+                                                "FOR",
+                                                "FUNCTION",
+                                                "FUNCTIONS",
+                                                "GRANT",
+                                                "IN",
+                                                "KEY",
+                                                "LANGUAGE",
+                                                "LOGICAL",
+                                                "MATERIALIZATION",
+                                                "MINIMAL",
+                                                "NAMED",
+                                                "NEXT",
+                                                "NOT",
+                                                "NULL",
+                                                "ON",
+                                                "OR",
+                                                "OUTPUT",
+                                                "PARAMETERS",
+                                                "PARTITION",
+                                                "PASSWORD",
+                                                "PRIMARY",
+                                                "PROCEDURES",
+                                                "PUBLICATION",
+                                                "PURGE",
+                                                "REPLICATE",
+                                                "REPLICATE_IF_CHANGED",
+                                                "REPLICATION",
+                                                "ROUTE",
+                                                "SEARCHABLE",
+                                                "SEND",
+                                                "SET",
+                                                "SITE",
+                                                "SIZE",
+                                                "STANDBY",
+                                                "STRING",
+                                                "SUBSCRIBE",
+                                                "SUBSCRIPTION",
+                                                "SYSTEM",
+                                                "TABLE",
+                                                "TABLES",
+                                                "TO",
+                                                "TRANSACTIONS",
+                                                "TRUNCATE",
+                                                "USER",
+                                                "USERNAME",
+                                                "VALIDATE",
+                                                "WHERE",
+                                                "WITH",
+                                                "WITHOUT"};
     return words.count(UpperCase(word)) > 0;
 }
 
@@ -147,7 +201,8 @@ std::vector<std::string> RsStoredText(const std::vector<std::string>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!ClientReadsAsCommand(SqlDialect::TransactSql, lines[i])) continue;
         std::vector<std::string> out = CommentLines(lines);
-        out.push_back(LineComment("left out: stored line " + std::to_string(i + 1) + " (\"" + Trim(lines[i]) +
+        out.push_back(LineComment("left out: stored line " + std::to_string(i + 1) + " (\"" +
+                                  Trim(lines[i]) +
                                   "\") is one isql reads as a command of its own, which would end the "
                                   "batch and run the rest apart"));
         return out;

@@ -528,13 +528,15 @@ TEST(RsCommandNames, QuotesInsideANameAreDoubled) {
     const RsGrid grid = {RepDefGridTitles(),
                          {"1", q, q, "int", "4", "", "Yes", "Yes", ""},
                          {"2", longName, "x\"y", "text", "", "", "", "", "always_replicate"}};
-    EXPECT_EQ(RepDefCreateText(rd, grid, true),
-              (Lines{"----- 'creating replication definition < rd1 >'", "create replication definition rd1",
-                     "with primary at PDS.pdb", "with primary table named \"o\"\"wn\".'t'",
-                     "with replicate table named dbo.'t'", "(\t\"a\"\"b\"  int",
-                     "\t,\"" + longName + "\"  as \"x\"\"y\" text NULL", ")", "primary key (\"a\"\"b\")",
-                     "searchable columns (\"a\"\"b\")", "always_replicate (\"" + longName + "\")", "go", ""}));
-    const RsGrid added = {RepDefGridTitles(), {"1", "->" + q, "", "->varchar", "->10", "", "->Yes", "", ""}};
+    EXPECT_EQ(
+        RepDefCreateText(rd, grid, true),
+        (Lines{"----- 'creating replication definition < rd1 >'", "create replication definition rd1",
+               "with primary at PDS.pdb", "with primary table named \"o\"\"wn\".'t'",
+               "with replicate table named dbo.'t'", "(\t\"a\"\"b\"  int",
+               "\t,\"" + longName + "\"  as \"x\"\"y\" text NULL", ")", "primary key (\"a\"\"b\")",
+               "searchable columns (\"a\"\"b\")", "always_replicate (\"" + longName + "\")", "go", ""}));
+    const RsGrid added = {RepDefGridTitles(),
+                          {"1", "->" + q, "", "->varchar", "->10", "", "->Yes", "", ""}};
     EXPECT_EQ(RepDefAlterText(rd, added, RepDefOptionWords(rd.options)).lines,
               (Lines{"alter replication definition rd1", "add \"a\"\"b\"  varchar(10)", "go",
                      "alter replication definition rd1", "add primary key \"a\"\"b\"", "go"}));
