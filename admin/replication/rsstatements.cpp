@@ -502,9 +502,12 @@ RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
         a.changed = true;
     };
     for (size_t r = 1; r < grid.size(); ++r) {
-        const std::string tc = Cell(grid, r, kTableCol), dtCell = Cell(grid, r, kDataType);
-        if (tc.find("->") != std::string::npos) {
-            const std::string name = RsName(tc.size() >= 2 ? tc.substr(2) : "");
+        const std::string cell = Cell(grid, r, kTableCol), dtCell = Cell(grid, r, kDataType);
+        // A column added since the reading is marked "->": the mark is no part of its name.
+        const bool added = cell.find("->") != std::string::npos;
+        const std::string tc = added ? (cell.size() >= 2 ? cell.substr(2) : "") : cell;
+        if (added) {
+            const std::string name = RsName(tc);
             const std::string type = AfterArrow(dtCell), length = AfterArrow(Cell(grid, r, kLength));
             std::string entry = name + "  " + type;
             if (CharKind(type))
