@@ -518,28 +518,21 @@ TEST(RsCommandNames, QuotedAsTheGrammarAllows) {
 // column list, the key and searchable lists and the alter commands alike; 255-character names whole.
 TEST(RsCommandNames, QuotesInsideANameAreDoubled) {
     const std::string q = "a\"b", longName = std::string(250, 'c') + " long";
-    RepDefInput rd;
-    rd.name = "rd1";
-    rd.pserver = "PDS";
-    rd.pdatabase = "pdb";
+    RepDefInput rd = Input();
     rd.owner = "o\"wn";
-    rd.rowner = "dbo";
-    rd.table = rd.rtable = "t";
-    const RsGrid grid = {RepDefGridTitles(),
-                         {"1", q, q, "int", "4", "", "Yes", "Yes", ""},
-                         {"2", longName, "x\"y", "text", "", "", "", "", "always_replicate"}};
-    EXPECT_EQ(
-        RepDefCreateText(rd, grid, true),
-        (Lines{"----- 'creating replication definition < rd1 >'", "create replication definition rd1",
-               "with primary at PDS.pdb", "with primary table named \"o\"\"wn\".'t'",
-               "with replicate table named dbo.'t'", "(\t\"a\"\"b\"  int",
-               "\t,\"" + longName + "\"  as \"x\"\"y\" text NULL", ")", "primary key (\"a\"\"b\")",
-               "searchable columns (\"a\"\"b\")", "always_replicate (\"" + longName + "\")", "go", ""}));
-    const RsGrid added = {RepDefGridTitles(),
-                          {"1", "->" + q, "", "->varchar", "->10", "", "->Yes", "", ""}};
+    const RsGrid grid = Grid({{"1", q, q, "int", "4", "", "Yes", "Yes", ""},
+                              {"2", longName, "x\"y", "text", "", "", "", "", "always_replicate"}});
+    EXPECT_EQ(RepDefCreateText(rd, grid, true),
+              (Lines{"----- 'creating replication definition < rd_cust >'",
+                     "create replication definition rd_cust", "with primary at PDS.pdb",
+                     "with primary table named \"o\"\"wn\".'cust'", "with replicate table named dbo.'cust'",
+                     "(\t\"a\"\"b\"  int", "\t,\"" + longName + "\"  as \"x\"\"y\" text NULL", ")",
+                     "primary key (\"a\"\"b\")", "searchable columns (\"a\"\"b\")",
+                     "always_replicate (\"" + longName + "\")", "go", ""}));
+    const RsGrid added = Grid({{"1", "->" + q, "", "->varchar", "->10", "", "->Yes", "", ""}});
     EXPECT_EQ(RepDefAlterText(rd, added, RepDefOptionWords(rd.options)).lines,
-              (Lines{"alter replication definition rd1", "add \"a\"\"b\"  varchar(10)", "go",
-                     "alter replication definition rd1", "add primary key \"a\"\"b\"", "go"}));
+              (Lines{"alter replication definition rd_cust", "add \"a\"\"b\"  varchar(10)", "go",
+                     "alter replication definition rd_cust", "add primary key \"a\"\"b\"", "go"}));
 }
 
 // A name holding a line isql reads as a command of its own ("go" ends the batch) would send the rest
