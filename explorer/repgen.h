@@ -3,10 +3,11 @@
 // generator asks its queries of an RsQueries (the explorer runs them on the RSSD; tests answer them
 // from tables) and stops when one fails; the lines written until then stay.
 //
-// Values we put between quotes have their quotes doubled; stored passwords are written as they are
-// (that is what the script is for), but one the RSSD keeps only encrypted (its NULL, told by the
-// cell's mark, never by the text "NULL", which is a password like any other) turns its statement
-// into comment lines.
+// Names go into commands through RsName (delimited where they are no plain identifier), lines of
+// text the server stores through RsStoredText. Values we put between quotes have their quotes
+// doubled; stored passwords are written as they are (that is what the script is for), but one the
+// RSSD keeps only encrypted (its NULL, told by the cell's mark, never by the text "NULL", which is a
+// password like any other) turns its statement into comment lines.
 //
 // Threading: pure; any thread.
 #pragma once
