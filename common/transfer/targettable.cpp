@@ -33,6 +33,9 @@ std::string ReadPart(const std::string& kind, int version, const std::string& pa
     return k == "ORA" ? UpperCase(sent) : LowerCase(sent);
 }
 
+// A registered server is looked up by its name trimmed, case ignored.
+std::string ServerKey(const std::string& server) { return UpperCase(Trim(server)); }
+
 }  // namespace
 
 TargetTableName TargetTableOf(const std::string& kind, int version, const std::string& database,
@@ -50,7 +53,7 @@ bool MayBeSameTable(const TargetTableName& a, const TargetTableName& b) {
 }
 
 bool EmptiedTables::Holds(const std::string& server, const TargetTableName& table) const {
-    const auto found = owners_.find({server, table.database, table.table});
+    const auto found = owners_.find({ServerKey(server), table.database, table.table});
     if (found == owners_.end()) return false;
     const std::vector<std::string>& owners = found->second;
     return table.owner.empty() || std::find(owners.begin(), owners.end(), table.owner) != owners.end() ||
@@ -58,6 +61,6 @@ bool EmptiedTables::Holds(const std::string& server, const TargetTableName& tabl
 }
 
 void EmptiedTables::Add(const std::string& server, const TargetTableName& table) {
-    std::vector<std::string>& owners = owners_[{server, table.database, table.table}];
+    std::vector<std::string>& owners = owners_[{ServerKey(server), table.database, table.table}];
     if (std::find(owners.begin(), owners.end(), table.owner) == owners.end()) owners.push_back(table.owner);
 }

@@ -34,7 +34,7 @@ bool MayBeSameTable(const TargetTableName& a, const TargetTableName& b);
 // owners of one table name).
 class EmptiedTables {
   public:
-    // True when a table emptied on `server` may be this one.
+    // True when a table emptied on `server` (a registered name: trimmed, case ignored) may be this one.
     bool Holds(const std::string& server, const TargetTableName& table) const;
     void Add(const std::string& server, const TargetTableName& table);
 

@@ -59,6 +59,7 @@ TEST(TargetTableTest, EmptiedTablesHoldWhatMayBeTheSameTable) {
     EXPECT_TRUE(emptied.Holds("TGT", TargetTableOf("SQL", 0, "dw", "", "orders")));
     EXPECT_FALSE(emptied.Holds("TGT", TargetTableOf("SQL", 0, "dw", "sales", "orders")));
     EXPECT_FALSE(emptied.Holds("TGT2", TargetTableOf("SQL", 0, "dw", "dbo", "orders")));
+    EXPECT_TRUE(emptied.Holds(" tgt", TargetTableOf("SQL", 0, "dw", "dbo", "orders")));
     EXPECT_FALSE(emptied.Holds("TGT", TargetTableOf("SQL", 0, "dw", "dbo", "customers")));
     emptied.Add("TGT", TargetTableOf("SQL", 0, "dw", "", "Customers"));
     EXPECT_TRUE(emptied.Holds("TGT", TargetTableOf("SQL", 0, "dw", "sales", "customers")));
