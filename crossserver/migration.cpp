@@ -15,6 +15,7 @@
 #include "common/transfer/dblists.h"
 #include "common/transfer/odbctransfer.h"
 #include "common/transfer/targetswitch.h"
+#include "common/transfer/targettable.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -184,10 +185,12 @@ Status CheckMigrationChoices(const MigrationChoices& c, size_t& batchSize) {
     if (!TryStrToInt(Trim(c.batchSize), size))
         return Status::Error("'" + c.batchSize + "' is not a valid integer value");
     if (size < 1) return Status::Error("BatchSize must be a whole number from 1");
-    const bool oracle = IsOracleKind(c.targetKind);
     if (c.truncate && SameText(Trim(c.sourceServer), Trim(c.targetServer)) &&
-        SameText(c.sourceKind, c.targetKind) && (oracle || SameText(c.sourceDatabase, c.targetDatabase)) &&
-        SameText(c.sourceOwner, c.targetOwner) && SameText(c.sourceTable, c.targetTable)) {
+        SameText(c.sourceKind, c.targetKind) &&
+        MayBeSameTable(TargetTableOf(c.sourceKind, c.sourceVersion, c.sourceDatabase, c.sourceOwner,
+                                     c.sourceTable),
+                       TargetTableOf(c.targetKind, c.targetVersion, c.targetDatabase, c.targetOwner,
+                                     c.targetTable))) {
         return Status::Error(
             "The target table is the source table: Truncate Table would empty it before it is "
             "read");

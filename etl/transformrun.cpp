@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <set>
 
 #include "common/install/installfiles.h"
 #include "common/odbc/prepared.h"
@@ -17,6 +16,7 @@
 #include "common/transfer/rowtransfer.h"
 #include "common/transfer/sourceselect.h"
 #include "common/transfer/targetswitch.h"
+#include "common/transfer/targettable.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
@@ -382,7 +382,7 @@ class OdbcTargetImpl : public EtlTarget {
 class MappingRun {
   public:
     MappingRun(const EtlRunEnvironment& env, const EtlMappingPlan& plan, const RunParameters& parameters,
-               long long batchSize, EtlRunReport& report, std::set<std::string>& emptied, OdbcCancel* cancel,
+               long long batchSize, EtlRunReport& report, EmptiedTables& emptied, OdbcCancel* cancel,
                const EtlRunCallbacks& callbacks)
         : env_(env),
           plan_(plan),
@@ -693,14 +693,14 @@ class MappingRun {
             }
         }
         if (parameters_.truncate == "Y" || parameters_.del == "Y") {
-            // Another mapping of this run may have filled the table already.
-            const std::string key =
-                plan_.targetServer + "\n" + plan_.targetDatabase + "\n" + owner + "." + table;
-            if (emptied_.count(key) == 0) {
+            // Another mapping of this run may have filled the table already, whatever it called it.
+            const TargetTableName key =
+                TargetTableOf(KindWord(kind_), version_, plan_.targetDatabase, owner, table);
+            if (!emptied_.Holds(plan_.targetServer, key)) {
                 const std::string empty = PrepareTableSql(kind_, owner, table, parameters_, version_);
                 if (!SendShown(Named(kind_, version_, owner, table, empty), false, &answer))
                     return Refused(empty, answer);
-                emptied_.insert(key);
+                emptied_.Add(plan_.targetServer, key);
             }
         }
         return true;
@@ -959,7 +959,7 @@ class MappingRun {
     const RunParameters& parameters_;
     long long batchSize_;
     EtlRunReport& report_;
-    std::set<std::string>& emptied_;  // the tables this run emptied
+    EmptiedTables& emptied_;  // the tables this run emptied
     OdbcCancel* cancel_;
     const EtlRunCallbacks& callbacks_;
     std::string kind_;
@@ -1146,7 +1146,7 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
         return report;
     }
     result("---> Transformation Result <---");
-    std::set<std::string> emptied;  // a run empties a table once, however many mappings fill it
+    EmptiedTables emptied;  // a run empties a table once, however many mappings fill it
     for (const std::string& name : mappings) {
         if (cancel && cancel->cancelled()) {
             report.cancelled = true;

@@ -654,6 +654,37 @@ TEST(MigrationChecksTest, FirstFailingCheckOrTheBatchSize) {
     }
 }
 
+// The same table of the same server, spelled otherwise, is refused as the server reads the names:
+// ASE and SQL Server may ignore case; Oracle reads "order" (quoted) and ORDER as two tables.
+TEST(MigrationChecksTest, TheSourceTableAsTheTargetReadsItsName) {
+    const struct {
+        const char* kind;
+        const char* sourceOwner;
+        const char* sourceTable;
+        bool refused;
+    } cases[] = {
+        {"SYBASE", "dbo", "ORDER", true},   {"SQLSERVER", "DBO", "Order", true},
+        {"SYBASE", "sales", "order", false}, {"ORACLE", "dbo", "order", true},
+        {"ORACLE", "dbo", "ORDER", false},   {"ORACLE", "DBO", "order", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.kind) + " " + k.sourceOwner + "." + k.sourceTable);
+        MigrationChoices c = AseToSqlServer();
+        c.sourceKind = c.targetKind = k.kind;
+        c.targetServer = c.sourceServer;
+        c.targetDatabase = c.sourceDatabase;
+        c.sourceOwner = k.sourceOwner;
+        c.sourceTable = k.sourceTable;
+        c.truncate = true;
+        size_t size = 0;
+        const Status s = CheckMigrationChoices(c, size);
+        EXPECT_EQ(s.ok() ? std::string() : s.message(),
+                  k.refused ? "The target table is the source table: Truncate Table would empty it "
+                              "before it is read"
+                            : "");
+    }
+}
+
 TEST(MigrationSqlTest, ListsAndNamesQuoteWhatTheUserTyped) {
     EXPECT_EQ(MigrationListSql(MigrationList::SourceOwners, "SYB", "my db", "").lines,
               (std::vector<std::string>{

@@ -647,6 +647,52 @@ TEST_F(EtlPostgresRunTest, TheTargetsKeysAndMeasuresAreJudgedBeforeAnyRowMoves) 
     }
 }
 
+// Two mappings of one run load one table, the second naming it without its schema: the table is
+// emptied once and keeps both mappings' rows. "People" is another table to PostgreSQL (the run quotes
+// it): it is emptied for its own mapping, and people keeps the first mapping's rows alone.
+TEST_F(EtlPostgresRunTest, ATableTwoMappingsNameDifferentlyIsEmptiedOnce) {
+    const std::string columns = " (id integer primary key, name varchar(40), amount numeric(10,2))";
+    Exec(source_, "create table more_people" + columns);
+    Exec(source_, "insert into more_people values (3001, 'later', 1), (3002, 'later', 2)");
+    Exec(target_, "create table \"People\"" + columns);
+    struct Case {
+        std::string target;
+        std::string counts;  // people's rows, then "People"'s
+    };
+    const Case cases[] = {{"people", "2504:0"}, {"People", "2502:2"}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Exec(target_, "delete from people");
+        Exec(target_, "delete from \"People\"");
+        Exec(target_, "insert into people values (0, 'there before', 0)");
+        Exec(target_, "insert into \"People\" values (0, 'there before', 0)");
+        const std::string more = "more map " + std::to_string(++run);
+        ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(tmp_.path())
+                        .Save(more, kScope,
+                              {MapRow(kScope, more, "public.more_people A", "", c.target, "", ""),
+                               MapRow(kScope, more, "A.id", "int", "id", "int", "A.id"),
+                               MapRow(kScope, more, "A.name", "varchar(40)", "name", "varchar", "A.name"),
+                               MapRow(kScope, more, "A.amount", "numeric(10,2)", "amount", "numeric",
+                                      "A.amount")})
+                        .ok());
+        const EtlRunReport report = RunTransformation(env_, {"people map", more}, {"1000", "Y", "N", "N"});
+        ASSERT_TRUE(report.status.ok()) << report.status.message();
+        EXPECT_EQ(report.insertedRows, 2504);
+        CollectingSink sink;
+        ASSERT_TRUE(RunOdbc(target_, 30,
+                            "select (select count(*) from people) || ':' || "
+                            "(select count(*) from \"People\" where id <> 0)",
+                            sink)
+                        .status.ok());
+        ASSERT_FALSE(sink.resultSets.empty());
+        EXPECT_EQ(*sink.resultSets[0].rows[0][0], c.counts);
+        sink = CollectingSink();
+        RunOdbc(target_, 30, "select count(*) from people where id = 0", sink);
+        EXPECT_EQ(*sink.resultSets[0].rows[0][0], "0") << "the rows there before are gone";
+    }
+}
+
 TEST_F(EtlPostgresRunTest, DelimitedFileToTable) {
     std::string text = "id|name|amount\n";
     for (int n = 1; n <= 2500; ++n)

@@ -549,19 +549,48 @@ TEST_F(EtlRunTest, ARefusedPreparationStepStopsTheRunBeforeAnyRow) {
 }
 
 // Mappings into ORDERS, CUSTOMERS and ORDERS again in one run: ORDERS is emptied once, so the rows
-// the first mapping put in stay.
+// the first mapping put in stay, also where the third spells it as the target's server reads the
+// same table (SQL Server's collation may ignore case; a name without an owner may be any owner's).
+// A name the server reads as another table is emptied on its own.
 TEST_F(EtlRunTest, ATableIsEmptiedOnceARunHoweverManyMappingsFillIt) {
-    Store("S", "sa.ORDERS", "orders_eu");
-    Store("S", "sa.CUSTOMERS", "customers");
-    Store("S", "sa.ORDERS", "orders_us");
-    rows_ = {{"1", "a"}, {"2", "b"}};
-    const EtlRunReport report = Run({"1000", "Y", "N", "N"}, {"orders_eu", "customers", "orders_us"});
-    ASSERT_TRUE(report.status.ok()) << report.status.message();
-    EXPECT_EQ(report.insertedRows, 6);
-    std::vector<std::string> emptied;
-    for (const auto& c : target_.calls)
-        if (c.back().rfind("truncate", 0) == 0) emptied.push_back(c.back());
-    EXPECT_EQ(emptied, (std::vector<std::string>{"truncate table sa.ORDERS", "truncate table sa.CUSTOMERS"}));
+    struct Case {
+        std::string kind, orders, ordersAgain;
+        std::vector<std::string> emptied;
+    };
+    const Case cases[] = {
+        {"S", "sa.ORDERS", "sa.ORDERS", {"truncate table sa.ORDERS", "truncate table sa.CUSTOMERS"}},
+        {"M", "sa.ORDERS", "SA.orders", {"truncate table sa.ORDERS", "truncate table sa.CUSTOMERS"}},
+        {"M", "sa.Orders", "ORDERS", {"truncate table sa.Orders", "truncate table sa.CUSTOMERS"}},
+        {"S", "ORDERS", "sa.orders", {"truncate table ORDERS", "truncate table sa.CUSTOMERS"}},
+        {"O", "ORDERS", "SA.ORDERS", {"truncate table ORDERS", "truncate table SA.CUSTOMERS"}},
+        {"M",
+         "sa.ORDERS",
+         "dbo.ORDERS",
+         {"truncate table sa.ORDERS", "truncate table sa.CUSTOMERS", "truncate table dbo.ORDERS"}},
+        {"O",
+         "SA.ORDERS",
+         "SA.Orders",
+         {"truncate table SA.ORDERS", "truncate table SA.CUSTOMERS", "truncate table SA.\"Orders\""}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + " " + c.orders + " / " + c.ordersAgain);
+        target_.calls.clear();
+        // Each case's own mappings: a stored one is not written over.
+        const std::string n = std::to_string(++run);
+        Store(c.kind, c.orders, "orders_eu" + n);
+        Store(c.kind, c.kind == "O" ? "SA.CUSTOMERS" : "sa.CUSTOMERS", "customers" + n);
+        Store(c.kind, c.ordersAgain, "orders_us" + n);
+        rows_ = {{"1", "a"}, {"2", "b"}};
+        const EtlRunReport report =
+            Run({"1000", "Y", "N", "N"}, {"orders_eu" + n, "customers" + n, "orders_us" + n});
+        ASSERT_TRUE(report.status.ok()) << report.status.message();
+        EXPECT_EQ(report.insertedRows, 6);
+        std::vector<std::string> emptied;
+        for (const auto& call : target_.calls)
+            if (call.back().rfind("truncate", 0) == 0) emptied.push_back(call.back());
+        EXPECT_EQ(emptied, c.emptied);
+    }
 }
 
 // A trigger or key that cannot be enabled again (ORA-02298: rows that break the key went in while it
