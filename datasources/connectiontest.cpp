@@ -58,6 +58,7 @@ TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel*
         RunOdbc(TestConnectionString(request), request.loginTimeout, request.statement, sink, cancel);
     if (!run.status || run.cancelled) {
         out.failed = true;
+        out.cancelled = run.cancelled;
         const std::string text =
             run.diagnostics.empty() ? run.status.message() : run.diagnostics.front().message;
         out.lines.push_back(DiagnosticText(text.empty() ? "Cancelled" : text, true));
@@ -115,6 +116,7 @@ TestOutcome TestOdbcConnectionWithin(const ConnectionTestRequest& request,
     TestOutcome outcome;
     outcome.failed = true;
     if (!goOn) {
+        outcome.cancelled = true;
         outcome.lines = {"Cancelled"};
         return outcome;
     }
@@ -179,6 +181,7 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
         DeleteFileIfExists(script + ".out");
     }
     out.failed = error;
+    out.cancelled = run.cancelled;
     return out;
 }
 

@@ -31,6 +31,7 @@ struct ConnectionTestRequest {
 
 struct TestOutcome {
     bool failed = false;
+    bool cancelled = false;  // the user stopped it (a failure too): nothing more is to be asked
     // Column titles, then one line per row, values joined by "^" (NULL as "NULL"); or the error.
     std::vector<std::string> lines;
 };
@@ -40,7 +41,7 @@ std::string TestConnectionString(const ConnectionTestRequest& request);
 
 // Connects, runs the statement and frees everything. A refused connect or statement gives one line:
 // the driver's text after its last "]", with ", please check login / password or server may be down"
-// when it holds " not open".
+// when it holds " not open". The cancel stops the login too, however long its time-out.
 TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel* cancel = nullptr);
 
 // The caller's wait for a test on a worker: returns once done() holds or `limit` has passed, with
@@ -52,7 +53,8 @@ TestWait PumpingTestWait(std::function<void()> pump);
 // The same on a worker thread of its own, which owns its copy of the request and its connection.
 // The whole test, connect included, is bounded by `timeout`: then the driver's cancel is sent, and
 // a test that has not returned shortly after is given up (the worker ends whenever the server lets
-// it) with a failure that says so. A stop asked through the wait cancels and gives it up at once.
+// it) with a failure that says so. A stop asked through the wait cancels and gives it up at once; a
+// login still unanswered then ends too, its socket closed.
 TestOutcome TestOdbcConnectionWithin(const ConnectionTestRequest& request,
                                      std::chrono::milliseconds timeout, const TestWait& wait);
 

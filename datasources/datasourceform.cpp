@@ -738,6 +738,7 @@ void TFDataSource::TestOdbcConnection() {
     OutputList.clear();
     st.RunFailed = 0;
     st.RegistrationOutcome = 0;
+    testCancelled_ = false;
     if (st.EntryLoaded == 0) CheckServerEntry();
     ConnectionTestRequest request;
     request.group = st.ServerGroup;
@@ -802,6 +803,7 @@ void TFDataSource::TestOdbcConnection() {
     running_ = wasRunning;
     OutputList = outcome.lines;
     st.RunFailed = outcome.failed ? 1 : 0;
+    testCancelled_ = outcome.cancelled;
     if (outcome.failed) st.RegistrationOutcome = 1;
 }
 
@@ -833,6 +835,7 @@ void TFDataSource::RunNativeVersion(const std::string& server) {
     st.ClientStatus = "DONE";
     OutputList = outcome.lines;
     st.RunFailed = outcome.failed ? 1 : 0;
+    testCancelled_ = outcome.cancelled;
 }
 
 void TFDataSource::KeepTestedVersion(const std::string& server, const std::string& dsn) {
@@ -1017,10 +1020,13 @@ void TFDataSource::SBAddClick() {
             SendLine(text);
             st.RegistrationOutcome = 1;
             anyFailed = true;
+            // A Cancel stops Register All too: no later server is asked.
+            if (testCancelled_) return;
             continue;
         }
         ListPendingDataSource(FParams->MDataSrc, st.CurrentServer, st.CurrentDsn);
-        if (JoinLines(OutputList).find("Rows Affected") != std::string::npos) continue;
+        // The test's run status said whether the server answered; its lines are the server's titles
+        // and values, whatever words they hold.
         if (OutputList.empty()) {
             UnlistDataSource(FParams->MDataSrc, st.CurrentDsn);
             AppDialogs().ShowMessage("Client Location Needs To Be Changed");
@@ -1147,6 +1153,12 @@ void TFDataSource::SBEditClick() {
             if (ClosePending() || ModuleWindowsClosing()) return;
         }
         if (st.RunFailed != 1) tested = OutputList;
+        // Stopped by the user: nothing is stored, and nothing asked about storing.
+        if (testCancelled_) {
+            AppDialogs().ShowMessage("Error: " + JoinLines(OutputList));
+            SBEdit->setEnabled(true);
+            return;
+        }
         if (st.RunFailed == 1 &&
             AppDialogs().MessageBox("The server refused the login of " + dsn + ":\n" +
                                         MaskSecrets(JoinLines(OutputList)) + "\n\nStore it all the same?",

@@ -141,6 +141,8 @@ class TFDataSource : public ModuleWindow {
     bool prepared_ = false;  // the show handler has run
     bool running_ = false;
     bool clientRunning_ = false;
+    // The last server check was stopped by the user: nothing is stored and nothing more is asked.
+    bool testCancelled_ = false;
     std::atomic<bool> cancel_{false};
     QTimer* serverTyping_ = nullptr;
     bool dsnTypedSinceServer_ = false;  // the data-source name was typed while the lookup waited

@@ -1029,8 +1029,10 @@ OdbcRunResult RunOdbcConnected(const std::string& connectionString, int loginTim
     if (IsCancelled(cancel)) return CancelledResult();
     OdbcConnection connection;
     OdbcRunResult result;
-    result.status = connection.Connect(connectionString, loginTimeoutSeconds);
+    result.status =
+        connection.Connect(connectionString, loginTimeoutSeconds, cancel ? cancel->StopFlag() : nullptr);
     if (!result.status) {
+        if (IsCancelled(cancel)) return CancelledResult();
         result.diagnostics = connection.diagnostics();
         return result;
     }

@@ -194,6 +194,8 @@ class OdbcCancel {
     // the driver calls it from another thread).
     void MarkCancelled();
     bool cancelled() const;
+    // The flag itself, for a wait that looks at it on its own (a login's stop: OdbcConnection::Connect).
+    const std::atomic<bool>* StopFlag() const { return &cancelled_; }
     void Reset();
 
     // Used by the runner, on the run's thread, around the lifetime of its statement handle
@@ -331,7 +333,8 @@ class OdbcConnection {
 };
 
 // The whole of one run: connect, execute, free. A failed connect never executes the statement;
-// informational records of the connect reach the sink as messages.
+// informational records of the connect reach the sink as messages. The cancel is the login's stop
+// too: a login its server has not answered ends at once, and the run is cancelled.
 OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,
                       OdbcSink& sink, OdbcCancel* cancel = nullptr, const OdbcRunOptions& options = {});
 // The same with the work on the connected connection `work`'s own (statements that ready the

@@ -30,10 +30,13 @@
 #include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/datasources/windowfixture.h"
+#include "tests/support/freetdsdriver.h"
 #include "tests/support/kvodsns.h"
+#include "tests/support/loopbacklistener.h"
 #include "tests/support/rescue.h"
 #include "tests/support/sortwait.h"
 #include "tests/support/versionstatements.h"
+#include "tests/support/waitfor.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +148,34 @@ TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find(": ** DataSource Already Registered SYB1DSN"), std::string::npos);
     EXPECT_EQ(Rows().size(), 1u);
+}
+
+// Whether the server answered is the test's own status: a version text that holds the engine's
+// count words is a value like any other, and the data source is registered with its version.
+TEST_F(DataSourceWindowTest, AVersionHoldingCountWordsIsRegisteredLikeAnyOther) {
+    struct Case {
+        std::string dsn, version;
+    } cases[] = {
+        {"counted", "Adaptive Server Enterprise/15.7/EBF 25127 Rows Affected: 1/P/x86_64/Linux"},
+        {"rows_affected", "Adaptive Server Enterprise/16.0 SP04/Rows Affected/P/x86_64/Linux"},
+        {"plain", "Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux"},
+    };
+    std::vector<std::string> registered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dsn);
+        stub_->WriteScript(std::string("match exact ") + versionstatements::kAse +
+                           "\n  columns version VARCHAR(255)\n  row " + c.version + "\nend\n");
+        Fill("SYB1", c.dsn);
+        window_->SBAddClick();
+        EXPECT_TRUE(DataSourceListed(params_.MDataSrc, c.dsn));
+        EXPECT_TRUE(dialogs_.Messages().empty()) << ::testing::PrintToString(dialogs_.Messages());
+    }
+    for (const std::string& row : Rows()) {
+        const std::vector<std::string> f = RowFields(row);
+        registered.push_back(f[1] + " " + f[9]);
+    }
+    EXPECT_EQ(registered,
+              (std::vector<std::string>{"counted 15.7", "rows_affected 16.0 SP04", "plain 15.7"}));
 }
 
 TEST_F(DataSourceWindowTest, AnEngineRefusalIsAnErrorAndTheNameIsNotKept) {
@@ -854,6 +885,106 @@ TEST_F(DataSourceWindowTest, CancelOrCloseEndsAConnectionTestTheServerNeverAnswe
         }
         std::ofstream(gate).put('x');
         EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(60)));
+    }
+}
+
+// A server that takes the connection and never answers the login, reached through the real driver
+// with a login time-out no run reaches: Cancel or a close during Test, Register or Register All ends
+// the login at once, its socket closed, says so (a close without a box) and stores nothing; a second
+// Test meanwhile starts nothing, and Register All asks no later server.
+TEST_F(DataSourceWindowTest, CancelOrCloseEndsALoginTheServerNeverAnswers) {
+    const std::string driver = FreeTdsDriverLibrary();
+    if (driver.empty()) GTEST_SKIP() << "FreeTDS's ODBC driver is not installed";
+    enum class Run { Test, Register, RegisterAll };
+    struct Case {
+        Run run;
+        bool close;
+        const char* name;
+    } cases[] = {
+        {Run::Test, false, "Test, Cancel"},
+        {Run::Test, true, "Test, close"},
+        {Run::Register, false, "Register, Cancel"},
+        {Run::Register, true, "Register, close"},
+        {Run::RegisterAll, false, "Register All, Cancel"},
+    };
+    data_.AseDriverSlot = driver;
+    data_.LoginTimeout = 3600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingListener server(RecordingListener::Mode::Silent);
+        ASSERT_GT(server.Port(), 0);
+        const std::string at = "QUERY=TCP,127.0.0.1," + std::to_string(server.Port()) + "\r\n";
+        WriteFile("sql.ini", "[SILENT1]\r\n" + at + "[SILENT2]\r\n" + at);
+        // Test is for a registered entry.
+        if (c.run == Run::Test)
+            Kvo({"insert into kvo_dsns values(\"SILENT1\",\"tested\",\"sa\",\"" + Scrambled("secret") +
+                 "\",\"DEV\",\"N\",\"N\",\"NN\",\"SYBASE\",\"15.7\",\"127.0.0.1\",\"" +
+                 std::to_string(server.Port()) + "\")"});
+        const std::vector<std::string> before = Rows();
+        window_ = std::make_unique<TFDataSource>("DataSource1");
+        window_->FormShow();
+        Registration().ListedDrivers.push_back(driver);
+        dialogs_.Reset();
+        if (c.run == Run::Test) {
+            window_->CBSrvr->setEditText("SILENT1");
+            window_->CBSrvrChange();
+            ASSERT_EQ(window_->CBDsn->currentText().toStdString(), "tested");
+        } else if (c.run == Run::RegisterAll) {
+            window_->CBSrvrDropDown();
+            window_->CBSrvr->setEditText("SILENT1");
+            window_->CBSrvrChange();
+            window_->CBoxRegAll->setChecked(true);
+            window_->CBoxRegAllClick();
+            window_->ELogin->setText("sa");
+            window_->EPassword->setText("secret");
+        } else {
+            Fill("SILENT1", "silent1");
+        }
+        // Once the login has reached the server: a second Test, then the stop.
+        bool stopped = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (stopped || server.Received().empty() || server.Received().front().empty()) return;
+            stopped = true;
+            window_->SBTestClick();
+            if (!c.close) return window_->SBCancelClick();
+            dialogs_.Answer(DialogAnswer::Yes());
+            EXPECT_FALSE(window_->close());
+        });
+        poll.start(10);
+        {
+            // A window that waited for the login would wait for the server to hang up.
+            Rescue rescue([&] { server.HangUp(); });
+            if (c.run == Run::Test) {
+                window_->SBTestClick();
+            } else {
+                window_->SBAddClick();
+            }
+            EXPECT_TRUE(rescue.Done()) << "the window waited for the login";
+        }
+        poll.stop();
+        EXPECT_TRUE(stopped);
+        const bool closed = WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60));
+        if (!closed) server.HangUp();
+        EXPECT_TRUE(closed) << "the login's socket stayed open";
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(60)));
+        EXPECT_EQ(server.Received().size(), 1u);
+        EXPECT_FALSE(window_->Running());
+        EXPECT_EQ(Rows(), before);
+        for (const char* dsn : {"silent1", "SILENT1", "SILENT2"})
+            EXPECT_FALSE(DataSourceListed(params_.MDataSrc, dsn)) << dsn;
+        if (c.close) {
+            ASSERT_EQ(dialogs_.Asked().size(), 1u);
+            EXPECT_EQ(dialogs_.Asked()[0].text,
+                      "The connection test is still running.\nStop it and close the window?");
+            QApplication::processEvents();
+            EXPECT_FALSE(window_->ClosePending());
+            // The question, and no box after it.
+            EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{dialogs_.Asked()[0].text});
+        } else {
+            EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Error: Cancelled\r\n"});
+        }
+        Kvo({"delete from kvo_dsns where server = \"SILENT1\""});
     }
 }
 

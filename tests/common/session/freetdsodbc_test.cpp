@@ -123,46 +123,70 @@ TEST(FreeTdsOdbc, AnUnansweredLoginEndsAtItsTimeOutAndClosesItsSocket) {
 
 // A login its server takes and never answers ends at a stop, well before its time-out, whatever its
 // protocol (the driver's own time-out for TDS 7.4, the watch's for TDS 5.0), saying so, and its
-// socket is closed. A stop given before the login sends nothing.
+// socket is closed. A whole run's cancel is its login's stop too: the run ends cancelled. A stop given
+// before the login sends nothing.
 TEST(FreeTdsOdbc, AStopEndsAnUnansweredLoginAndClosesItsSocket) {
     if (!FreeTdsRegistered()) GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
-    for (const char* type : {"SYB", "REP", "SQL"}) {
-        RecordingListener server(RecordingListener::Mode::Silent);
-        ASSERT_GT(server.Port(), 0);
-        const std::string conn = LoginTo(type, server);
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        auto status = std::make_shared<Status>();
-        auto records = std::make_shared<std::vector<Diagnostic>>();
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread([conn, stop, status, records, done] {
-            OdbcConnection connection;
-            // A time-out no run of the suite reaches: only the stop ends the login.
-            *status = connection.Connect(conn, 3600, stop.get());
-            *records = connection.diagnostics();
-            *done = true;
-        }).detach();
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const std::vector<std::string> received = server.Received();
-                return !received.empty() && !received.front().empty();
-            },
-            std::chrono::seconds(60)))
-            << type;
-        EXPECT_FALSE(done->load()) << type;
-        *stop = true;
-        // Should the stop not end the login, the server hangs up: the test fails instead of waiting.
-        const bool ended = WaitFor([&] { return done->load(); }, std::chrono::seconds(60));
-        if (!ended) server.HangUp();
-        ASSERT_TRUE(ended || WaitFor([&] { return done->load(); }, std::chrono::seconds(60))) << type;
-        EXPECT_TRUE(ended) << type << ": the stop did not end the login";
-        EXPECT_FALSE(status->ok()) << type;
-        ASSERT_EQ(records->size(), 1u) << type << " " << status->message();
-        EXPECT_EQ(records->front().state, "HY008") << type;
-        EXPECT_EQ(records->front().message, "The login was stopped.") << type;
-        EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
-            << type << ": the login's socket stayed open";
-        ASSERT_EQ(server.Received().size(), 1u) << type;
-    }
+    struct Rows : OdbcSink {
+        void BeginResultSet(const std::vector<ColumnInfo>&) override {}
+        bool Row(const OdbcRow&) override { return true; }
+    };
+    for (const bool run : {false, true})
+        for (const char* type : {"SYB", "REP", "SQL"}) {
+            SCOPED_TRACE(run ? "a run's cancel" : "the connect's stop");
+            RecordingListener server(RecordingListener::Mode::Silent);
+            ASSERT_GT(server.Port(), 0);
+            const std::string conn = LoginTo(type, server);
+            auto stop = std::make_shared<std::atomic<bool>>(false);
+            auto cancel = std::make_shared<OdbcCancel>();
+            auto status = std::make_shared<Status>();
+            auto records = std::make_shared<std::vector<Diagnostic>>();
+            auto cancelled = std::make_shared<bool>(false);
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::thread([conn, run, stop, cancel, status, records, cancelled, done] {
+                // A time-out no run of the suite reaches: only the stop ends the login.
+                if (run) {
+                    Rows sink;
+                    const OdbcRunResult result = RunOdbc(conn, 3600, "select 1", sink, cancel.get());
+                    *status = result.status;
+                    *cancelled = result.cancelled;
+                } else {
+                    OdbcConnection connection;
+                    *status = connection.Connect(conn, 3600, stop.get());
+                    *records = connection.diagnostics();
+                }
+                *done = true;
+            }).detach();
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    const std::vector<std::string> received = server.Received();
+                    return !received.empty() && !received.front().empty();
+                },
+                std::chrono::seconds(60)))
+                << type;
+            EXPECT_FALSE(done->load()) << type;
+            if (run) {
+                SendOdbcCancel(cancel);
+            } else {
+                *stop = true;
+            }
+            // Should the stop not end the login, the server hangs up: the test fails instead of waiting.
+            const bool ended = WaitFor([&] { return done->load(); }, std::chrono::seconds(60));
+            if (!ended) server.HangUp();
+            ASSERT_TRUE(ended || WaitFor([&] { return done->load(); }, std::chrono::seconds(60))) << type;
+            EXPECT_TRUE(ended) << type << ": the stop did not end the login";
+            EXPECT_FALSE(status->ok()) << type;
+            if (run) {
+                EXPECT_TRUE(*cancelled) << type << " " << status->message();
+            } else {
+                ASSERT_EQ(records->size(), 1u) << type << " " << status->message();
+                EXPECT_EQ(records->front().state, "HY008") << type;
+                EXPECT_EQ(records->front().message, "The login was stopped.") << type;
+            }
+            EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, std::chrono::seconds(60)))
+                << type << ": the login's socket stayed open";
+            ASSERT_EQ(server.Received().size(), 1u) << type;
+        }
     RecordingListener server(RecordingListener::Mode::Silent);
     const std::atomic<bool> stopped{true};
     OdbcConnection connection;
