@@ -1033,8 +1033,8 @@ void TFDataSource::SBAddClick() {
             anyFailed = true;
             return;
         }
-        st.FoundVersion =
-            VersionText(st.ServerGroup, OutputList.size() > 1 ? OutputList[1] : "", st.FoundVersion);
+        // This server's answer alone: a version another server gave is no fact about this one.
+        st.FoundVersion = VersionText(st.ServerGroup, OutputList.size() > 1 ? OutputList[1] : "", "");
         st.ClearPassword = Text(EPassword);
         Status scrambled = ScramblePassword(st.ClearPassword, Alphabet(), st.ScrambledPassword);
         if (!scrambled) return fail("Error:" + scrambled.message());

@@ -178,6 +178,29 @@ TEST_F(DataSourceWindowTest, AVersionHoldingCountWordsIsRegisteredLikeAnyOther) 
               (std::vector<std::string>{"counted 15.7", "rows_affected 16.0 SP04", "plain 15.7"}));
 }
 
+// A server whose answer names no version is stored without one, never with the version of the server
+// registered before it.
+TEST_F(DataSourceWindowTest, AnAnswerNamingNoVersionKeepsNoOtherServersVersion) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"first", "Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux"},
+        {"second", "a gateway that names no release"},
+    };
+    for (const auto& [dsn, version] : cases) {
+        SCOPED_TRACE(dsn);
+        stub_->WriteScript(std::string("match exact ") + versionstatements::kAse +
+                           "\n  columns version VARCHAR(255)\n  row " + version + "\nend\n");
+        Fill("SYB1", dsn);
+        window_->SBAddClick();
+        EXPECT_TRUE(DataSourceListed(params_.MDataSrc, dsn));
+    }
+    std::vector<std::string> registered;
+    for (const std::string& row : Rows()) {
+        const std::vector<std::string> f = RowFields(row);
+        registered.push_back(f[1] + " " + f[9]);
+    }
+    EXPECT_EQ(registered, (std::vector<std::string>{"first 15.7", "second "}));
+}
+
 TEST_F(DataSourceWindowTest, AnEngineRefusalIsAnErrorAndTheNameIsNotKept) {
     // A version wider than its column: refused, and nothing is stored.
     stub_->WriteScript(R"(
