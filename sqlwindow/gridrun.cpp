@@ -213,7 +213,13 @@ GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeout
                            OdbcCancel& cancel) {
     GridRunSummary summary;
     OdbcConnection connection;
-    Status status = connection.Connect(connectionString, loginTimeoutSeconds);
+    // The run's Cancel also ends a login the server never answers.
+    Status status = connection.Connect(connectionString, loginTimeoutSeconds, cancel.StopFlag());
+    if (!status && cancel.cancelled()) {
+        summary.cancelled = true;
+        summary.resultState = 1;
+        return summary;
+    }
     if (!status) {
         // A refused connection ends the run: nothing is executed on the unconnected handle.
         for (const Diagnostic& d : connection.diagnostics()) {

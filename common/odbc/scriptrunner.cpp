@@ -119,7 +119,15 @@ ScriptRunResult OdbcScriptRunner::RunToSink(const std::vector<std::string>& stat
     }
     if (choice == Choice::Other) runCounter_ = 0;
     if (!keep_ || runCounter_ <= 1 || !connection_.connected()) {
-        Status status = connection_.Connect(connectionString, loginTimeoutSeconds);
+        // The run's Cancel also ends a login the server never answers.
+        Status status =
+            connection_.Connect(connectionString, loginTimeoutSeconds, cancel ? cancel->StopFlag() : nullptr);
+        if (!status && cancel && cancel->cancelled()) {
+            result.status = 1;
+            result.cancelled = true;
+            result.errorText = kCancelled;
+            return result;
+        }
         if (!status) {
             // A refused connection ends the run: nothing runs on the unconnected handle.
             result.status = 1;

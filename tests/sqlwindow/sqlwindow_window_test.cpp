@@ -396,9 +396,17 @@ TEST_F(SqlWindowTest, ARunTheServerNeverEndsIsGivenUpOnCancelCloseAndTheWorkbenc
             EXPECT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(120)));
             PumpUntil([] { return false; }, std::chrono::milliseconds(50));
             ASSERT_TRUE(ended) << "the run did not end";
-            ASSERT_EQ(pane.size(), 1u);
-            EXPECT_EQ(pane[0].rfind("Error:", 0), 0u) << pane[0];
-            EXPECT_NE(pane[0].find(": The query was given up: it had not stopped "), std::string::npos) << pane[0];
+            // A login the server never answers is ended by the stop itself, which may beat the grace;
+            // a run the server holds is given up, said.
+            if (server == Server::SilentAddress) {
+                ASSERT_LE(pane.size(), 1u);
+            } else {
+                ASSERT_EQ(pane.size(), 1u);
+            }
+            for (const std::string& line : pane) {
+                EXPECT_EQ(line.rfind("Error:", 0), 0u) << line;
+                EXPECT_NE(line.find(": The query was given up: it had not stopped "), std::string::npos) << line;
+            }
             if (stop == Stop::Exit) {
                 EXPECT_TRUE(PumpUntil([&] { return !w && !frame; }));
             } else {

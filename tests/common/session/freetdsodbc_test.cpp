@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/odbc/odbc.h"
+#include "common/odbc/scriptrunner.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
 #include "tests/support/endswithin.h"
@@ -131,9 +132,14 @@ TEST(FreeTdsOdbc, AStopEndsAnUnansweredLoginAndClosesItsSocket) {
         void BeginResultSet(const std::vector<ColumnInfo>&) override {}
         bool Row(const OdbcRow&) override { return true; }
     };
-    for (const bool run : {false, true})
+    // The connect's own stop, a run's cancel, and a script run's cancel (the windows' script runs).
+    enum class Way { Connect, Run, Script };
+    for (const Way way : {Way::Connect, Way::Run, Way::Script})
         for (const char* type : {"SYB", "REP", "SQL"}) {
-            SCOPED_TRACE(run ? "a run's cancel" : "the connect's stop");
+            const bool run = way != Way::Connect;
+            SCOPED_TRACE(way == Way::Connect ? "the connect's stop"
+                         : way == Way::Run   ? "a run's cancel"
+                                             : "a script run's cancel");
             RecordingListener server(RecordingListener::Mode::Silent);
             ASSERT_GT(server.Port(), 0);
             const std::string conn = LoginTo(type, server);
@@ -143,9 +149,15 @@ TEST(FreeTdsOdbc, AStopEndsAnUnansweredLoginAndClosesItsSocket) {
             auto records = std::make_shared<std::vector<Diagnostic>>();
             auto cancelled = std::make_shared<bool>(false);
             auto done = std::make_shared<std::atomic<bool>>(false);
-            std::thread([conn, run, stop, cancel, status, records, cancelled, done] {
+            std::thread([conn, way, stop, cancel, status, records, cancelled, done] {
                 // A time-out no run of the suite reaches: only the stop ends the login.
-                if (run) {
+                if (way == Way::Script) {
+                    OdbcScriptRunner runner;
+                    const ScriptRunResult result =
+                        runner.Run({"select 1"}, OdbcScriptRunner::Choice::Own, conn, 3600, cancel.get());
+                    *status = result.status == 0 ? Status() : Status::Error(result.errorText);
+                    *cancelled = result.cancelled && !result.refused;
+                } else if (way == Way::Run) {
                     Rows sink;
                     const OdbcRunResult result = RunOdbc(conn, 3600, "select 1", sink, cancel.get());
                     *status = result.status;
