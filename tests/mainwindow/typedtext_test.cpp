@@ -23,6 +23,7 @@
 #include "platform/files/files.h"
 #include "sqlwindow/sqlrun.h"
 #include "tests/mainwindow/formfixture.h"
+#include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/widgettexts.h"
 #include "tools/brisaedit.h"
@@ -181,7 +182,13 @@ TEST_F(TypedTextTest, CtrlWSavesTheResultAndNeverClosesTheWindow) {
         SCOPED_TRACE(grid ? "grid" : "editor");
         dialogs_.Reset();
         dialogs_.Answer(DialogAnswer::Cancel());
-        focus->setFocus();
+        // The key reaches the menus' shortcuts only in the active window, and Save Result follows the
+        // focus: both are waited for, as a loaded machine delivers them late.
+        ASSERT_TRUE(PumpUntil([&] {
+            if (QApplication::activeWindow() != form_.get()) form_->activateWindow();
+            if (!focus->hasFocus()) focus->setFocus();
+            return QApplication::activeWindow() == form_.get() && focus->hasFocus();
+        }));
         form_->IdleMenuRefresh();
         Settle();
         QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #include "common/client/clientrunner.h"
 #include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/rescue.h"
 #include "tests/support/unreachedentry.h"
+#include "tests/support/waitfor.h"
 
 using Lines = std::vector<std::string>;
 
@@ -307,13 +309,28 @@ TEST(DumpLoadWalk, EndingADataPumpRunStopsItsJobOrSaysItRunsOn) {
         if (c.end == "bound") options.bound = ClientRunBound{std::chrono::seconds(1), false};
         if (c.end == "cancel") options.cancel = &flag;
         if (c.end == "release") options.release = &flag;
-        options.started = [&flag, &c](pid_t) { flag = c.end != "bound"; };
+        // The Cancel or the release comes once the tool has recorded what it was given, as a DBA's
+        // comes after the start: a tool ended before it read its file would leave no record to check.
+        std::thread raiser;
+        options.started = [&](pid_t) {
+            if (c.end == "bound" || raiser.joinable()) return;
+            raiser = std::thread([&] {
+                WaitFor(
+                    [&] {
+                        const std::vector<clientstandin::LogRecord> log = fx.Log();
+                        return !log.empty() && log.front().File("imp.par").has_value();
+                    },
+                    std::chrono::seconds(60));
+                flag = true;
+            });
+        };
         Lines parameters = {"USERID=system/\"pw\"@orcl", "DUMPFILE=scott.dmp", "DIRECTORY=DATA_PUMP_DIR"};
         if (!c.jobLine.empty()) parameters.push_back(c.jobLine);
         // Should the run not end, the gate lets the tool go and the test fails instead of hanging.
         Rescue rescue([&fx] { (void)WriteTextLines(fx.Path("gate"), {}); });
         const ClientRunResult r = RunDumpTool({clientstandin::ToolPath("impdp"), {"parfile=imp.par"}, ""},
                                               parameters, true, "imp.par", "imp.log", "imp.dmp", options);
+        if (raiser.joinable()) raiser.join();
         // A client left running goes once the gate opens.
         if (c.end == "release") (void)WriteTextLines(fx.Path("gate"), {});
         EXPECT_TRUE(rescue.Done());
