@@ -756,6 +756,9 @@ int main(int argc, char** argv) {
         found = &switched;
     }
     const Scenario& sc = found ? *found : kEmpty;
+    // A stubborn client ignores SIGTERM from its start: a test that signals it once its output is
+    // there must not find it still taking the signal's default.
+    if (sc.end == Scenario::End::HangStubborn) ::signal(SIGTERM, SIG_IGN);
 
     std::vector<std::string> failure, console;
     int exitCode = sc.exitCode;
@@ -871,7 +874,6 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         ::raise(SIGKILL);
     }
-    if (sc.end == Scenario::End::HangStubborn) ::signal(SIGTERM, SIG_IGN);
     if (sc.end == Scenario::End::Hang || sc.end == Scenario::End::HangStubborn) {
         if (sc.hangUntil.empty())
             for (;;) ::pause();
