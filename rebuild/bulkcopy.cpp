@@ -60,7 +60,7 @@ ClientInvocation BcpHead(const std::string& program, const BcpLogin& login, int 
 }  // namespace
 
 ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& source,
-                                  const std::string& database, const BulkCopyTableSpec& table, int version,
+                                  const std::string& database, const BulkCopyTableDef& table, int version,
                                   Status* named) {
     const std::string object = !table.sourceObject.empty() ? table.sourceObject
                                : BcpLoadsBack(table.table) ? table.table
@@ -77,7 +77,7 @@ ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& so
 }
 
 ClientInvocation BcpInInvocation(const std::string& program, const BcpLogin& target,
-                                 const std::string& database, const BulkCopyTableSpec& table,
+                                 const std::string& database, const BulkCopyTableDef& table,
                                  int packetSize, long long batchSize, int version, Status* named) {
     ClientInvocation inv = BcpHead(program, target, version, {database, table.owner, table.table}, "in",
                                    BcpDataFile(table.table), named);

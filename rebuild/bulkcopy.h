@@ -24,7 +24,7 @@ struct BcpLogin {
     std::string server, login, password;
 };
 
-struct BulkCopyTableSpec {
+struct BulkCopyTableDef {
     std::string owner, table;
     bool textOrImage = false;  // -T with the largest text size
     bool identity = false;     // -E
@@ -66,11 +66,11 @@ std::string BcpDataFile(const std::string& table);
 // (BcpTableName, its options after the login); one it cannot name gives an empty invocation and the
 // reason in `named`.
 ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& source,
-                                  const std::string& database, const BulkCopyTableSpec& table,
+                                  const std::string& database, const BulkCopyTableDef& table,
                                   int version = 0, Status* named = nullptr);
 // The copy in: -A with the packet size above 512, -b with the batch size (at least 1).
 ClientInvocation BcpInInvocation(const std::string& program, const BcpLogin& target,
-                                 const std::string& database, const BulkCopyTableSpec& table,
+                                 const std::string& database, const BulkCopyTableDef& table,
                                  int packetSize, long long batchSize, int version = 0,
                                  Status* named = nullptr);
 // A copy of the rebuild's own staging: the table as above, the direction and data file, the login,
@@ -111,7 +111,7 @@ struct BulkCopyRequest {
     std::string program;
     BcpLogin source, target;
     std::string sourceDatabase, targetDatabase;
-    BulkCopyTableSpec table;
+    BulkCopyTableDef table;
     int sourceVersion = 0, targetVersion = 0;  // normalised; how each side's name is read
     bool systemPhase = false;
     // `beforeLoad` empties the target's table: once it has, the load runs to its end whatever the

@@ -869,25 +869,25 @@ int RepeatField(const int fields[5]) {
 
 std::optional<DateTime> DatedDumpDue(const std::string& tokens, const std::string& value,
                                      const DateTime& now) {
-    int spec[5];
-    if (!SuffixFields(tokens, value, spec)) return std::nullopt;
+    int named[5];
+    if (!SuffixFields(tokens, value, named)) return std::nullopt;
     int finest = 0;
     for (int f = 0; f < 5; ++f)
-        if (spec[f] >= 0) finest = f;
+        if (named[f] >= 0) finest = f;
     const int current[] = {now.year, now.month, now.day, now.hour, now.minute};
     int m[5];
     for (int f = 0; f < 5; ++f) {
-        if (spec[f] >= 0)
-            m[f] = spec[f];
+        if (named[f] >= 0)
+            m[f] = named[f];
         else
             m[f] = f < finest ? current[f] : (f == 1 || f == 2 ? 1 : 0);
     }
     // Two digits of the year: the century's at or before now.
-    if (spec[0] >= 0) {
-        m[0] = now.year - now.year % 100 + spec[0];
+    if (named[0] >= 0) {
+        m[0] = now.year - now.year % 100 + named[0];
         if (m[0] > now.year) m[0] -= 100;
     }
-    const int repeat = RepeatField(spec);
+    const int repeat = RepeatField(named);
     const auto valid = [&] {
         return m[1] >= 1 && m[1] <= 12 && m[2] >= 1 && m[2] <= DaysInMonth(m[0], m[1]) && m[3] >= 0 &&
                m[3] <= 23 && m[4] >= 0 && m[4] <= 59;
@@ -922,7 +922,7 @@ std::optional<DateTime> DatedDumpDue(const std::string& tokens, const std::strin
         // A borrow that changed a field the value names (a suffix naming months and hours, not days)
         // has no date to give.
         for (int f = 1; f < 5; ++f)
-            if (spec[f] >= 0 && m[f] != spec[f]) return std::nullopt;
+            if (named[f] >= 0 && m[f] != named[f]) return std::nullopt;
     }
     return std::nullopt;
 }
@@ -933,9 +933,9 @@ std::string DumpCycleProblem(const std::string& tokens, const std::string& value
                              const DateTime& now) {
     const std::optional<DateTime> due = DatedDumpDue(tokens, value, now);
     if (!due) return value + " names no date of " + UpperCase(Trim(tokens)) + " at or before the run";
-    int spec[5];
-    SuffixFields(tokens, value, spec);
-    const int repeat = RepeatField(spec);
+    int named[5];
+    SuffixFields(tokens, value, named);
+    const int repeat = RepeatField(named);
     // A name of the year never comes round again.
     if (repeat < 0) return "";
     const long long leeway = repeat <= 1 ? 86400 : repeat == 2 ? 43200 : 1800;

@@ -381,7 +381,7 @@ TEST_F(ExplorerExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
     const hostile::ForeignKeyCase& fk = hostile::kForeignKeys[0];  // items -> orders
     auto columns = [](const std::string& table, const std::vector<hostile::Row>& rows) {
         return StubRule("c\\.name = N?'" + table + "'[\\s\\S]*select tblname,rtrim",
-                        {{hostile::ColumnTextSpecs(), rows}});
+                        {{hostile::ColumnTextDefs(), rows}});
     };
     auto names = [](const std::string& table, int colid, const std::string& name) {
         return StubAnswers("select name from syscolumns where colid = " + std::to_string(colid) +

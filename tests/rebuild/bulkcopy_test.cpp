@@ -23,7 +23,7 @@ using Lines = std::vector<std::string>;
 
 TEST(BcpArgs, OutAndInWithoutPassword) {
     const BcpLogin src{"SRC", "sa", "s3cret"}, tgt{"TGT", "sb", "t;pw"};
-    BulkCopyTableSpec t{"fred", "orders", true, true};
+    BulkCopyTableDef t{"fred", "orders", true, true};
     ClientInvocation out = BcpOutInvocation("/opt/ase/bin/bcp", src, "pubs2", t);
     EXPECT_EQ(out.args, (Lines{"pubs2.fred.orders", "out", "orders.bcp", "-Usa", "-SSRC", "-X", "-n", "-T",
                                "2147483647", "-e", "orders.bcp.out.err", "-E"}));
@@ -32,7 +32,7 @@ TEST(BcpArgs, OutAndInWithoutPassword) {
     EXPECT_EQ(in.args, (Lines{"newdb.fred.orders", "in", "orders.bcp", "-Usb", "-STGT", "-X", "-n", "-T",
                               "2147483647", "-E", "-A", "2048", "-b", "30", "-e", "orders.bcp.in.err"}));
     EXPECT_EQ(in.stdinText, "t;pw\n");
-    BulkCopyTableSpec plain{"dbo", "syscolumns", false, false};
+    BulkCopyTableDef plain{"dbo", "syscolumns", false, false};
     EXPECT_EQ(BcpOutInvocation("bcp", src, "db", plain).args[0], "db.dbo.syscolumns_v2");
     EXPECT_FALSE(BcpLoadsBack("syscolumns"));
     EXPECT_TRUE(BcpLoadsBack("sysprotects"));
@@ -54,7 +54,7 @@ TEST(BcpArgs, OutAndInWithoutPassword) {
 // the command line.
 TEST(BcpArgs, FreeBcpIsToldToReadThePassword) {
     const BcpLogin src{"SRC", "sa", "s3cret"};
-    const BulkCopyTableSpec t{"dbo", "orders", false, false};
+    const BulkCopyTableDef t{"dbo", "orders", false, false};
     for (const ClientInvocation& inv : {BcpOutInvocation("/usr/bin/freebcp", src, "pubs2", t),
                                         BcpInInvocation("/usr/bin/freebcp", src, "pubs2", t, 512, 10)}) {
         const auto p = std::find(inv.args.begin(), inv.args.end(), "-P");

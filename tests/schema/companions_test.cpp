@@ -24,9 +24,9 @@ namespace {
 using Lines = std::vector<std::string>;
 using Row = std::vector<std::optional<std::string>>;
 
-std::vector<std::string> IntColumns(size_t n, std::vector<std::string> specs = {}) {
-    for (size_t i = 0; i < n; ++i) specs.push_back("k" + std::to_string(i) + " INT");
-    return specs;
+std::vector<std::string> IntColumns(size_t n, std::vector<std::string> defs = {}) {
+    for (size_t i = 0; i < n; ++i) defs.push_back("k" + std::to_string(i) + " INT");
+    return defs;
 }
 
 Row Ids(int id, size_t total, Row row = {}, const Row& after = {}) {
@@ -51,7 +51,7 @@ bool HasLine(const Lines& lines, const std::string& line) {
 // LOBFG, its rows compressed by page.
 std::string SqlOrdersScript() {
     std::string s = StubRule("rtrim\\(txt\\),segmnt",
-                             {{hostile::ColumnTextSpecs(),
+                             {{hostile::ColumnTextDefs(),
                                {hostile::ColumnTextRow("orders", "id\tint NOT NULL,", "dbo", 1),
                                 hostile::ColumnTextRow("orders", "qty\tint NULL,", "dbo", 2),
                                 hostile::ColumnTextRow("orders", "cust\tint NULL)", "dbo", 3)}}});
@@ -106,7 +106,7 @@ TEST(TableCompanions, SchemaWindowTableBindsItsRules) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
         StubRule("rtrim\\(txt\\),segmnt",
-                 {{hostile::ColumnTextSpecs(), {hostile::ColumnTextRow("orders", "qty\tint NULL)", "joe", 1, 0,
+                 {{hostile::ColumnTextDefs(), {hostile::ColumnTextRow("orders", "qty\tint NULL)", "joe", 1, 0,
                                                                        "default", "Allpages")}}}) +
         StubRule("'rule'=r\\.name", {{{"c VARCHAR(255)", "r VARCHAR(255)", "o VARCHAR(255)"}, {{"qty", "r_qty", "dbo"}}}}) +
         StubOkRest());
@@ -393,7 +393,7 @@ TEST(OwnersSchema, ModulesAndTablesOfASchemaAreMadeInIt) {
         StubRule("and so\\.name = N?'p_load'",
                  {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"}, {{"create procedure p_load as select 1", "0", "1", "1"}}}}) +
         StubRule("rtrim\\(txt\\),segmnt",
-                 {{hostile::ColumnTextSpecs(), {hostile::ColumnTextRow("orders", "id\tint NOT NULL)", "staging", 1)}}}) +
+                 {{hostile::ColumnTextDefs(), {hostile::ColumnTextRow("orders", "id\tint NOT NULL)", "staging", 1)}}}) +
         StubOkRest());
     for (const char* profile : {"SQL20080", "SQL20000"}) {
         SCOPED_TRACE(profile);
@@ -523,7 +523,7 @@ TEST(ComputedColumns, ExpressionsReadWholeWithWhetherTheyAreKept) {
         SCOPED_TRACE(c.profile);
         stub.WriteScript(
             StubRule("rtrim\\(txt\\),segmnt",
-                     {{hostile::ColumnTextSpecs(),
+                     {{hostile::ColumnTextDefs(),
                        {hostile::ColumnTextRow("orders", "qty\tint NULL,", "dbo", 1, 0, "default"),
                         hostile::ColumnTextRow("orders", std::string("total\t") + kComputedMark + ")", "dbo", 2, 0,
                                                "default")}}}) +
@@ -535,7 +535,7 @@ TEST(ComputedColumns, ExpressionsReadWholeWithWhetherTheyAreKept) {
     }
     // The expression not read: the table is not written as another one.
     stub.WriteScript(StubRule("rtrim\\(txt\\),segmnt",
-                              {{hostile::ColumnTextSpecs(),
+                              {{hostile::ColumnTextDefs(),
                                 {hostile::ColumnTextRow("orders", std::string("total\t") + kComputedMark + ")",
                                                         "dbo", 1, 0, "default")}}}) +
                      StubError("from sys\\.computed_columns c", "[Stub]Permission denied") + StubOkRest());
@@ -551,7 +551,7 @@ TEST(Storage, KeysAndIndexesKeepWhereAndHowTheyAreStored) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(
         StubRule("rtrim\\(txt\\),segmnt",
-                 {{hostile::ColumnTextSpecs(), {hostile::ColumnTextRow("orders", "code\tint NOT NULL)", "dbo", 1, 0,
+                 {{hostile::ColumnTextDefs(), {hostile::ColumnTextRow("orders", "code\tint NOT NULL)", "dbo", 1, 0,
                                                                        "default")}}}) +
         StubRule("select s1i\\.name,N?'P'|xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj",
                  {{{"n VARCHAR(128)", "x CHAR(2)"}, {{"uq_code", "UQ"}}}}) +
@@ -601,7 +601,7 @@ TEST(Storage, AsePartitionsOfEachKind) {
         SCOPED_TRACE(c.type);
         stub.WriteScript(
             StubRule("rtrim\\(txt\\),segmnt",
-                     {{hostile::ColumnTextSpecs(),
+                     {{hostile::ColumnTextDefs(),
                        {hostile::ColumnTextRow("sales", "region\tint NOT NULL,", "dbo", 1, 0, "default", "Datarows"),
                         hostile::ColumnTextRow("sales", "code\tint NOT NULL)", "dbo", 2, 0, "default", "Datarows")}}}) +
             StubRule("from sysindexes i, syspartitions p",

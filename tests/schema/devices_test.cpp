@@ -97,12 +97,12 @@ TEST(DeviceScripts, ExplorerRowsAndSchemaModes) {
 TEST(DeviceScripts, SchemaDumpDevicesOfBothKindsInEachModeOnBothServers) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     // Only ASE keeps a tape's capacity: SQL Server's read selects 0.
-    const std::vector<std::string> tapeSpecs = {"name VARCHAR(30)", "phyname VARCHAR(255)", "t INT",
+    const std::vector<std::string> tapeDefs = {"name VARCHAR(30)", "phyname VARCHAR(255)", "t INT",
                                                 "c INT"};
     stub.WriteScript(
         StubRule("/ 32[\\s\\S]*where d\\.cntrltype = 3",
-                 {{tapeSpecs, {{"tape1", "/dev/nst0", "3", "40"}}}}) +
-        StubRule("where d\\.cntrltype = 3", {{tapeSpecs, {{"tape1", "/dev/nst0", "3", "0"}}}}) +
+                 {{tapeDefs, {{"tape1", "/dev/nst0", "3", "40"}}}}) +
+        StubRule("where d\\.cntrltype = 3", {{tapeDefs, {{"tape1", "/dev/nst0", "3", "0"}}}}) +
         DeviceCatalogue("/dev/data1"));
     std::string text;
     for (const char* profile : {"SYB150", "SQL20000"}) {

@@ -27,9 +27,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::vector<std::string> IntColumns(size_t n, std::vector<std::string> specs = {}) {
-    for (size_t i = 0; i < n; ++i) specs.push_back("k" + std::to_string(i) + " INT");
-    return specs;
+std::vector<std::string> IntColumns(size_t n, std::vector<std::string> defs = {}) {
+    for (size_t i = 0; i < n; ++i) defs.push_back("k" + std::to_string(i) + " INT");
+    return defs;
 }
 
 hostile::Row Ids(int id, size_t total, hostile::Row row = {}, const hostile::Row& after = {}) {
@@ -71,7 +71,7 @@ std::string ForeignKeyScript(const std::string& onlyTable = "") {
         columns.erase(std::remove_if(columns.begin(), columns.end(),
                                      [&](const hostile::Row& row) { return *row[0] != onlyTable; }),
                       columns.end());
-    std::string s = StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextSpecs(), columns}});
+    std::string s = StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextDefs(), columns}});
     for (const hostile::ForeignKeyCase& fk : hostile::kForeignKeys) {
         const std::string constraint = std::string("dbo\\.") + fk.constraint;
         s += ConstraintListRule(fk.table, {{fk.constraint, "F "}});
@@ -197,7 +197,7 @@ TEST(ReservedWordNames, TablesAndColumnsAreDelimitedPerServer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         odbcstub::StubFixture stub({c.driver});
-        stub.WriteScript(StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextSpecs(),
+        stub.WriteScript(StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextDefs(),
                                                              hostile::ReservedWordTableColumns("order")}}) +
                          StubOkRest());
         TestHost host(ServerOf(c.profile), DdlSettings::Explorer("t1"));
@@ -211,7 +211,7 @@ TEST(ReservedWordNames, TablesAndColumnsAreDelimitedPerServer) {
     std::vector<hostile::Row> rows;
     for (const char* table : hostile::kReservedWordTables)
         for (const hostile::Row& row : hostile::ReservedWordTableColumns(table)) rows.push_back(row);
-    stub.WriteScript(StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextSpecs(), rows}}) +
+    stub.WriteScript(StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextDefs(), rows}}) +
                      StubOkRest());
     TestHost host(ServerOf("SYB125"), DdlSettings::Schema("t1"));
     host.selection.mode = "CREATE";
@@ -230,7 +230,7 @@ TEST(SqlServerTableDetails, BoundDefaultIdentitySeedAndScale) {
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(
         StubRule("rtrim\\(txt\\),segmnt",
-                 {{hostile::ColumnTextSpecs(), hostile::SqlServerOrdersColumns()}}) +
+                 {{hostile::ColumnTextDefs(), hostile::SqlServerOrdersColumns()}}) +
         StubRule("where t\\.id = " + std::to_string(hostile::kBoundDefaultId) + "\\n",
                  {{{"text VARCHAR(255)"}, {{hostile::kBoundDefaultText}}}}) +
         StubRule("'dfltname'=object_name",
@@ -299,13 +299,13 @@ TEST(OracleTableDetails, GlobalTemporaryTablesInBothForms) {
     for (DdlSettings settings : {DdlSettings::Schema("t1"), DdlSettings::Explorer("t1")}) {
         SCOPED_TRACE(settings.form == DdlForm::Schema ? "schema" : "explorer");
         odbcstub::StubFixture stub({"Oracle in XE"});
-        std::vector<std::string> tableSpecs;
+        std::vector<std::string> tableDefs;
         for (size_t i = 0; i < preserve.size(); ++i)
-            tableSpecs.push_back("c" + std::to_string(i) + " VARCHAR(30)");
-        std::vector<std::string> columnSpecs;
-        for (size_t i = 0; i < 9; ++i) columnSpecs.push_back("c" + std::to_string(i) + " VARCHAR(30)");
-        stub.WriteScript(StubRule("from all_tables", {{tableSpecs, {preserve}}}) +
-                         StubRule("from all_tab_columns", {{columnSpecs, hostile::OracleColumns()}}) +
+            tableDefs.push_back("c" + std::to_string(i) + " VARCHAR(30)");
+        std::vector<std::string> columnDefs;
+        for (size_t i = 0; i < 9; ++i) columnDefs.push_back("c" + std::to_string(i) + " VARCHAR(30)");
+        stub.WriteScript(StubRule("from all_tables", {{tableDefs, {preserve}}}) +
+                         StubRule("from all_tab_columns", {{columnDefs, hostile::OracleColumns()}}) +
                          StubOkRest());
         TestHost host(ServerOf("ORA92", ""), settings);
         host.selection.mode = "CREATE";
@@ -374,7 +374,7 @@ TEST(ReservedWordNames, StringsInDoubleQuotesStayStringsUnderQuotedIdentifiers) 
         odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
         stub.WriteScript(
             StubRule("rtrim\\(txt\\),segmnt",
-                     {{hostile::ColumnTextSpecs(),
+                     {{hostile::ColumnTextDefs(),
                        {hostile::ColumnTextRow(c.table, "status\tchar(1) DEFAULT  NOT NULL)", "dbo", 1,
                                                501)}}}) +
             StubRule("where t\\.id = 501\\n", {{{"text VARCHAR(255)"}, {{"DEFAULT \"N\" /* \"no\" */"}}}}) +
@@ -428,7 +428,7 @@ TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
         stub.WriteScript(
             StubRule(
                 "rtrim\\(txt\\),segmnt",
-                {{hostile::ColumnTextSpecs(),
+                {{hostile::ColumnTextDefs(),
                   {hostile::ColumnTextRow("orders", "order\tint NOT NULL,", "dbo", 1, 0, "default"),
                    hostile::ColumnTextRow("orders", "kind\tchar(1) NOT NULL)", "dbo", 2, 0, "default")}}}) +
             StubRule("select s1i\\.name,N?'P'", {{{"n VARCHAR(30)", "k CHAR(1)"}, {{"ck_order", "C"}}}}) +

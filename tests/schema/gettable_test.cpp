@@ -18,7 +18,7 @@ namespace {
 using Row = std::vector<std::optional<std::string>>;
 const std::optional<std::string> kNull;
 
-const std::vector<std::string> kColumnSpecs = {"tblname VARCHAR(255)",
+const std::vector<std::string> kColumnDefs = {"tblname VARCHAR(255)",
                                                "txt VARCHAR(865)",
                                                "segmnt VARCHAR(255)",
                                                "tblowner VARCHAR(255)",
@@ -69,9 +69,9 @@ Row Ids(std::vector<int> ids, size_t total, const std::vector<std::string>& befo
 }
 
 std::vector<std::string> IntColumns(size_t n, const std::vector<std::string>& before = {}) {
-    std::vector<std::string> specs = before;
-    for (size_t i = 0; i < n; ++i) specs.push_back("k" + std::to_string(i) + " INT");
-    return specs;
+    std::vector<std::string> defs = before;
+    for (size_t i = 0; i < n; ++i) defs.push_back("k" + std::to_string(i) + " INT");
+    return defs;
 }
 
 // dbo.orders of an ASE 15 database: an identity, a declared default, a bound default, a
@@ -82,7 +82,7 @@ std::string AseOrdersScript() {
     std::string s;
     s += StubRule(
         "insert tempdb\\.\\.kvotemp1_t1",
-        {{kColumnSpecs,
+        {{kColumnDefs,
           {ColumnRow("orders", "id" + t + "numeric(10,0) Identity,", "ordseg", "dbo", 1, 0, "Datarows"),
            ColumnRow("orders", "status" + t + "char(1) DEFAULT NOT NULL,", "ordseg", "dbo", 2, 1001,
                      "Datarows"),
@@ -161,12 +161,12 @@ std::string SqlItemsScript(bool collations) {
     auto collation = [collations](const char* name) {
         return collations ? std::optional<std::string>(name) : kNull;
     };
-    std::vector<std::string> specs = kColumnSpecs;
-    specs.insert(specs.end(), {"collation VARCHAR(128)", "basetype VARCHAR(128)"});
+    std::vector<std::string> defs = kColumnDefs;
+    defs.insert(defs.end(), {"collation VARCHAR(128)", "basetype VARCHAR(128)"});
     std::string s;
     s += StubRule(
         "insert tempdb\\.\\.kvotemp1_t1",
-        {{specs,
+        {{defs,
           {SqlColumnRow("order items", "item_id" + t + "int Identity,", 1, 0),
            SqlColumnRow("order items",
                         "rowid" + t + "uniqueidentifier CONSTRAINT DF_rowguid_items DEFAULT NOT NULL,", 2,
@@ -235,7 +235,7 @@ TEST(GetTableExplorer, SqlServerTableWithDefaultsKeysAndChecks) {
 TEST(GetTableExplorer, ATableThatCannotBeReadLeavesItsDropCommentedOut) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     // First no columns at all, then a failing read.
-    stub.WriteScript(StubRule("insert tempdb\\.\\.kvotemp1_t1", {{kColumnSpecs, {}}}) + StubOkRest());
+    stub.WriteScript(StubRule("insert tempdb\\.\\.kvotemp1_t1", {{kColumnDefs, {}}}) + StubOkRest());
     TestHost host(ServerOf("SYB125"), DdlSettings::Explorer("t1"));
     ASSERT_TRUE(GetTable(host, "joe", "gone", TableFolder::Tables).ok());
     EXPECT_EQ(Text(host.output),
@@ -267,11 +267,11 @@ TEST(GetTableExplorer, SqlServer2005ReadsTheTableOfItsSchema) {
             hostile::ColumnTextRow("orders", "id\tint NOT NULL,", "sales", 1, 0, "ps_year"),
             hostile::ColumnTextRow("orders", "placed\tdatetime NULL)", "sales", 2, 0, "ps_year")};
         for (hostile::Row& row : columns) row.insert(row.end(), {std::nullopt, std::nullopt, "placed"});
-        std::vector<std::string> specs = hostile::ColumnTextSpecs();
-        specs.insert(specs.end(), {"collation VARCHAR(128)", "basetype VARCHAR(128)", "part VARCHAR(128)"});
+        std::vector<std::string> defs = hostile::ColumnTextDefs();
+        defs.insert(defs.end(), {"collation VARCHAR(128)", "basetype VARCHAR(128)", "part VARCHAR(128)"});
         stub.WriteScript(
             StubRule("schema_name\\(c\\.uid\\) = N?'sales'[\\s\\S]*rtrim\\(txt\\),segmnt",
-                     {{specs, columns}}) +
+                     {{defs, columns}}) +
             StubRule(
                 "from sysindexes s1i,sysobjects o\\n[\\s\\S]*schema_name\\(o\\.uid\\) = N?'sales'\\nand "
                 "o\\.name = N?'orders'",
@@ -301,7 +301,7 @@ TEST(GetTableExplorer, OwnerFrameSystemTableAndProxy) {
     stub.WriteScript(
         StubRule(
             "insert tempdb\\.\\.kvotemp1_t1",
-            {{kColumnSpecs,
+            {{kColumnDefs,
               {ColumnRow("sysjobs", "id" + t + "int NOT NULL,", "system", "joe", 1, 0, "Allpages"),
                ColumnRow("sysjobs", "a'b" + t + "binary(8) NULL)", "system", "joe", 2, 0, "Allpages")}}}) +
         StubRule("a\\.object_type=N?'OD'",
@@ -323,7 +323,7 @@ std::string SchemaTablesScript(const std::string& failOn = "") {
     if (!failOn.empty()) s += StubError(failOn, "[Stub]Lost connection");
     s += StubRule(
         "select tblname,rtrim\\(txt\\)",
-        {{kColumnSpecs,
+        {{kColumnDefs,
           {ColumnRow("items", "code" + t + "varchar(10) NOT NULL)", "default", "dbo", 1, 0, "Allpages"),
            ColumnRow("orders", "id" + t + "int NOT NULL,", "seg1", "dbo", 1, 0, "Datarows"),
            ColumnRow("orders", "note" + t + "varchar(40) NULL)", "seg1", "dbo", 2, 0, "Datarows"),
@@ -463,7 +463,7 @@ TEST(GetTableProfiles, OneTableOnEveryProfile) {
         std::string wide = server.Version() >= 20050 ? "varchar(max)" : "varchar(255)";
         stub.WriteScript(
             StubRule("select tblname,rtrim\\(txt\\)",
-                     {{kColumnSpecs,
+                     {{kColumnDefs,
                        {ColumnRow("t", "code" + t + "nchar(4) NOT NULL,", ase ? "default" : "PRIMARY",
                                   "dbo", 1, 0, ase ? "Allpages" : ""),
                         ColumnRow("t", "body" + t + wide + " NULL)", ase ? "default" : "PRIMARY", "dbo", 2,

@@ -13,7 +13,7 @@ using namespace schematest;
 
 namespace {
 
-const std::vector<std::string> kIndexSpecs = {
+const std::vector<std::string> kIndexDefs = {
     "i VARCHAR(255)", "o VARCHAR(255)",   "t VARCHAR(255)", "cr DATETIME", "indid INT", "st INT",
     "st2 INT",        "seg VARCHAR(255)", "ff INT",         "gap INT",     "mr INT"};
 
@@ -51,7 +51,7 @@ std::string AseIndexes() {
     std::vector<std::string> twenty;
     for (int i = 1; i <= 20; ++i) twenty.push_back("c" + std::to_string(i));
     std::string s = StubRule("from sysindexes s1i,sysobjects o,syssegments s",
-                             {{kIndexSpecs,
+                             {{kIndexDefs,
                                {IndexRowCells("ix_a", "dbo", "orders", 1, 3, 0, "default", 80, 0, 0),
                                 IndexRowCells("ix_b", "joe", "log", 2, 64, 512, "default", 0, 0, 0),
                                 IndexRowCells("ix_wide", "dbo", "orders", 3, 0, 0, "idxseg", 0, 4, 10)}}});
@@ -102,7 +102,7 @@ TEST(ScriptIndexesSchema, TableIndexesOnSqlServerAndAse) {
     // index. maxirow (a byte size) is never written as rows per page.
     const std::string sqlScript =
         StubRule("from sysindexes s1i,sysobjects o(,sysfilegroups g)?\\n",
-                 {{kIndexSpecs,
+                 {{kIndexDefs,
                    {IndexRowCells("ix_n", "dbo", "orders", 2, 16777218, 0, "PRIMARY", 90, 0, 0),
                     IndexRowCells("ix_r", "dbo", "orders", 3, 16777216, 0, "FG2", 0, 0, 0),
                     IndexRowCells("ix_p", "dbo", "orders", 1, 0, 0, "PRIMARY", 0, 0, 0)}}}) +
@@ -153,7 +153,7 @@ TEST(ScriptIndexesSchema, SqlServer2005PartitionedIncludedAndFilteredIndexes) {
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(
         StubRule("from sysindexes s1i,sysobjects o\\n",
-                 {{kIndexSpecs,
+                 {{kIndexDefs,
                    {IndexRowCells("ix_part", "sales", "orders", 2, 0, 0, "ps_year", 0, 0, 0),
                     IndexRowCells("ix_open", "sales", "orders", 3, 2, 0, "PRIMARY", 0, 0, 0)}}}) +
         StubRule("x\\.index_id = 2\\n",
@@ -242,7 +242,7 @@ TEST(ExtractIndexExplorer, AseAndSqlServerWithTheirGuards) {
         Keys("dbo.orders", 2, {"id"}, {"0"}, 16) +
         StubRule(
             "from sysindexes s1i,sysobjects o\\s[\\s\\S]*and s1i\\.name = N?'ix_o'",
-            {{kIndexSpecs,
+            {{kIndexDefs,
               {IndexRowCells("ix_o", "dbo", "orders", 2, 2 | 1 | 16777216, 0, "PRIMARY", 80, 0, 0)}}}) +
         StubOkRest());
     IndexRow row;
@@ -292,7 +292,7 @@ TEST(IndexedViews, IndexesReadAndWrittenWithTheirView) {
               {{"create view dbo.v_sales with schemabinding as select id, qty from dbo.sales", "0"}}}}) +
         StubRule(
             "from sysindexes s1i,sysobjects o\\s[\\s\\S]*and o\\.name = N?'v_sales'",
-            {{kIndexSpecs, {IndexRowCells("cx_v_sales", "dbo", "v_sales", 1, 2, 0, "PRIMARY", 0, 0, 0)}}}) +
+            {{kIndexDefs, {IndexRowCells("cx_v_sales", "dbo", "v_sales", 1, 2, 0, "PRIMARY", 0, 0, 0)}}}) +
         Keys("dbo.v_sales", 1, {"id"}, {"0"}, 16) + StubOkRest();
     stub.WriteScript(catalogue);
     TestHost explorer(ServerOf("SQL20080"), DdlSettings::Explorer("t1"));
@@ -317,8 +317,8 @@ TEST(IndexedViews, IndexesReadAndWrittenWithTheirView) {
 // ON, which ODBC and osql leave off (Msg 1934): such an index's statement turns it on for itself and
 // off after it; any other index, and every ASE index, is written as it was.
 TEST(IndexedViews, IndexesOfViewsAndComputedColumnsAreBuiltUnderArithAbort) {
-    std::vector<std::string> specs = kIndexSpecs;
-    specs.push_back("aa INT");
+    std::vector<std::string> defs = kIndexDefs;
+    defs.push_back("aa INT");
     auto cells = [](const std::string& index, const std::string& table, int indid, int arithAbort) {
         auto row = IndexRowCells(index, "dbo", table, indid, 0, 0, "PRIMARY", 0, 0, 0);
         row.push_back(std::to_string(arithAbort));
@@ -332,9 +332,9 @@ TEST(IndexedViews, IndexesOfViewsAndComputedColumnsAreBuiltUnderArithAbort) {
                      "group by id",
                      "0"}}}}) +
         StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g\\s[\\s\\S]*and o\\.name = N?'v_tot'",
-                 {{specs, {cells("cx_tot", "v_tot", 1, 1)}}}) +
+                 {{defs, {cells("cx_tot", "v_tot", 1, 1)}}}) +
         StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g\\s[\\s\\S]*and o\\.name = N?'orders'",
-                 {{specs, {cells("ix_total", "orders", 2, 1), cells("ix_plain", "orders", 3, 0)}}}) +
+                 {{defs, {cells("ix_total", "orders", 2, 1), cells("ix_plain", "orders", 3, 0)}}}) +
         Keys("dbo.v_tot", 1, {"id"}, {"0"}, 16) + Keys("dbo.orders", 2, {"total"}, {"0"}, 16) +
         Keys("dbo.orders", 3, {"id"}, {"0"}, 16) + StubOkRest());
     TestHost view(ServerOf("SQL20000"), DdlSettings::Explorer("t1"));

@@ -27,7 +27,7 @@ namespace {
 using Row = std::vector<std::optional<std::string>>;
 const std::optional<std::string> kNull;
 
-const std::vector<std::string> kTableSpecs = {"table_name VARCHAR(128)",
+const std::vector<std::string> kTableDefs = {"table_name VARCHAR(128)",
                                               "tablespace_name VARCHAR(30)",
                                               "logging VARCHAR(3)",
                                               "pct_free INT",
@@ -44,16 +44,16 @@ const std::vector<std::string> kTableSpecs = {"table_name VARCHAR(128)",
                                               "cache VARCHAR(5)",
                                               "monitoring VARCHAR(3)",
                                               "buffer_pool VARCHAR(7)"};
-const std::vector<std::string> kColumnSpecs = {
+const std::vector<std::string> kColumnDefs = {
     "column_name VARCHAR(128)", "data_type VARCHAR(106)", "data_length INT", "data_precision INT",
     "data_scale INT",           "nullable CHAR(1)",       "char_length INT"};
-const std::vector<std::string> kConstraintSpecs = {
+const std::vector<std::string> kConstraintDefs = {
     "constraint_name VARCHAR(30)", "constraint_type CHAR(1)",        "delete_rule VARCHAR(9)",
     "status VARCHAR(8)",           "validated VARCHAR(13)",          "r_constraint_name VARCHAR(30)",
     "r_owner VARCHAR(30)",         "search_condition VARCHAR(4000)", "index_name VARCHAR(30)"};
-const std::vector<std::string> kKeySpecs = {"table_name VARCHAR(30)", "column_name VARCHAR(30)",
+const std::vector<std::string> kKeyDefs = {"table_name VARCHAR(30)", "column_name VARCHAR(30)",
                                             "owner VARCHAR(30)"};
-const std::vector<std::string> kIndexSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
+const std::vector<std::string> kIndexDefs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
                                               "pct_free INT",           "ini_trans INT",
                                               "max_trans INT",          "initial_extent BIGINT",
                                               "next_extent BIGINT",     "min_extents INT",
@@ -73,19 +73,19 @@ std::string TablesRule(const std::string& owner, const std::vector<Row>& rows,
     std::string pattern = Literal("from all_tables\nwhere OWNER = '" + owner +
                                   "'\nand (iot_type is null or iot_type = 'IOT')");
     pattern += name.empty() ? "\\norder by 1" : Literal("\nand TABLE_NAME = " + name + "\norder by 1");
-    return StubRule(pattern, {{kTableSpecs, rows}});
+    return StubRule(pattern, {{kTableDefs, rows}});
 }
 
 std::string PerTable(const std::string& view, const std::string& table,
-                     const std::vector<std::string>& specs, const std::vector<Row>& rows) {
+                     const std::vector<std::string>& defs, const std::vector<Row>& rows) {
     return StubRule(Literal("from " + view + "\nwhere OWNER = 'SCOTT'\nand TABLE_NAME = '" + table + "'"),
-                    {{specs, rows}});
+                    {{defs, rows}});
 }
 
 std::string KeyColumns(const std::string& owner, const std::string& constraint,
                        const std::vector<Row>& rows) {
     return StubRule(Literal("where CONSTRAINT_NAME = '" + constraint + "'\nand OWNER = '" + owner + "'"),
-                    {{kKeySpecs, rows}});
+                    {{kKeyDefs, rows}});
 }
 
 // SCOTT.DEPT and SCOTT.EMP: every column type the type text knows, a check the NOT NULL rule used to
@@ -94,21 +94,21 @@ std::string KeyColumns(const std::string& owner, const std::string& constraint,
 std::string ScottScript() {
     std::string s;
     s += TablesRule("SCOTT", {TableRow("DEPT"), TableRow("EMP", kNull)});
-    s += PerTable("all_tab_columns", "DEPT", kColumnSpecs,
+    s += PerTable("all_tab_columns", "DEPT", kColumnDefs,
                   {{"DEPTNO", "NUMBER", "22", "2", "0", "N", "0"},
                    {"DNAME", "VARCHAR2", "14", "0", "0", "Y", "14"},
                    {"LOC", "NVARCHAR2", "26", "0", "0", "Y", "13"}});
     s += PerTable(
-        "all_constraints", "DEPT", kConstraintSpecs,
+        "all_constraints", "DEPT", kConstraintDefs,
         {{"SYS_C001", "C", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER", "\"DEPTNO\" IS NOT NULL",
           kNull},
          {"PK_DEPT", "P", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER", kNull, "PK_DEPT"}});
     s += KeyColumns("SCOTT", "PK_DEPT", {{"DEPT", "DEPTNO", "SCOTT"}});
     s += StubRule(Literal("and  INDEX_NAME = 'PK_DEPT'"),
-                  {{kIndexSpecs,
+                  {{kIndexDefs,
                     {{"PK_DEPT", "INDX", "10", "2", "255", "65536", "1048576", "1", "2147483645", "0", "1",
                       "YES", "UNIQUE", "SCOTT", "DEPT", "NORMAL", "1", "DEFAULT"}}}});
-    s += PerTable("all_tab_columns", "EMP", kColumnSpecs,
+    s += PerTable("all_tab_columns", "EMP", kColumnDefs,
                   {{"EMPNO", "NUMBER", "22", "4", "0", "N", "0"},
                    {"SAL", "NUMBER", "22", "7", "2", "Y", "0"},
                    {"COMM", "FLOAT", "22", "126", "0", "Y", "0"},
@@ -120,7 +120,7 @@ std::string ScottScript() {
                    {"REGION", "NUMBER", "22", kNull, kNull, "Y", "0"},
                    {"NoteText", "CLOB", "4000", "0", "0", "Y", "0"}});
     s += PerTable(
-        "all_constraints", "EMP", kConstraintSpecs,
+        "all_constraints", "EMP", kConstraintDefs,
         {{"CK_PAY", "C", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER",
           "SAL IS NOT NULL OR COMM IS NOT NULL", kNull},
          {"FK_DEPT", "R", "CASCADE", "ENABLED", "VALIDATED", "PK_REGION", "HR", kNull, kNull},
@@ -322,7 +322,7 @@ TEST(OracleTable, FailedReadInTheThirdTableKeepsTheFirstTwo) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     std::string s = TablesRule("SCOTT", {TableRow("T1"), TableRow("T2"), TableRow("T3"), TableRow("T4")});
     for (const char* t : {"T1", "T2", "T4"})
-        s += PerTable("all_tab_columns", t, kColumnSpecs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}});
+        s += PerTable("all_tab_columns", t, kColumnDefs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}});
     s += StubError(Literal("from all_tab_columns"), "ORA-00942: table or view does not exist");
     s += StubOkRest();
     stub.WriteScript(s);
@@ -358,13 +358,13 @@ TEST(OracleTable, PartitionedIndexOrganizedAndColumnlessTablesAreLeftOut) {
                              TableRow("OK")};
     rows[0].insert(rows[0].end(), {"N", kNull, "YES", kNull});
     rows[1].insert(rows[1].end(), {"N", kNull, "NO", "IOT"});
-    std::vector<std::string> specs = kTableSpecs;
-    specs.insert(specs.end(), {"temporary VARCHAR(1)", "duration VARCHAR(15)", "partitioned VARCHAR(3)",
+    std::vector<std::string> defs = kTableDefs;
+    defs.insert(defs.end(), {"temporary VARCHAR(1)", "duration VARCHAR(15)", "partitioned VARCHAR(3)",
                                "iot_type VARCHAR(12)"});
     for (size_t i = 2; i < rows.size(); ++i) rows[i].insert(rows[i].end(), {"N", kNull, "NO", kNull});
     stub.WriteScript(
-        StubRule(Literal("from all_tables\nwhere OWNER = 'SCOTT'"), {{specs, rows}}) +
-        PerTable("all_tab_columns", "OK", kColumnSpecs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}}) +
+        StubRule(Literal("from all_tables\nwhere OWNER = 'SCOTT'"), {{defs, rows}}) +
+        PerTable("all_tab_columns", "OK", kColumnDefs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}}) +
         StubOkRest());
     for (bool explorer : {false, true}) {
         SCOPED_TRACE(explorer ? "explorer" : "schema");
@@ -393,7 +393,7 @@ TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     std::string s = TablesRule("SCOTT", {TableRow("A/B"), TableRow("MixedCase"), TableRow("..")});
     for (const char* t : {"A/B", "MixedCase", ".."})
-        s += PerTable("all_tab_columns", t, kColumnSpecs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}});
+        s += PerTable("all_tab_columns", t, kColumnDefs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}});
     stub.WriteScript(s + StubOkRest());
     TempDir dir("oraddl");
     TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
@@ -424,17 +424,17 @@ TEST(OracleTable, MutualForeignKeysFollowEveryTable) {
     std::string s = TablesRule("SCOTT", {TableRow("CUSTOMERS"), TableRow("ORDERS")});
     for (const char* table : {"CUSTOMERS", "ORDERS"}) {
         s += StubRule(Literal("and TABLE_NAME = '" + std::string(table) + "'\norder by 1"),
-                      {{kTableSpecs, {TableRow(table)}}});
-        s += PerTable("all_tab_columns", table, kColumnSpecs,
+                      {{kTableDefs, {TableRow(table)}}});
+        s += PerTable("all_tab_columns", table, kColumnDefs,
                       {{"ID", "NUMBER", "22", "10", "0", "N", "0"},
                        {std::string(table) == "ORDERS" ? "CUST_ID" : "LAST_ORDER", "NUMBER", "22", "10",
                         "0", "Y", "0"}});
     }
     s += PerTable(
-        "all_constraints", "CUSTOMERS", kConstraintSpecs,
+        "all_constraints", "CUSTOMERS", kConstraintDefs,
         {{"FK_LAST_ORDER", "R", "NO ACTION", "ENABLED", "VALIDATED", "PK_ORDERS", "SCOTT", kNull, kNull}});
     s += PerTable(
-        "all_constraints", "ORDERS", kConstraintSpecs,
+        "all_constraints", "ORDERS", kConstraintDefs,
         {{"FK_CUST", "R", "CASCADE", "ENABLED", "NOT VALIDATED", "PK_CUSTOMERS", "SCOTT", kNull, kNull}});
     s += KeyColumns("SCOTT", "FK_LAST_ORDER", {{"CUSTOMERS", "LAST_ORDER", "SCOTT"}});
     s += KeyColumns("SCOTT", "PK_ORDERS", {{"ORDERS", "ID", "SCOTT"}});
@@ -461,7 +461,7 @@ TEST(OracleTable, MutualForeignKeysFollowEveryTable) {
 
 namespace {
 
-const std::vector<std::string> kIndexListSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
+const std::vector<std::string> kIndexListDefs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
                                                   "pct_free INT",           "ini_trans INT",
                                                   "max_trans INT",          "initial_extent BIGINT",
                                                   "next_extent BIGINT",     "min_extents INT",
@@ -551,7 +551,7 @@ TEST(OracleIndex, CreateEveryKindOfIndex) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(
         StubRule(Literal("from all_indexes s1i\nwhere s1i.owner = 'SCOTT'\n and"),
-                 {{kIndexListSpecs,
+                 {{kIndexListDefs,
                    {IndexRow("IX_PLAIN", "EMP", "NONUNIQUE", "NORMAL", "1000", "4", "KEEP", "DEFAULT"),
                     IndexRow("IX_BITS", "EMP", "NONUNIQUE", "BITMAP", "0"),
                     IndexRow("UX_REV", "DEPT", "UNIQUE", "NORMAL/REV"),
@@ -593,7 +593,7 @@ TEST(OracleIndex, CreateEveryKindOfIndex) {
 TEST(OracleIndex, ShowDropTableMemberAndFiles) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(
-        StubRule(Literal("from all_indexes s1i"), {{kIndexListSpecs,
+        StubRule(Literal("from all_indexes s1i"), {{kIndexListDefs,
                                                     {IndexRow("IX_A", "EMP", "NONUNIQUE", "NORMAL"),
                                                      IndexRow("IX_B", "A/B", "UNIQUE", "NORMAL")}}}) +
         IndexColumns("IX_A", {"EMPNO"}) + IndexColumns("IX_B", {"X"}) + StubOkRest());
@@ -627,16 +627,16 @@ TEST(OracleIndex, ShowDropTableMemberAndFiles) {
 
 namespace {
 
-const std::vector<std::string> kKeyListSpecs = {
+const std::vector<std::string> kKeyListDefs = {
     "constraint_name VARCHAR(30)", "table_name VARCHAR(30)", "delete_rule VARCHAR(9)",
     "status VARCHAR(8)",           "validated VARCHAR(13)",  "search_condition VARCHAR(99)",
     "deferrable VARCHAR(14)",      "deferred VARCHAR(9)"};
-const std::vector<std::string> kForeignSpecs = {
+const std::vector<std::string> kForeignDefs = {
     "constraint_name VARCHAR(30)", "table_name VARCHAR(30)",       "delete_rule VARCHAR(9)",
     "status VARCHAR(8)",           "validated VARCHAR(13)",        "r_constraint_name VARCHAR(30)",
     "r_owner VARCHAR(30)",         "search_condition VARCHAR(99)", "deferrable VARCHAR(14)",
     "deferred VARCHAR(9)"};
-const std::vector<std::string> kKeyIndexSpecs = {
+const std::vector<std::string> kKeyIndexDefs = {
     "pct_free INT",          "ini_trans INT",       "max_trans INT",          "tablespace_name VARCHAR(30)",
     "freelists INT",         "freelist_groups INT", "buffer_pool VARCHAR(7)", "logging VARCHAR(3)",
     "index_name VARCHAR(30)"};
@@ -644,25 +644,25 @@ const std::vector<std::string> kKeyIndexSpecs = {
 std::string KeyIndex(const std::string& name, const std::optional<std::string>& tablespace,
                      const std::string& logging) {
     return StubRule(Literal("from all_indexes\nwhere OWNER = 'SCOTT'\nand INDEX_NAME = '" + name + "'"),
-                    {{kKeyIndexSpecs, {{"10", "2", "255", tablespace, "1", "1", "KEEP", logging, name}}}});
+                    {{kKeyIndexDefs, {{"10", "2", "255", tablespace, "1", "1", "KEEP", logging, name}}}});
 }
 
 std::string KeyScript() {
     std::string s;
     s += StubRule(
         Literal("and CONSTRAINT_TYPE = 'P'"),
-        {{kKeyListSpecs,
+        {{kKeyListDefs,
           {{"PK_DEPT", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull, "NOT DEFERRABLE", "IMMEDIATE"},
            {"PK_OFF", "OLD", "NORULE", "DISABLED", "VALIDATED", kNull, "NOT DEFERRABLE", "IMMEDIATE"},
            {"PK_NOCOLS", "GONE", "NORULE", "ENABLED", "VALIDATED", kNull, "NOT DEFERRABLE",
             "IMMEDIATE"}}}});
     s += StubRule(Literal("and CONSTRAINT_TYPE = 'U'"),
-                  {{kKeyListSpecs,
+                  {{kKeyListDefs,
                     {{"UK_ON", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull, "DEFERRABLE", "DEFERRED"},
                      {"UK_OFF", "DEPT", "NORULE", "DISABLED", "NOT VALIDATED", kNull, "NOT DEFERRABLE",
                       "IMMEDIATE"}}}});
     s += StubRule(Literal("and CONSTRAINT_TYPE = 'R'"),
-                  {{kForeignSpecs,
+                  {{kForeignDefs,
                     {{"FK_HR", "EMP", "CASCADE", "ENABLED", "VALIDATED", "PK_REGION", "HR", kNull,
                       "DEFERRABLE", "IMMEDIATE"},
                      {"FK_SET", "EMP", "SET NULL", "DISABLED", "NOT VALIDATED", "PK_DEPT", "SCOTT", kNull,
@@ -951,18 +951,18 @@ TEST(OracleSmallKinds, ModesThroughTheHost) {
 
 TEST(OracleTable, ExplorerFormOfOneTable) {
     odbcstub::StubFixture stub({"Oracle in XE"});
-    std::vector<std::string> specs = kTableSpecs;
-    specs.push_back("temporary CHAR(1)");
+    std::vector<std::string> defs = kTableDefs;
+    defs.push_back("temporary CHAR(1)");
     Row emp = TableRow("EMP");
     emp.push_back("N");
     Row gtt = TableRow("GTT", kNull);
     gtt[7] = "0";
     gtt.push_back("Y");
     stub.WriteScript(
-        StubRule(Literal("and TABLE_NAME = 'EMP'\norder by 1"), {{specs, {emp}}}) +
-        StubRule(Literal("and TABLE_NAME = 'GTT'\norder by 1"), {{specs, {gtt}}}) +
-        PerTable("all_tab_columns", "GTT", kColumnSpecs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}}) +
-        PerTable("all_constraints", "GTT", kConstraintSpecs, {}) + ScottScript());
+        StubRule(Literal("and TABLE_NAME = 'EMP'\norder by 1"), {{defs, {emp}}}) +
+        StubRule(Literal("and TABLE_NAME = 'GTT'\norder by 1"), {{defs, {gtt}}}) +
+        PerTable("all_tab_columns", "GTT", kColumnDefs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}}) +
+        PerTable("all_constraints", "GTT", kConstraintDefs, {}) + ScottScript());
     std::string text;
     for (const char* table : {"EMP", "GTT"}) {
         TestHost host(ServerOf("ORA92", ""), DdlSettings::Explorer(""));

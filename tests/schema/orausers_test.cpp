@@ -29,7 +29,7 @@ DdlSelection Select(const std::string& kind, const std::string& mode, const std:
     return selection;
 }
 
-const std::vector<std::string> kUserSpecs = {"username VARCHAR(30)",
+const std::vector<std::string> kUserDefs = {"username VARCHAR(30)",
                                              "account_status VARCHAR(32)",
                                              "default_tablespace VARCHAR(30)",
                                              "temporary_tablespace VARCHAR(30)",
@@ -38,9 +38,9 @@ const std::vector<std::string> kUserSpecs = {"username VARCHAR(30)",
 
 std::string UserScript(const std::string& rolesSelect, const std::string& objectSelect) {
     return StubRule(Literal("from dba_users\nwhere username = 'SCOTT'"),
-                    {{kUserSpecs, {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "F894844C34402B67"}}}}) +
+                    {{kUserDefs, {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "F894844C34402B67"}}}}) +
            StubRule(Literal("from dba_users\norder by 1"),
-                    {{kUserSpecs,
+                    {{kUserDefs,
                       {{"OPS$JOE", "EXPIRED & LOCKED", "USERS", "TEMP", "DEFAULT", "EXTERNAL"},
                        {"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "F894844C34402B67"}}}}) +
            StubRule(Literal("from dba_ts_quotas\nwhere username = 'SCOTT'"),
@@ -192,7 +192,7 @@ TEST(OracleUser, SchemaFormEveryUserEachStatementClosedFilesPrivate) {
 TEST(OracleUser, EachUserIdentifiedAsItLogsInOnEachRelease) {
     for (const orausercatalogue::Release& r : orausercatalogue::Releases("MARBLEOX")) {
         SCOPED_TRACE(r.version);
-        std::vector<std::string> columns = kUserSpecs;
+        std::vector<std::string> columns = kUserDefs;
         if (r.externalNameColumn) columns.push_back("external_name VARCHAR(4000)");
         std::vector<Row> rows;
         for (const orausercatalogue::User& u : r.users) {
@@ -307,7 +307,7 @@ TEST(OracleRole, EachRoleIdentifiedAsItIsOnEachRelease) {
 
 namespace {
 
-const std::vector<std::string> kFileSpecs = {"tablespace_name VARCHAR(30)",
+const std::vector<std::string> kFileDefs = {"tablespace_name VARCHAR(30)",
                                              "status VARCHAR(9)",
                                              "logging VARCHAR(9)",
                                              "extent_management VARCHAR(10)",
@@ -391,7 +391,7 @@ TEST(OracleTablespace, EveryKindInBothForms) {
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Oracle in XE"});
         stub.WriteScript(
-            StubRule(Literal("and t.tablespace_name = '" + c.name + "'"), {{kFileSpecs, c.files}}) +
+            StubRule(Literal("and t.tablespace_name = '" + c.name + "'"), {{kFileDefs, c.files}}) +
             StubRule(Literal("from dba_tablespaces\nwhere tablespace_name = '" + c.name + "'"),
                      {{{"tablespace_name VARCHAR(30)", "contents VARCHAR(9)"}, {{c.name, "X"}}}}) +
             StubOkRest());
@@ -410,7 +410,7 @@ TEST(OracleTablespace, ListDropAndAGoneTablespace) {
     stub.WriteScript(StubRule(Literal("from dba_tablespaces\norder by 1"),
                               {{{"tablespace_name VARCHAR(30)", "contents VARCHAR(9)"},
                                 {{"SYSTEM", "PERMANENT"}, {"tmp space", "TEMPORARY"}}}}) +
-                     StubRule(Literal("from dba_tablespaces t"), {{kFileSpecs, {}}}) + StubOkRest());
+                     StubRule(Literal("from dba_tablespaces t"), {{kFileDefs, {}}}) + StubOkRest());
     TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     show.selection = Select("TABLESPACE", "SHOW", "SYSTEM");
     ASSERT_TRUE(ScriptOraTablespaces(show).ok());
@@ -445,7 +445,7 @@ TEST(OracleTablespace, ListDropAndAGoneTablespace) {
 
 TEST(OracleDatabase, LogGroupsCharacterSetsAndFiles) {
     odbcstub::StubFixture stub({"Oracle in XE"});
-    const std::vector<std::string> fileSpecs = {"file_name VARCHAR(200)", "bytes BIGINT",
+    const std::vector<std::string> fileDefs = {"file_name VARCHAR(200)", "bytes BIGINT",
                                                 "autoextensible VARCHAR(3)", "tablespace_name VARCHAR(30)",
                                                 "file_id INT"};
     stub.WriteScript(
@@ -459,15 +459,15 @@ TEST(OracleDatabase, LogGroupsCharacterSetsAndFiles) {
                  {{{"parameter VARCHAR(30)", "value VARCHAR(30)"},
                    {{"NLS_CHARACTERSET", "AL32UTF8"}, {"NLS_NCHAR_CHARACTERSET", "AL16UTF16"}}}}) +
         StubRule(Literal("where tablespace_name = 'SYSTEM'"),
-                 {{fileSpecs,
+                 {{fileDefs,
                    {{"/d/sys1.dbf", "524288000", "YES", "SYSTEM", "1"},
                     {"/d/sys2.dbf", "104857600", "NO", "SYSTEM", "2"}}}}) +
         StubRule(Literal("from dba_data_files df, dba_undo_extents due"),
-                 {{fileSpecs,
+                 {{fileDefs,
                    {{"/d/undo1.dbf", "209715200", "NO", "UNDOTBS1", "3"},
                     {"/d/undo2.dbf", "209715200", "YES", "UNDOTBS1", "4"},
                     {"/d/undo9.dbf", "1048576", "NO", "UNDOTBS2", "9"}}}}) +
-        StubRule(Literal("from dba_temp_files"), {{fileSpecs, {}}}) + StubOkRest());
+        StubRule(Literal("from dba_temp_files"), {{fileDefs, {}}}) + StubOkRest());
     TestHost host(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
     host.selection = Select("DATABASE", "CREATE", "ORCL");
     ASSERT_TRUE(ScriptOraDatabase(host).ok());

@@ -166,16 +166,16 @@ TEST(OracleView, DropGrantRevokeAndFiles) {
 
 TEST(OracleTrigger, BothFormsAndDisabledTriggers) {
     odbcstub::StubFixture stub({"Oracle in XE"});
-    const std::vector<std::string> specs = {"trigger_name VARCHAR(30)", "status VARCHAR(8)",
+    const std::vector<std::string> defs = {"trigger_name VARCHAR(30)", "status VARCHAR(8)",
                                             "description VARCHAR(4000)", "trigger_body VARCHAR(9000)"};
     stub.WriteScript(
         StubRule(Literal("from all_triggers\nwhere OWNER = 'SCOTT'\nand TRIGGER_NAME = 'AUDIT_EMP'"),
-                 {{specs,
+                 {{defs,
                    {{"AUDIT_EMP", "DISABLED", "audit_emp\nAFTER INSERT ON audit_emp_log\nFOR EACH ROW\n",
                      "BEGIN\n  INSERT INTO log VALUES (1);\nEND;\n"}}}}) +
         StubRule(
             Literal("from all_triggers\nwhere OWNER = 'SCOTT'\norder by 1"),
-            {{specs,
+            {{defs,
               {{"AUDIT_EMP", "DISABLED", "audit_emp\nAFTER INSERT ON audit_emp_log\nFOR EACH ROW\n",
                 "BEGIN\n  INSERT INTO log VALUES (1);\nEND;\n"},
                {"trg", "ENABLED", "\"trg\" before update on emp for each row", "BEGIN NULL; END;"}}}}) +
@@ -249,11 +249,11 @@ TEST(OracleComments, EachStatementClosedAndTextsAsLiterals) {
 
 TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
     odbcstub::StubFixture stub({"Oracle in XE"});
-    const std::vector<std::string> mviewSpecs = {"mview_name VARCHAR(30)",  "build_mode VARCHAR(9)",
+    const std::vector<std::string> mviewDefs = {"mview_name VARCHAR(30)",  "build_mode VARCHAR(9)",
                                                  "use_no_index CHAR(1)",    "refresh_method VARCHAR(8)",
                                                  "refresh_mode VARCHAR(6)", "rewrite_enabled CHAR(1)",
                                                  "query VARCHAR(9000)"};
-    const std::vector<std::string> tableSpecs = {"tablespace_name VARCHAR(30)",
+    const std::vector<std::string> tableDefs = {"tablespace_name VARCHAR(30)",
                                                  "pct_free INT",
                                                  "pct_used INT",
                                                  "max_trans INT",
@@ -264,7 +264,7 @@ TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
                                                  "pct_increase INT",
                                                  "freelists INT",
                                                  "freelist_groups INT"};
-    const std::vector<std::string> indexSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
+    const std::vector<std::string> indexDefs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
                                                  "pct_free INT",           "ini_trans INT",
                                                  "max_trans INT",          "initial_extent BIGINT",
                                                  "next_extent BIGINT",     "min_extents INT",
@@ -273,15 +273,15 @@ TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
     stub.WriteScript(
         StubRule(
             Literal("from all_mviews\nwhere OWNER = 'SCOTT'"),
-            {{mviewSpecs,
+            {{mviewDefs,
               {{"MV_SAL", "IMMEDIATE", "N", "FAST", "DEMAND", "Y", "select deptno, sum(sal) s\nfrom emp\n"},
                {"MV_GONE", "DEFERRED", "Y", "COMPLETE", "COMMIT", "N", "select 1 from dual"}}}}) +
         StubRule(Literal("from all_tables\nwhere OWNER = 'SCOTT'\nand TABLE_NAME = 'MV_SAL'"),
-                 {{tableSpecs,
+                 {{tableDefs,
                    {{"USERS", "10", "40", "255", std::nullopt, "3221225472", "1", "2147483645", "0", "1",
                      "0"}}}}) +
         StubRule(Literal("from all_indexes\nwhere TABLE_OWNER = 'SCOTT'\nand TABLE_NAME = 'MV_SAL'"),
-                 {{indexSpecs,
+                 {{indexDefs,
                    {{"I_SNAP$_MV_SAL", "INDX", "10", "2", "255", "65536", "1048576", "1", "2147483645", "1",
                      std::nullopt}}}}) +
         StubRule("from all_", {{{"x VARCHAR(1)"}, {}}}) + StubOkRest());
@@ -306,13 +306,13 @@ TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
     explorer.selection = Select("MATERIALIZED VIEW", "CREATE", "MV_SAL");
     stub.WriteScript(
         StubRule(Literal("and MVIEW_NAME = 'MV_SAL'"),
-                 {{mviewSpecs,
+                 {{mviewDefs,
                    {{"MV_SAL", "IMMEDIATE", "N", "FAST", "DEMAND", "Y",
                      "select deptno, sum(sal) s\nfrom emp\n"}}}}) +
-        StubRule(Literal("from all_indexes"), {{indexSpecs,
+        StubRule(Literal("from all_indexes"), {{indexDefs,
                                                 {{"I_SNAP$_MV_SAL", "INDX", "10", "2", "255", "65536",
                                                   "1048576", "1", "2147483645", "1", std::nullopt}}}}) +
-        StubRule(Literal("from all_tables"), {{tableSpecs,
+        StubRule(Literal("from all_tables"), {{tableDefs,
                                                {{"USERS", "10", "40", "255", std::nullopt, "3221225472",
                                                  "1", "2147483645", "0", "1", "0"}}}}) +
         StubOkRest());
@@ -385,7 +385,7 @@ TEST(OracleStoredText, EachWriterAsSqlplusReadsIt) {
          "declare\n  host varchar2(30);\n  changed boolean;\nbegin\n  changed := :new.a\n!= :new.b;\nend;",
          ""},
     };
-    const std::vector<std::string> mviewSpecs = {"mview_name VARCHAR(30)",  "build_mode VARCHAR(9)",
+    const std::vector<std::string> mviewDefs = {"mview_name VARCHAR(30)",  "build_mode VARCHAR(9)",
                                                  "use_no_index CHAR(1)",    "refresh_method VARCHAR(8)",
                                                  "refresh_mode VARCHAR(6)", "rewrite_enabled CHAR(1)",
                                                  "query VARCHAR(9000)"};
@@ -406,7 +406,7 @@ TEST(OracleStoredText, EachWriterAsSqlplusReadsIt) {
         else if (kind == "MATERIALIZED VIEW")
             script =
                 StubRule("from all_mviews",
-                         {{mviewSpecs, {{"MV", "IMMEDIATE", "Y", "COMPLETE", "DEMAND", "N", c.text}}}}) +
+                         {{mviewDefs, {{"MV", "IMMEDIATE", "Y", "COMPLETE", "DEMAND", "N", c.text}}}}) +
                 StubRule("from all_", {{{"x VARCHAR(1)"}, {}}});
         else
             script = StubRule("from all_triggers",

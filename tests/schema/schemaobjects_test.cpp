@@ -74,7 +74,7 @@ TEST(SchemaObjects, SourceObjectsOfTwoOwnersOnOneKeptConnection) {
 // Views, functions and triggers in every mode their kind is offered in, on both server kinds.
 TEST(SchemaObjects, ViewsFunctionsAndTriggersInEachMode) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
-    const std::vector<std::string> protectSpecs = {"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)",
+    const std::vector<std::string> protectDefs = {"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)",
                                                    "c VARCHAR(30)", "a VARCHAR(30)", "p INT"};
     stub.WriteScript(StubRule("from sysobjects o\\nwhere o\\.type = N?'V'",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"v1", "dbo"}}}}) +
@@ -91,9 +91,9 @@ TEST(SchemaObjects, ViewsFunctionsAndTriggersInEachMode) {
                               {{{"text VARCHAR(255)", "s INT"},
                                 {{"create trigger tr1 on emp for insert\nas print 'x'", "0"}}}}) +
                      StubRule("sysprotects[\\s\\S]*object_id\\(N?'dbo\\.v1'\\)",
-                              {{protectSpecs, {{"public", "v1", "dbo", std::nullopt, "Select", "1"}}}}) +
+                              {{protectDefs, {{"public", "v1", "dbo", std::nullopt, "Select", "1"}}}}) +
                      StubRule("sysprotects[\\s\\S]*object_id\\(N?'ann\\.f1'\\)",
-                              {{protectSpecs, {{"public", "f1", "ann", std::nullopt, "Execute", "1"}}}}) +
+                              {{protectDefs, {{"public", "f1", "ann", std::nullopt, "Execute", "1"}}}}) +
                      StubOkRest());
     struct {
         const char* kind;

@@ -18,9 +18,9 @@ using Lines = std::vector<std::string>;
 
 const std::optional<std::string> kNull;
 
-std::vector<std::string> IntSpecs(size_t n, std::vector<std::string> specs = {}) {
-    for (size_t i = 0; i < n; ++i) specs.push_back("k" + std::to_string(i) + " INT");
-    return specs;
+std::vector<std::string> IntDefs(size_t n, std::vector<std::string> defs = {}) {
+    for (size_t i = 0; i < n; ++i) defs.push_back("k" + std::to_string(i) + " INT");
+    return defs;
 }
 
 std::vector<std::optional<std::string>> Ids(const std::vector<int>& ids, size_t total,
@@ -72,11 +72,11 @@ TEST(CheckConstraintScripts, TextOfSeveralPiecesAndLinesOnBothKinds) {
 TEST(ForeignKeyScripts, ColumnsOfTheConstraintAndTheReferencedTablesOwnOwner) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(
-        StubRule("where constrid = object_id\\(N?'joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({2, 5}, 16)}}}) +
-        StubRule("where constid = object_id\\(N?'joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({5, 2}, 16)}}}) +
+        StubRule("where constrid = object_id\\(N?'joe\\.fk_a'\\)", {{IntDefs(16), {Ids({2, 5}, 16)}}}) +
+        StubRule("where constid = object_id\\(N?'joe\\.fk_a'\\)", {{IntDefs(16), {Ids({5, 2}, 16)}}}) +
         Names("joe.lines", 2, {"a", "order_no"}) + Names("joe.lines", 5, {"order_no", "a"}) +
         StubRule("object_id\\(N?'joe\\.fk_a'\\)\\nand o\\.id = r\\.(reftabid|rkeyid)",
-                 {{IntSpecs(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
+                 {{IntDefs(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
                    {Ids({1, 3, 0}, 17, {"orders", "sales"})}}}) +
         Names("sales.orders", 1, {"id", "region"}) + StubOkRest());
     TestHost ase(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
@@ -93,7 +93,7 @@ TEST(ForeignKeyScripts, ColumnsOfTheConstraintAndTheReferencedTablesOwnOwner) {
               "REFERENCES sales.orders(id,region)\ngo\n");
     // A key column id without a name: the script is left commented out.
     stub.WriteScript(
-        StubRule("where constrid = object_id\\(N?'joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({2, 9}, 16)}}}) +
+        StubRule("where constrid = object_id\\(N?'joe\\.fk_a'\\)", {{IntDefs(16), {Ids({2, 9}, 16)}}}) +
         Names("joe.lines", 2, {"a"}) + StubOkRest());
     TestHost missing(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
     ASSERT_TRUE(ExtractFkConstraint(missing, "joe", "lines", "fk_a").ok());
@@ -109,10 +109,10 @@ TEST(ForeignKeyScripts, ReferentialActionsOfSqlServerKeys) {
         std::vector<std::optional<std::string>> row = Ids({1}, 16, {"orders", "dbo"});
         row.push_back(del);
         row.push_back(upd);
-        return StubRule(pattern, {{IntSpecs(18, {"t VARCHAR(255)", "o VARCHAR(255)"}), {row}}});
+        return StubRule(pattern, {{IntDefs(18, {"t VARCHAR(255)", "o VARCHAR(255)"}), {row}}});
     };
     stub.WriteScript(
-        StubRule("where constid = object_id\\(N?'dbo\\.fk_l'\\)", {{IntSpecs(16), {Ids({2}, 16)}}}) +
+        StubRule("where constid = object_id\\(N?'dbo\\.fk_l'\\)", {{IntDefs(16), {Ids({2}, 16)}}}) +
         Names("dbo.lines", 2, {"order_id"}) + Names("dbo.orders", 1, {"id"}) +
         refs("sys\\.foreign_keys", "2", "1") + refs("CnstIsUpdateCascade", "1", "1") + StubOkRest());
     const std::string head =
@@ -178,10 +178,10 @@ TEST(SingleConstraintScripts, SetQuotedIdentifierFirstWhereANameIsInDoubleQuotes
                      {{{"text VARCHAR(255)"}, {{"CONSTRAINT ck_l CHECK (" + column + " > 0)"}}}}) +
             StubRule(Literal("select name from syscolumns\nwhere id = object_id('dbo.lines')"),
                      {{{"name VARCHAR(255)"}, {{c.column}, {"qty"}}}}) +
-            StubRule("where constrid = object_id\\(N?'dbo\\.fk_l'\\)", {{IntSpecs(16), {Ids({1}, 16)}}}) +
+            StubRule("where constrid = object_id\\(N?'dbo\\.fk_l'\\)", {{IntDefs(16), {Ids({1}, 16)}}}) +
             Names("dbo.lines", 1, {c.column}) +
             StubRule("object_id\\(N?'dbo\\.fk_l'\\)\\nand o\\.id = r\\.reftabid",
-                     {{IntSpecs(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
+                     {{IntDefs(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
                        {Ids({1, 0}, 17, {"orders", "dbo"})}}}) +
             Names("dbo.orders", 1, {"id"}) + StubOkRest());
         const Lines head = c.setting ? Lines{"set quoted_identifier on", "go"} : Lines{};
@@ -212,10 +212,10 @@ TEST(SingleConstraintScripts, SetQuotedIdentifierFirstWhereANameIsInDoubleQuotes
 TEST(CommonKeyScripts, PrimaryAndForeignKeysOfSyskeys) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(StubRule("from syskeys where type = 1\\nand id = object_id\\(N?'dbo\\.orders'\\)",
-                              {{IntSpecs(8), {{"1", "0", "3", kNull, kNull, kNull, kNull, kNull}}}}) +
+                              {{IntDefs(8), {{"1", "0", "3", kNull, kNull, kNull, kNull, kNull}}}}) +
                      Names("dbo.orders", 1, {"id", "line"}) +
                      StubRule("from syskeys where type = 2\\nand id = object_id\\(N?'dbo\\.orders'\\)",
-                              {{IntSpecs(8, {"r VARCHAR(255)"}),
+                              {{IntDefs(8, {"r VARCHAR(255)"}),
                                 {Ids({4}, 8, {"customers"}), Ids({5, 6}, 8, {"regions"})}}}) +
                      Names("dbo.orders", 4, {"cust"}) + Names("dbo.orders", 5, {"reg", "o'k"}) +
                      StubOkRest());

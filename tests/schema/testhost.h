@@ -97,7 +97,7 @@ std::string Text(const std::vector<std::string>& lines);
 
 // ---- stub scripts ------------------------------------------------------------------------------
 
-// A result set for a script: column specs ("name VARCHAR(30)") and rows (std::nullopt is NULL).
+// A result set for a script: column defs ("name VARCHAR(30)") and rows (std::nullopt is NULL).
 struct StubSet {
     std::vector<std::string> columns;
     std::vector<std::vector<std::optional<std::string>>> rows;

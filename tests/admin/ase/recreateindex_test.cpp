@@ -14,7 +14,7 @@ using namespace schematest;
 
 namespace {
 
-const std::vector<std::string> kIndexSpecs = {
+const std::vector<std::string> kIndexDefs = {
     "i VARCHAR(255)", "o VARCHAR(255)",   "t VARCHAR(255)", "cr DATETIME", "indid INT", "st INT",
     "st2 INT",        "seg VARCHAR(255)", "ff INT",         "gap INT",     "mr INT"};
 
@@ -51,9 +51,9 @@ TEST(RecreateIndex, DropsAndCreatesEveryIndexOfTheOwnersTableOnly) {
                       Row("ix_e", "joe", 5, 16777218, "DEFAULT", 80)};
     Rows both = dbo;
     both.insert(both.end(), joe.begin(), joe.end());
-    std::string script = StubRule("user_name\\(o\\.uid\\) = 'dbo'", {{kIndexSpecs, dbo}}) +
-                         StubRule("user_name\\(o\\.uid\\) = 'joe'", {{kIndexSpecs, joe}}) +
-                         StubRule("from sysindexes s1i,sysobjects o,syssegments s", {{kIndexSpecs, both}});
+    std::string script = StubRule("user_name\\(o\\.uid\\) = 'dbo'", {{kIndexDefs, dbo}}) +
+                         StubRule("user_name\\(o\\.uid\\) = 'joe'", {{kIndexDefs, joe}}) +
+                         StubRule("from sysindexes s1i,sysobjects o,syssegments s", {{kIndexDefs, both}});
     script += Keys("dbo.orders", 1, {"id"}, {"ASC"});
     script += Keys("joe.orders", 2, {"a", "b"}, {"ASC", "DESC"});
     script += Keys("dbo.orders", 3, {"c"}, {"ASC"});

@@ -2,11 +2,11 @@
 
 namespace hostile {
 
-const std::vector<std::string>& ColumnTextSpecs() {
-    static const std::vector<std::string> specs = {
+const std::vector<std::string>& ColumnTextDefs() {
+    static const std::vector<std::string> defs = {
         "tblname VARCHAR(255)", "txt VARCHAR(865)", "segmnt VARCHAR(255)", "tblowner VARCHAR(255)",
         "colid INT",            "sr NUMERIC(18,0)", "cdefault INT",        "lockscheme VARCHAR(30)"};
-    return specs;
+    return defs;
 }
 
 Row ColumnTextRow(const std::string& table, const std::string& text, const std::string& owner, int colid,

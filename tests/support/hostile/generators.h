@@ -21,7 +21,7 @@ using Row = std::vector<Cell>;
 
 // The columns of the column-text select: tblname, txt, segmnt, tblowner, colid, sr, cdefault,
 // lockscheme.
-const std::vector<std::string>& ColumnTextSpecs();
+const std::vector<std::string>& ColumnTextDefs();
 // One row of it; the text is "name<TAB>type rest" as the server shapes it.
 Row ColumnTextRow(const std::string& table, const std::string& text, const std::string& owner, int colid,
                   int defaultId = 0, const std::string& segment = "PRIMARY", const std::string& lock = "");

@@ -107,7 +107,7 @@ using Row = std::vector<Cell>;
 // A value as a script's `row` line holds it: NULL, backslash, "|", tab, line breaks and edge blanks
 // escaped.
 std::string ScriptValue(const Cell& value);
-// The `columns` line and `row` lines of one result set (column specs such as "name VARCHAR(255)").
+// The `columns` line and `row` lines of one result set (column defs such as "name VARCHAR(255)").
 std::string ResultSet(const std::vector<std::string>& columns, const std::vector<Row>& rows);
 // `match regex PATTERN`, the body, `end`.
 std::string Rule(const std::string& regex, const std::string& body);
